@@ -1,0 +1,79 @@
+// The command-line front end: `xiti [options] COMMAND [arguments]`.
+//
+// Each command lives in its own cmd_*.cpp file and registers itself with
+// XITI_REGISTER_COMMAND. The options of the window's settings are parsed
+// here once for every command. Runs on the main thread only.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/headless.h"
+
+namespace xiti::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Everything a command gets: its arguments, its options, the headless fields
+// (already holding the settings from the options) and desktop, and the
+// streams to report on.
+struct Invocation {
+  std::vector<std::string> arguments;               // after the command name
+  std::map<std::string, std::string> options;       // "--bank" -> value
+  HeadlessFields* fields = nullptr;
+  HeadlessDesktop* desktop = nullptr;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+
+  std::optional<std::string> Option(const std::string& name) const {
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+  }
+  // Reports bad usage on err and gives kExitUsage.
+  int Usage(const std::string& message) const;
+  // Reports a failure on err and gives kExitFailed.
+  int Fail(const std::string& message) const;
+};
+
+struct Command {
+  std::string name;
+  std::string synopsis;     // "mark [--bank FILE] SHEET..."
+  std::string description;  // one line
+  // Command-specific options: name (with "--") -> takes a value.
+  std::map<std::string, bool> options;
+  std::function<int(Invocation&)> run;
+};
+
+// Adds a command to the table (from a static initialiser).
+bool RegisterCommand(Command command);
+
+// Parses the arguments and runs the command. Gives the exit status, or
+// nullopt when no command was given (the caller then opens the window).
+std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out,
+                                  std::ostream& err);
+
+// Text printing helpers: GBK in, UTF-8 out.
+void PrintGbk(std::ostream& out, std::string_view gbk);
+void PrintGbkLine(std::ostream& out, std::string_view gbk);
+// Prints a field's text with its line ends made "\n".
+void PrintField(std::ostream& out, Fields& fields, std::string_view name);
+
+// A file name from the command line (UTF-8, native) as a GBK path; nullopt
+// (with a message on err) when it cannot be named in GBK.
+std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err);
+
+}  // namespace xiti::cli
+
+#define XITI_CONCAT_INNER(a, b) a##b
+#define XITI_CONCAT(a, b) XITI_CONCAT_INNER(a, b)
+#define XITI_REGISTER_COMMAND(...)                        \
+  static const bool XITI_CONCAT(xiti_command_, __LINE__) = \
+      ::xiti::cli::RegisterCommand(__VA_ARGS__)

@@ -1,0 +1,79 @@
+#include "cli/headless.h"
+
+#include "toolkit/codec.h"
+
+namespace xiti {
+
+HeadlessFields::HeadlessFields() {
+  for (const FieldDefault& d : FieldDefaults()) {
+    texts_[std::string(d.name)] = Utf8ToGbk(d.utf8_text);
+  }
+}
+
+Text HeadlessFields::GetFieldText(std::string_view name) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = texts_.find(name);
+  return it == texts_.end() ? Text() : it->second;
+}
+
+void HeadlessFields::SetFieldText(std::string_view name, std::string_view text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  texts_[std::string(name)] = Text(text);
+}
+
+void HeadlessFields::AppendFieldTexts(std::string_view name,
+                                      std::span<const std::string_view> texts) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Text& t = texts_[std::string(name)];
+  for (std::string_view piece : texts) t.append(piece);
+}
+
+void HeadlessDesktop::QueueChoice(Text path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  choices_.push_back(std::move(path));
+}
+
+void HeadlessDesktop::FixClock(uint32_t ms) {
+  std::lock_guard<std::mutex> lock(mu_);
+  fixed_clock_.emplace(ms);
+}
+
+void HeadlessDesktop::SetSpecialFolder(int number, Text folder) {
+  std::lock_guard<std::mutex> lock(mu_);
+  folders_[number] = std::move(folder);
+}
+
+std::optional<Text> HeadlessDesktop::ChooseFile(const Text&) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (choices_.empty()) return std::nullopt;
+  Text path = std::move(choices_.front());
+  choices_.pop_front();
+  return path;
+}
+
+int HeadlessDesktop::ShowMessage(const Text& text, int, const Text& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  out_ << GbkToUtf8(title) << " " << GbkToUtf8(text) << "\n";
+  out_.flush();
+  return 0;
+}
+
+void HeadlessDesktop::ShellOpen(const Text& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  out_ << GbkToUtf8(path) << "\n";
+  out_.flush();
+}
+
+Clock& HeadlessDesktop::GetClock() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (fixed_clock_) return *fixed_clock_;
+  return SystemClock::Instance();
+}
+
+Text HeadlessDesktop::SpecialFolder(int number) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = folders_.find(number);
+  return it == folders_.end() ? Desktop::SpecialFolder(number) : it->second;
+}
+
+}  // namespace xiti

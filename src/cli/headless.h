@@ -1,0 +1,60 @@
+// The command line's fields and desktop: settings come from options, files
+// from arguments instead of dialogs, and what the window would show goes to
+// the terminal in UTF-8.
+//
+// Both classes lock a mutex around every call, so operations that run
+// background work may use them from any thread.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "toolkit/desktop.h"
+#include "toolkit/fields.h"
+
+namespace xiti {
+
+class HeadlessFields : public Fields {
+ public:
+  HeadlessFields();
+  Text GetFieldText(std::string_view name) override;
+  void SetFieldText(std::string_view name, std::string_view text) override;
+  void AppendFieldTexts(std::string_view name,
+                        std::span<const std::string_view> texts) override;
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, Text, std::less<>> texts_;
+};
+
+class HeadlessDesktop : public Desktop {
+ public:
+  // out receives messages and the files that would be opened.
+  explicit HeadlessDesktop(std::ostream& out) : out_(out) {}
+
+  // The next open-file dialog answers with this path (GBK); without a queued
+  // path the dialog counts as cancelled.
+  void QueueChoice(Text path);
+  // A fixed clock (--clock) instead of the system's.
+  void FixClock(uint32_t ms);
+  void SetSpecialFolder(int number, Text folder);
+
+  std::optional<Text> ChooseFile(const Text& prompt) override;
+  int ShowMessage(const Text& text, int style, const Text& title) override;
+  void ShellOpen(const Text& path) override;
+  Clock& GetClock() override;
+  Text SpecialFolder(int number) override;
+
+ private:
+  std::mutex mu_;
+  std::ostream& out_;
+  std::deque<Text> choices_;
+  std::optional<FixedClock> fixed_clock_;
+  std::map<int, Text> folders_;
+};
+
+}  // namespace xiti

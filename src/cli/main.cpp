@@ -1,0 +1,20 @@
+// The program's entry: a command runs headless; no command opens the window.
+#include <iostream>
+
+#include "cli/cli.h"
+
+#ifdef XITI_HAVE_WINDOW
+#include "app/run_window.h"
+#endif
+
+int main(int argc, char** argv) {
+  if (auto status = xiti::cli::RunCommandLine(argc, argv, std::cout, std::cerr)) {
+    return *status;
+  }
+#ifdef XITI_HAVE_WINDOW
+  return xiti::RunWindow(argc, argv);
+#else
+  std::cerr << "xiti: this build has no window; run 'xiti --help' for the commands.\n";
+  return 2;
+#endif
+}

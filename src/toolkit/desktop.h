@@ -1,0 +1,44 @@
+// The desktop as the core sees it: the open-file dialog, message boxes,
+// opening a file with its application, special folders and the clock.
+//
+// The window implements it with real dialogs, the command line with file
+// names from its arguments, and tests with a scripted fake. Implementations
+// must be safe to call from any thread; a call from a background task waits
+// for the user's answer without blocking the window.
+#pragma once
+
+#include <optional>
+
+#include "toolkit/files.h"
+#include "toolkit/random.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+// Message box styles in use: information icon with one OK button,
+// system-modal (4160) or task-modal (64).
+inline constexpr int kStyleSystemModalInfo = 4160;
+inline constexpr int kStyleTaskModalInfo = 64;
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Shows the open-file dialog with prompt in its file-name box and the
+  // filters "文本文件(*.txt)" and "所有文件(*.*)". Gives the chosen file's
+  // full path (GBK), or nullopt when the user cancels.
+  virtual std::optional<Text> ChooseFile(const Text& prompt) = 0;
+
+  // Shows a modal message box and gives the button code (0 for OK).
+  virtual int ShowMessage(const Text& text, int style, const Text& title) = 0;
+
+  // Asks the desktop to open the file with its application; returns at once.
+  virtual void ShellOpen(const Text& path) = 0;
+
+  virtual Clock& GetClock() = 0;
+
+  // 3: desktop folder, 11: temp folder; ends with "/", empty when unknown.
+  virtual Text SpecialFolder(int number) { return SpecialFolderPath(number); }
+};
+
+}  // namespace xiti

@@ -1,0 +1,60 @@
+#include "toolkit/dialogs.h"
+
+#include <mutex>
+
+#include "toolkit/codec.h"
+#include "toolkit/files.h"
+
+namespace xiti {
+namespace {
+
+std::mutex& PathMutex() {
+  static std::mutex* mu = new std::mutex;  // lives to the end of the process
+  return *mu;
+}
+
+Text& PathValue() {
+  static Text* value = new Text;
+  return *value;
+}
+
+}  // namespace
+
+ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt) {
+  ChosenText result;
+  const std::optional<Text> path = desktop.ChooseFile(prompt);
+  if (!path) {
+    result.path = prompt;
+    SetLastOpenedPath(prompt);
+    return result;
+  }
+  result.chosen = true;
+  result.path = *path;
+  const size_t slash = path->rfind('/');
+  if (slash != Text::npos) ChangeDirectory(slash == 0 ? Text("/") : path->substr(0, slash));
+  const FileHandle handle = OpenDiskFile(*path, 1, 1);
+  result.content = ReadAllText(handle);
+  SetLastOpenedPath(*path);
+  CloseFile(handle);
+  return result;
+}
+
+Text ChooseAndReadText(Desktop& desktop, const Text& prompt) {
+  return ChooseAndRead(desktop, prompt).content;
+}
+
+int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title) {
+  return desktop.ShowMessage(text, style, title.empty() ? "信息："_gbk : title);
+}
+
+Text LastOpenedPath() {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  return PathValue();
+}
+
+void SetLastOpenedPath(const Text& path) {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  PathValue() = path;
+}
+
+}  // namespace xiti

@@ -1,0 +1,34 @@
+// Choosing and reading a file, message boxes, and the last chosen path.
+//
+// LastOpenedPath is one process-wide text behind a mutex; every function here
+// is safe to call from any thread.
+#pragma once
+
+#include "toolkit/desktop.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+// What one open-file dialog gave.
+struct ChosenText {
+  bool chosen = false;  // false: cancelled
+  Text path;            // the chosen file's full path, or the prompt
+  Text content;         // the file read whole as text; empty when unread
+};
+
+// Shows the open-file dialog; after a choice the current directory moves to
+// the file's folder and the file is read whole (opened for reading only).
+// A cancelled dialog reads nothing. LastOpenedPath becomes the chosen path,
+// or the prompt when cancelled.
+ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt);
+
+// The content of ChooseAndRead: empty when nothing was read.
+Text ChooseAndReadText(Desktop& desktop, const Text& prompt);
+
+// A message box titled title, or "信息：" when title is empty.
+int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title = Text());
+
+Text LastOpenedPath();
+void SetLastOpenedPath(const Text& path);
+
+}  // namespace xiti

@@ -1,0 +1,52 @@
+#include "toolkit/dialogs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test_support.h"
+#include "toolkit/codec.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+
+class DialogsTest : public testing::TempFolderTest {
+ protected:
+  testing::FakeDesktop desktop_;
+};
+
+TEST_F(DialogsTest, CancelReadsNothingAndKeepsThePrompt) {
+  const Text prompt = G("读入习题");
+  WriteFile(Path("读入习题"), "a file named like the prompt");
+  const ChosenText c = ChooseAndRead(desktop_, prompt);
+  EXPECT_FALSE(c.chosen);
+  EXPECT_EQ(c.content, "");
+  EXPECT_EQ(LastOpenedPath(), prompt);
+  EXPECT_EQ(desktop_.prompts(), std::vector<Text>{prompt});
+}
+
+TEST_F(DialogsTest, ChoiceReadsReadOnlyFileAndMovesTheCurrentFolder) {
+  mkdir(Path("class").c_str(), 0755);
+  WriteFile(Path("class/bank.txt"), "q//a//b//c//d\r\n");
+  chmod(Path("class/bank.txt").c_str(), 0444);
+  const Text path = GbkPath("class/bank.txt");
+  desktop_.QueueChoice(path);
+  EXPECT_EQ(ChooseAndReadText(desktop_, "p"), "q//a//b//c//d\r\n");
+  EXPECT_EQ(LastOpenedPath(), path);
+  EXPECT_EQ(CurrentDirectory(), GbkPath("class/"));
+}
+
+TEST_F(DialogsTest, MessageTitleDefaults) {
+  ShowMessage(desktop_, "x", kStyleTaskModalInfo);
+  ShowMessage(desktop_, "y", kStyleSystemModalInfo, "t");
+  const auto m = desktop_.messages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].title, G("信息："));
+  EXPECT_EQ(m[0].style, 64);
+  EXPECT_EQ(m[1].title, "t");
+  EXPECT_EQ(m[1].style, 4160);
+}
+
+}  // namespace
+}  // namespace xiti

@@ -1,0 +1,594 @@
+#include "toolkit/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "toolkit/codec.h"
+
+namespace xiti {
+namespace {
+
+enum class Kind { kDisk, kMemory };
+
+struct Entry {
+  std::mutex mu;
+  Kind kind = Kind::kDisk;
+  int fd = -1;
+  bool closed = false;
+  int64_t position = 0;
+  std::string memory;  // contents of a memory file
+  // Share bookkeeping of a disk file.
+  bool can_read = false;
+  bool can_write = false;
+  int share = 1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+bool ShareAllowsRead(int share) { return share == 1 || share == 3; }
+bool ShareAllowsWrite(int share) { return share == 1 || share == 2; }
+
+class FileTable {
+ public:
+  static FileTable& Get() {
+    // Never destroyed: background tasks may still use it at exit.
+    static FileTable* table = new FileTable;
+    return *table;
+  }
+
+  std::shared_ptr<Entry> Find(FileHandle h) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = entries_.find(h);
+    return it == entries_.end() ? nullptr : it->second;
+  }
+
+  // Adds a disk entry when its access and share agree with every open of the
+  // same file; 0 otherwise.
+  FileHandle AddDisk(std::shared_ptr<Entry> e) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [h, other] : entries_) {
+      if (other->kind != Kind::kDisk || other->dev != e->dev || other->ino != e->ino) {
+        continue;
+      }
+      if (e->can_read && !ShareAllowsRead(other->share)) return 0;
+      if (e->can_write && !ShareAllowsWrite(other->share)) return 0;
+      if (other->can_read && !ShareAllowsRead(e->share)) return 0;
+      if (other->can_write && !ShareAllowsWrite(e->share)) return 0;
+    }
+    return AddLocked(std::move(e));
+  }
+
+  FileHandle AddMemory(std::shared_ptr<Entry> e) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return AddLocked(std::move(e));
+  }
+
+  std::shared_ptr<Entry> Remove(FileHandle h) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = entries_.find(h);
+    if (it == entries_.end()) return nullptr;
+    auto e = it->second;
+    entries_.erase(it);
+    return e;
+  }
+
+  // True when some open of the file forbids others to write (or delete) it.
+  bool HeldAgainstWriting(dev_t dev, ino_t ino) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [h, other] : entries_) {
+      if (other->kind == Kind::kDisk && other->dev == dev && other->ino == ino &&
+          !ShareAllowsWrite(other->share)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool IsOpen(dev_t dev, ino_t ino) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [h, other] : entries_) {
+      if (other->kind == Kind::kDisk && other->dev == dev && other->ino == ino) return true;
+    }
+    return false;
+  }
+
+ private:
+  FileHandle AddLocked(std::shared_ptr<Entry> e) {
+    FileHandle h = ++last_handle_;
+    if (h == 0) h = ++last_handle_;  // after 2^32 opens; 0 is never a handle
+    entries_.emplace(h, std::move(e));
+    return h;
+  }
+
+  std::mutex mu_;
+  FileHandle last_handle_ = 0;
+  std::unordered_map<FileHandle, std::shared_ptr<Entry>> entries_;
+};
+
+// Looks a handle up and locks its entry; empty when the handle is invalid.
+struct Locked {
+  std::shared_ptr<Entry> entry;
+  std::unique_lock<std::mutex> lock;
+  explicit operator bool() const { return entry != nullptr; }
+  Entry* operator->() const { return entry.get(); }
+};
+
+Locked LockHandle(FileHandle h) {
+  Locked l;
+  if (h == 0) return l;
+  auto e = FileTable::Get().Find(h);
+  if (!e) return l;
+  l.lock = std::unique_lock<std::mutex>(e->mu);
+  if (e->closed) {
+    l.lock.unlock();
+    return Locked{};
+  }
+  l.entry = std::move(e);
+  return l;
+}
+
+bool PWriteAll(int fd, std::string_view data, int64_t offset) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = pwrite(fd, data.data() + done, data.size() - done,
+                             static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = write(fd, data.data() + done, data.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Reads [offset, offset + max_bytes) of the file; false on a read error.
+bool PReadUpTo(int fd, int64_t offset, int64_t max_bytes, std::string* out) {
+  out->clear();
+  if (max_bytes <= 0) return true;
+  out->resize(static_cast<size_t>(max_bytes));
+  size_t got = 0;
+  while (got < out->size()) {
+    const ssize_t r = pread(fd, out->data() + got, out->size() - got,
+                            static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      out->clear();
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out->resize(got);
+  return true;
+}
+
+int64_t CurrentLength(Entry& e) {
+  if (e.kind == Kind::kMemory) return static_cast<int64_t>(e.memory.size());
+  struct stat st {};
+  if (fstat(e.fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+// Writes the pieces at the entry's position (the entry is locked).
+bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts,
+                 bool line_ends) {
+  const int64_t start = e.position;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    for (int round = 0; round < (line_ends ? 2 : 1); ++round) {
+      const std::string_view data = round == 0 ? part : std::string_view("\r\n");
+      if (e.kind == Kind::kMemory) {
+        const size_t end = static_cast<size_t>(e.position) + data.size();
+        if (e.memory.size() < end) e.memory.resize(end);
+        std::memcpy(e.memory.data() + e.position, data.data(), data.size());
+      } else if (!PWriteAll(e.fd, data, e.position)) {
+        e.position = start;
+        return false;
+      }
+      e.position += static_cast<int64_t>(data.size());
+    }
+  }
+  return true;
+}
+
+bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts,
+                 bool line_ends) {
+  Locked l = LockHandle(h);
+  if (!l) return false;
+  return WritePieces(*l.entry, parts, line_ends);
+}
+
+// The folder part of a native path ("." for a bare name), and the name part.
+std::string NativeFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+std::atomic<uint32_t> g_temp_counter{0};
+std::atomic<uint32_t> g_replace_counter{0};
+
+Text WithSlash(Text folder) {
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+// The value of XDG_DESKTOP_DIR in the user-dirs file, "$HOME" expanded.
+std::string XdgDesktopFolder(const std::string& home) {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  const std::string dirs =
+      (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+  std::ifstream in(dirs);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DESKTOP_DIR=";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return home + "/Desktop";
+}
+
+}  // namespace
+
+std::optional<std::string> NativeName(std::string_view gbk_name) {
+  return GbkToUtf8Exact(gbk_name);
+}
+
+std::optional<Text> NameFromNative(std::string_view native_name) {
+  return Utf8ToGbkExact(native_name);
+}
+
+FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
+  if (name.empty() || mode < 1 || mode > 6 || share < 1 || share > 4) return 0;
+  const auto native = NativeName(name);
+  if (!native) return 0;
+  static constexpr int kFlags[] = {0,        O_RDONLY,          O_WRONLY,
+                                   O_RDWR,   O_WRONLY | O_CREAT, O_WRONLY | O_CREAT,
+                                   O_RDWR | O_CREAT};
+  const int fd = open(native->c_str(), kFlags[mode] | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return 0;
+  }
+  auto e = std::make_shared<Entry>();
+  e->kind = Kind::kDisk;
+  e->fd = fd;
+  e->can_read = mode == 1 || mode == 3 || mode == 6;
+  e->can_write = mode != 1;
+  e->share = share;
+  e->dev = st.st_dev;
+  e->ino = st.st_ino;
+  // Lock the entry before it becomes visible, so that nobody uses the file
+  // before a truncating open has truncated it.
+  std::unique_lock<std::mutex> lock(e->mu);
+  const FileHandle h = FileTable::Get().AddDisk(e);
+  if (h == 0) {
+    close(fd);
+    return 0;
+  }
+  if (mode == 4 && ftruncate(fd, 0) != 0) {
+    e->closed = true;
+    close(fd);
+    e->fd = -1;
+    lock.unlock();
+    FileTable::Get().Remove(h);
+    return 0;
+  }
+  return h;
+}
+
+FileHandle OpenMemoryFile() {
+  auto e = std::make_shared<Entry>();
+  e->kind = Kind::kMemory;
+  return FileTable::Get().AddMemory(std::move(e));
+}
+
+void CloseFile(FileHandle handle) {
+  if (handle == 0) return;
+  auto e = FileTable::Get().Remove(handle);
+  if (!e) return;
+  std::lock_guard<std::mutex> lock(e->mu);
+  e->closed = true;
+  if (e->fd >= 0) {
+    close(e->fd);
+    e->fd = -1;
+  }
+  std::string().swap(e->memory);
+}
+
+bool SeekToStart(FileHandle handle) {
+  Locked l = LockHandle(handle);
+  if (!l) return false;
+  l->position = 0;
+  return true;
+}
+
+Text ReadAllText(FileHandle handle) {
+  Locked l = LockHandle(handle);
+  if (!l) return Text();
+  Entry& e = *l.entry;
+  const int64_t n = CurrentLength(e);
+  if (n <= 0) return Text();
+  if (n > kMaxFileBytes) {  // too large to be one text
+    e.position = n;
+    return Text();
+  }
+  std::string bytes;
+  if (e.kind == Kind::kMemory) {
+    if (e.position < n) bytes = e.memory.substr(static_cast<size_t>(e.position), static_cast<size_t>(n));
+  } else if (e.fd < 0 || !PReadUpTo(e.fd, e.position, n, &bytes)) {
+    e.position = n;
+    return Text();
+  }
+  // Stop at a zero byte or 0x1A, stepping over two-byte characters; a first
+  // byte followed by a zero byte is dropped with it.
+  const size_t size = bytes.size();
+  size_t i = 0;
+  size_t stop = size;
+  size_t stop_position = size;
+  while (i < size) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x00 || b == 0x1A) {
+      stop = stop_position = i;
+      break;
+    }
+    if (b >= 0x80) {
+      if (i + 1 < size && bytes[i + 1] == '\0') {
+        stop = i;
+        stop_position = i + 1;
+        break;
+      }
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  if (stop < size) {
+    e.position += static_cast<int64_t>(stop_position);
+    bytes.resize(stop);
+  } else {
+    e.position += static_cast<int64_t>(size);
+  }
+  return bytes;
+}
+
+ByteBuffer ReadAllBytes(FileHandle handle) {
+  Locked l = LockHandle(handle);
+  if (!l) return ByteBuffer();
+  Entry& e = *l.entry;
+  const int64_t n = CurrentLength(e);
+  if (n <= 0 || n > kMaxFileBytes) return ByteBuffer();
+  std::string bytes;
+  if (e.kind == Kind::kMemory) {
+    if (e.position < n) bytes = e.memory.substr(static_cast<size_t>(e.position));
+  } else if (e.fd < 0 || !PReadUpTo(e.fd, e.position, n - e.position, &bytes)) {
+    return ByteBuffer();
+  }
+  e.position += static_cast<int64_t>(bytes.size());
+  return bytes;
+}
+
+bool WriteText(FileHandle handle, std::initializer_list<std::string_view> parts) {
+  return WriteHandle(handle, parts, false);
+}
+
+bool WriteLine(FileHandle handle, std::initializer_list<std::string_view> parts) {
+  return WriteHandle(handle, parts, true);
+}
+
+bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts) {
+  return WriteHandle(handle, parts, false);
+}
+
+bool WriteWholeFile(std::string_view name,
+                    std::initializer_list<std::string_view> parts) {
+  const FileHandle h = OpenDiskFile(name, 4, 4);
+  if (h == 0) return false;
+  const bool ok = WriteBytes(h, parts);
+  CloseFile(h);
+  return ok;
+}
+
+bool ReplaceFileContents(std::string_view name,
+                         std::initializer_list<std::string_view> parts) {
+  if (name.empty()) return false;
+  const auto native = NativeName(name);
+  if (!native) return false;
+  mode_t mode = 0666;
+  bool keep_mode = false;
+  struct stat st {};
+  if (lstat(native->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    struct stat target {};
+    if (stat(native->c_str(), &target) == 0) {
+      if (S_ISDIR(target.st_mode)) return false;
+      // A file that another open of this process holds against writing stays.
+      if (FileTable::Get().HeldAgainstWriting(target.st_dev, target.st_ino)) return false;
+      if (!S_ISLNK(st.st_mode)) {
+        mode = target.st_mode & 07777;
+        keep_mode = true;
+      }
+    }
+  }
+  // A fresh name beside the file; O_EXCL never follows or reuses anything.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".%d-%u.xiti-new", static_cast<int>(getpid()),
+             g_replace_counter.fetch_add(1));
+    temp = *native + suffix;
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::string_view part : parts) {
+    if (!part.empty() && !WriteAll(fd, part)) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok && keep_mode) fchmod(fd, mode);
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), native->c_str()) != 0) ok = false;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  SyncFolder(NativeFolderOf(*native));
+  return true;
+}
+
+bool WriteNewFile(std::string_view name,
+                  std::initializer_list<std::string_view> parts) {
+  if (name.empty()) return false;
+  const auto native = NativeName(name);
+  if (!native) return false;
+  const int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::string_view part : parts) {
+    if (!part.empty() && !WriteAll(fd, part)) {
+      ok = false;
+      break;
+    }
+  }
+  if (close(fd) != 0) ok = false;
+  if (!ok) unlink(native->c_str());
+  return ok;
+}
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  const auto native = NativeName(name);
+  if (!native) return false;
+  struct stat st {};
+  return lstat(native->c_str(), &st) == 0;
+}
+
+bool RemoveFile(std::string_view name) {
+  if (name.empty()) return false;
+  const auto native = NativeName(name);
+  if (!native) return false;
+  struct stat st {};
+  if (lstat(native->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (FileTable::Get().IsOpen(st.st_dev, st.st_ino)) return false;  // in use
+  return unlink(native->c_str()) == 0;
+}
+
+bool RenameFile(std::string_view old_name, std::string_view new_name) {
+  if (old_name.empty() || new_name.empty()) return false;
+  const auto from = NativeName(old_name);
+  const auto to = NativeName(new_name);
+  if (!from || !to) return false;
+  if (renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a hard link also refuses an
+  // existing target in one step.
+  if (link(from->c_str(), to->c_str()) != 0) return false;
+  if (unlink(from->c_str()) != 0) {
+    unlink(to->c_str());
+    return false;
+  }
+  return true;
+}
+
+Text TempFileName(Clock& clock) { return TempFileName(clock, SpecialFolderPath(11)); }
+
+Text TempFileName(Clock& clock, std::string_view folder) {
+  const Text base = WithSlash(Text(folder));
+  uint32_t v = clock.NowMs() + g_temp_counter.fetch_add(1);
+  for (;;) {
+    char hex[16];
+    snprintf(hex, sizeof hex, "%x", v);
+    Text candidate = Concat(base, hex, ".tmp");
+    if (!FileExists(candidate)) return candidate;
+    ++v;
+  }
+}
+
+Text SpecialFolderPath(int number) {
+  std::string native;
+  if (number == 3) {
+    const char* home = getenv("HOME");
+    if (!home || !*home) return Text();
+    native = XdgDesktopFolder(home);
+  } else if (number == 11) {
+    const char* tmp = getenv("TMPDIR");
+    native = (tmp && *tmp) ? tmp : "/tmp";
+  } else {
+    return Text();
+  }
+  const auto gbk = NameFromNative(native);
+  if (!gbk) return Text();
+  return WithSlash(*gbk);
+}
+
+Text FileNamePart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return Text(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+Text TextFromPointer(const char* address) {
+  return address ? Text(address) : Text();
+}
+
+Text CurrentDirectory() {
+  char buffer[4096];
+  if (!getcwd(buffer, sizeof buffer)) return Text();
+  const auto gbk = NameFromNative(buffer);
+  return gbk ? WithSlash(*gbk) : Text();
+}
+
+bool ChangeDirectory(std::string_view gbk_folder) {
+  const auto native = NativeName(gbk_folder);
+  return native && chdir(native->c_str()) == 0;
+}
+
+}  // namespace xiti

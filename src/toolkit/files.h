@@ -1,0 +1,116 @@
+// Files: the process-wide table of open files, whole-file writes, names,
+// temporary names and special folders.
+//
+// File names are GBK texts; "/" separates folders and relative names resolve
+// against the process's current directory. On disk the names are UTF-8: a
+// name is converted at the system call, and a name that does not convert
+// exactly is refused (the operation fails) rather than naming another file.
+//
+// Handles are nonzero numbers that are never reused while the process runs,
+// so a closed handle stays invalid for an old holder. Share modes are
+// enforced between the opens of this process, identifying a file by device
+// and inode. Every function is safe to call from any thread; two threads may
+// use the same handle, each call being one whole step.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "toolkit/random.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+using FileHandle = uint32_t;
+
+// The largest file that is read as one text or byte buffer; larger files are
+// refused (an empty result), never wrapped around.
+inline constexpr int64_t kMaxFileBytes = 0x7FFFFFFF;
+
+// Open modes: 1 read, 2 write, 3 read+write (existing files only);
+// 4 write and truncate, 5 write, 6 read+write (created when missing).
+// Share modes: what other opens of the same file may do meanwhile:
+// 1 read and write, 2 write only, 3 read only, 4 nothing.
+// Gives 0 for an empty name, a bad mode or share, a folder, a refusal of the
+// system or a share conflict. A truncating open truncates only after the
+// share check has passed.
+FileHandle OpenDiskFile(std::string_view name, int mode = 3, int share = 1);
+// A new empty in-memory file.
+FileHandle OpenMemoryFile();
+// Closes and retires the handle; an invalid handle does nothing.
+void CloseFile(FileHandle handle);
+bool SeekToStart(FileHandle handle);
+
+// Reads from the current position up to the first zero byte or 0x1A (a lead
+// byte followed by a zero byte is dropped too) and leaves the position at
+// that stop byte; without a stop, everything up to the end.
+Text ReadAllText(FileHandle handle);
+// Every byte from the current position to the end, without the stop rule.
+ByteBuffer ReadAllBytes(FileHandle handle);
+
+// Each non-empty piece is written at the current position in order (WriteLine
+// adds CR LF after each non-empty piece). On a failed write the position goes
+// back to where the call began and the result is false.
+bool WriteText(FileHandle handle, std::initializer_list<std::string_view> parts);
+bool WriteLine(FileHandle handle, std::initializer_list<std::string_view> parts);
+bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts);
+
+// Creates or truncates name (exclusively) and writes the pieces.
+bool WriteWholeFile(std::string_view name,
+                    std::initializer_list<std::string_view> parts);
+
+// Replaces name with a file holding the pieces, in one step: the pieces go to
+// a new file in the same folder, which is flushed to disk and then renamed
+// over name. A failure at any point leaves name as it was (and no temporary
+// file behind). A name that is a symbolic link is replaced by the new file;
+// the link's target is not touched. An existing file keeps its permissions.
+bool ReplaceFileContents(std::string_view name,
+                         std::initializer_list<std::string_view> parts);
+
+// Creates name, which must not exist (not even as a symbolic link), and
+// writes the pieces; false when it exists or a write fails (the partial file
+// is removed then).
+bool WriteNewFile(std::string_view name,
+                  std::initializer_list<std::string_view> parts);
+
+// Any file, folder or link of that name.
+bool FileExists(std::string_view name);
+// Deletes a file; false when it is missing, a folder or open in this process.
+bool RemoveFile(std::string_view name);
+// Renames old_name to new_name; fails when new_name exists, checked and done
+// in one step. A bare new name lies in the current directory.
+bool RenameFile(std::string_view old_name, std::string_view new_name);
+
+// folder (default: the temp folder) + a lower-case hexadecimal name of the
+// clock plus a call counter + ".tmp", the first such name that does not
+// exist. Nothing is created.
+Text TempFileName(Clock& clock);
+Text TempFileName(Clock& clock, std::string_view folder);
+
+// 3: the user's desktop folder; 11: the temp folder. The path ends with "/";
+// empty when the folder cannot be had.
+Text SpecialFolderPath(int number);
+
+// The part of a path after its last "/".
+Text FileNamePart(std::string_view path);
+
+// The bytes up to the first zero byte; empty for null.
+Text TextFromPointer(const char* address);
+
+// The on-disk (UTF-8) form of a GBK name, or nullopt when it does not
+// convert exactly.
+std::optional<std::string> NativeName(std::string_view gbk_name);
+// The GBK form of an on-disk name, or nullopt when it does not convert
+// exactly.
+std::optional<Text> NameFromNative(std::string_view native_name);
+
+// The current directory as a GBK path ending in "/", empty when it cannot be
+// had or named in GBK.
+Text CurrentDirectory();
+// Moves the current directory; false when it cannot.
+bool ChangeDirectory(std::string_view gbk_folder);
+
+}  // namespace xiti

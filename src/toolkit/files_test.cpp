@@ -1,0 +1,270 @@
+#include "toolkit/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "test_support.h"
+#include "toolkit/codec.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+
+class FilesTest : public testing::TempFolderTest {};
+
+TEST_F(FilesTest, ReadStopsAtZeroAnd1A) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Text want;
+  } cases[] = {
+      {"zero byte", std::string("ab\0cd", 5), "ab"},
+      {"0x1A", "ab\x1A" "cd", "ab"},
+      {"lead byte before zero is dropped", std::string("ab\xB0\0cd", 6), "ab"},
+      {"0x1A as a second byte is kept", "a\xB0\x1A" "b", "a\xB0\x1A" "b"},
+      {"plain", "abc\r\n", "abc\r\n"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Path("f.txt"), c.bytes);
+    const FileHandle h = OpenDiskFile("f.txt", 1);
+    ASSERT_NE(h, 0u) << c.name;
+    EXPECT_EQ(ReadAllText(h), c.want) << c.name;
+    EXPECT_EQ(ReadAllText(h), "") << c.name << ": second read stops at once";
+    CloseFile(h);
+  }
+}
+
+TEST_F(FilesTest, InvalidHandlesAndArguments) {
+  EXPECT_EQ(ReadAllText(0), "");
+  EXPECT_EQ(ReadAllText(987654), "");
+  EXPECT_FALSE(WriteText(0, {"x"}));
+  EXPECT_FALSE(SeekToStart(0));
+  WriteFile(Path("a.txt"), "x");
+  EXPECT_EQ(OpenDiskFile(""), 0u);
+  EXPECT_EQ(OpenDiskFile("a.txt", 0), 0u);
+  EXPECT_EQ(OpenDiskFile("a.txt", 7), 0u);
+  EXPECT_EQ(OpenDiskFile("a.txt", 3, 5), 0u);
+  EXPECT_EQ(OpenDiskFile("missing.txt", 3), 0u);
+  EXPECT_EQ(OpenDiskFile(".", 1), 0u) << "a folder is no file";
+  const FileHandle h = OpenDiskFile("a.txt");
+  ASSERT_NE(h, 0u);
+  CloseFile(h);
+  EXPECT_EQ(ReadAllText(h), "") << "closed handle";
+  const FileHandle again = OpenDiskFile("a.txt");
+  EXPECT_NE(again, h) << "handles are not reused";
+  CloseFile(again);
+}
+
+TEST_F(FilesTest, OpenModes) {
+  const FileHandle created = OpenDiskFile("new.txt", 4);
+  ASSERT_NE(created, 0u);
+  EXPECT_TRUE(WriteText(created, {"hello"}));
+  CloseFile(created);
+  EXPECT_EQ(ReadFile(Path("new.txt")), "hello");
+
+  const FileHandle keep = OpenDiskFile("new.txt", 5);
+  ASSERT_NE(keep, 0u);
+  EXPECT_TRUE(WriteText(keep, {"J"}));
+  CloseFile(keep);
+  EXPECT_EQ(ReadFile(Path("new.txt")), "Jello") << "mode 5 keeps the content";
+
+  const FileHandle trunc = OpenDiskFile("new.txt", 4);
+  CloseFile(trunc);
+  EXPECT_EQ(ReadFile(Path("new.txt")), "") << "mode 4 truncates";
+
+  WriteFile(Path("ro.txt"), "x");
+  chmod(Path("ro.txt").c_str(), 0444);
+  if (geteuid() != 0) {
+    EXPECT_EQ(OpenDiskFile("ro.txt", 3), 0u) << "read-only file refuses mode 3";
+  }
+  const FileHandle r = OpenDiskFile("ro.txt", 1);
+  EXPECT_NE(r, 0u);
+  CloseFile(r);
+}
+
+TEST_F(FilesTest, ShareModesWithinTheProcess) {
+  WriteFile(Path("s.txt"), "data");
+  const FileHandle exclusive = OpenDiskFile("s.txt", 3, 4);
+  ASSERT_NE(exclusive, 0u);
+  EXPECT_EQ(OpenDiskFile("s.txt", 1), 0u);
+  EXPECT_EQ(OpenDiskFile(GbkPath("s.txt"), 1), 0u) << "same file by another path";
+  EXPECT_EQ(OpenDiskFile("s.txt", 4), 0u);
+  EXPECT_EQ(ReadFile(Path("s.txt")), "data") << "a refused truncating open truncates nothing";
+  CloseFile(exclusive);
+
+  const FileHandle readers_only = OpenDiskFile("s.txt", 1, 3);
+  ASSERT_NE(readers_only, 0u);
+  const FileHandle reader = OpenDiskFile("s.txt", 1, 1);
+  EXPECT_NE(reader, 0u);
+  EXPECT_EQ(OpenDiskFile("s.txt", 3, 1), 0u) << "writing not shared";
+  EXPECT_FALSE(WriteWholeFile("s.txt", {"x"}));
+  CloseFile(reader);
+  CloseFile(readers_only);
+  EXPECT_TRUE(WriteWholeFile("s.txt", {"x"}));
+}
+
+TEST_F(FilesTest, WriteLineOnMemoryFile) {
+  const FileHandle m = OpenMemoryFile();
+  ASSERT_NE(m, 0u);
+  EXPECT_TRUE(WriteLine(m, {"a"}));
+  EXPECT_TRUE(WriteLine(m, {""}));
+  EXPECT_TRUE(WriteLine(m, {"b"}));
+  EXPECT_TRUE(SeekToStart(m));
+  EXPECT_EQ(ReadAllText(m), "a\r\nb\r\n");
+  CloseFile(m);
+}
+
+TEST_F(FilesTest, WholeFileWrites) {
+  EXPECT_TRUE(WriteWholeFile("w.txt", {"", ""}));
+  EXPECT_TRUE(Exists(Path("w.txt")));
+  EXPECT_EQ(ReadFile(Path("w.txt")), "");
+  EXPECT_TRUE(WriteWholeFile("w.txt", {"ab", "", "cd"}));
+  EXPECT_EQ(ReadFile(Path("w.txt")), "abcd");
+  EXPECT_TRUE(WriteWholeFile("w.txt", {"z"}));
+  EXPECT_EQ(ReadFile(Path("w.txt")), "z") << "truncated first";
+  EXPECT_FALSE(WriteWholeFile("", {"z"}));
+  EXPECT_FALSE(WriteWholeFile("nofolder/w.txt", {"z"}));
+}
+
+TEST_F(FilesTest, ReplaceFileContentsIsOneStep) {
+  WriteFile(Path("sheet.txt"), "old");
+  chmod(Path("sheet.txt").c_str(), 0640);
+  EXPECT_TRUE(ReplaceFileContents("sheet.txt", {"new ", "text"}));
+  EXPECT_EQ(ReadFile(Path("sheet.txt")), "new text");
+  struct stat st {};
+  stat(Path("sheet.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions kept";
+  EXPECT_EQ(ListFolder(), std::vector<std::string>{"sheet.txt"}) << "no temp file left";
+
+  // A link is replaced by the new file; its target keeps its bytes.
+  WriteFile(Path("target.txt"), "answers");
+  ASSERT_EQ(symlink("target.txt", Path("link.txt").c_str()), 0);
+  EXPECT_TRUE(ReplaceFileContents("link.txt", {"marked"}));
+  EXPECT_EQ(ReadFile(Path("target.txt")), "answers");
+  EXPECT_EQ(ReadFile(Path("link.txt")), "marked");
+  struct stat lst {};
+  lstat(Path("link.txt").c_str(), &lst);
+  EXPECT_TRUE(S_ISREG(lst.st_mode));
+
+  EXPECT_FALSE(ReplaceFileContents("missing-folder/x.txt", {"x"}));
+  mkdir(Path("dir").c_str(), 0755);
+  EXPECT_FALSE(ReplaceFileContents("dir", {"x"}));
+}
+
+TEST_F(FilesTest, WriteNewFileNeverFollowsOrOverwrites) {
+  EXPECT_TRUE(WriteNewFile("r.txt", {"one"}));
+  EXPECT_FALSE(WriteNewFile("r.txt", {"two"}));
+  EXPECT_EQ(ReadFile(Path("r.txt")), "one");
+  ASSERT_EQ(symlink("elsewhere.txt", Path("trap.txt").c_str()), 0);
+  EXPECT_FALSE(WriteNewFile("trap.txt", {"x"}));
+  EXPECT_FALSE(Exists(Path("elsewhere.txt")));
+}
+
+TEST_F(FilesTest, RenameRemoveExists) {
+  WriteFile(Path("a.txt"), "a");
+  WriteFile(Path("b.txt"), "b");
+  EXPECT_FALSE(RenameFile("a.txt", "b.txt")) << "target exists";
+  EXPECT_EQ(ReadFile(Path("b.txt")), "b");
+  mkdir(Path("sub").c_str(), 0755);
+  WriteFile(Path("sub/c.txt"), "c");
+  EXPECT_TRUE(RenameFile("sub/c.txt", "c2.txt")) << "bare new name: current directory";
+  EXPECT_EQ(ReadFile(Path("c2.txt")), "c");
+  EXPECT_FALSE(RenameFile("missing.txt", "d.txt"));
+
+  EXPECT_TRUE(FileExists("sub"));
+  EXPECT_TRUE(FileExists("a.txt"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(FileExists("nope"));
+
+  EXPECT_FALSE(RemoveFile("sub"));
+  EXPECT_FALSE(RemoveFile("missing"));
+  const FileHandle h = OpenDiskFile("a.txt", 1);
+  EXPECT_FALSE(RemoveFile("a.txt")) << "in use";
+  CloseFile(h);
+  EXPECT_TRUE(RemoveFile("a.txt"));
+  EXPECT_FALSE(Exists(Path("a.txt")));
+}
+
+TEST_F(FilesTest, ChineseNamesAreUtf8OnDisk) {
+  const Text name = G("打乱的习题[1].txt");
+  EXPECT_TRUE(WriteWholeFile(name, {"x"}));
+  EXPECT_TRUE(Exists(Path("打乱的习题[1].txt")));
+  EXPECT_TRUE(RenameFile(name, G("已批阅") + name));
+  EXPECT_TRUE(Exists(Path("已批阅打乱的习题[1].txt")));
+  // A GBK name that has no exact UTF-8 form is refused, never mangled.
+  EXPECT_EQ(OpenDiskFile("bad\xFF.txt", 4), 0u);
+  EXPECT_FALSE(WriteWholeFile("bad\xFF.txt", {"x"}));
+  EXPECT_EQ(ListFolder().size(), 1u);
+}
+
+TEST_F(FilesTest, TempFileNames) {
+  FixedClock clock(0xff - 1);
+  const Text folder = GbkPath("");
+  const Text first = TempFileName(clock, folder);
+  const Text second = TempFileName(clock, folder);
+  EXPECT_NE(first, second) << "same millisecond, different names";
+  for (const Text& t : {first, second}) {
+    EXPECT_EQ(t.rfind(folder, 0), 0u);
+    const Text name = t.substr(folder.size());
+    EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), name.size() - 4) << name;
+  }
+  // An existing candidate is skipped.
+  FixedClock later(0x1000);
+  const Text next = TempFileName(later, folder);
+  WriteFile(GbkToUtf8(next), "");
+  FixedClock same(0x1000 - 1);  // the counter has moved on by one
+  EXPECT_NE(TempFileName(same, folder), next);
+  EXPECT_EQ(TempFileName(clock, "x").substr(0, 2), "x/");
+}
+
+TEST_F(FilesTest, SpecialFolders) {
+  setenv("TMPDIR", folder_.c_str(), 1);
+  EXPECT_EQ(SpecialFolderPath(11), G(folder_ + "/"));
+  const std::string home = folder_ + "/home";
+  mkdir(home.c_str(), 0755);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  EXPECT_EQ(SpecialFolderPath(3), G(home + "/Desktop/"));
+  mkdir((home + "/.config").c_str(), 0755);
+  WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
+  EXPECT_EQ(SpecialFolderPath(3), G(home + "/桌面/"));
+  EXPECT_EQ(SpecialFolderPath(5), "");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(FilesTest, PathParts) {
+  EXPECT_EQ(FileNamePart("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(FileNamePart("c.txt"), "c.txt");
+  EXPECT_EQ(FileNamePart("/a/"), "");
+  EXPECT_EQ(TextFromPointer(nullptr), "");
+  EXPECT_EQ(TextFromPointer("ab"), "ab");
+}
+
+TEST_F(FilesTest, ManyThreadsOpenAndClose) {
+  WriteFile(Path("t.txt"), "shared");
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        const FileHandle h = OpenDiskFile("t.txt", 1);
+        if (ReadAllText(h) == "shared") ++good;
+        CloseFile(h);
+        const FileHandle m = OpenMemoryFile();
+        WriteText(m, {"x"});
+        CloseFile(m);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 800);
+}
+
+}  // namespace
+}  // namespace xiti

@@ -1,0 +1,154 @@
+#include "test_support.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "toolkit/codec.h"
+
+namespace xiti::testing {
+
+void TempFolderTest::SetUp() {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) old_cwd_ = cwd;
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xiti-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  folder_ = pattern;
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
+}
+
+void TempFolderTest::TearDown() {
+  if (!old_cwd_.empty()) (void)chdir(old_cwd_.c_str());
+  std::error_code ec;
+  // Make read-only leftovers removable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0777);
+  }
+  std::filesystem::remove_all(folder_, ec);
+}
+
+Text TempFolderTest::GbkPath(const std::string& utf8_name) const {
+  return Utf8ToGbk(folder_ + "/" + utf8_name);
+}
+
+void TempFolderTest::WriteFile(const std::string& native_path, std::string_view bytes) const {
+  std::ofstream out(native_path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << native_path;
+}
+
+std::string TempFolderTest::ReadFile(const std::string& native_path) const {
+  std::ifstream in(native_path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempFolderTest::Exists(const std::string& native_path) const {
+  struct stat st {};
+  return lstat(native_path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> TempFolderTest::ListFolder() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+MemoryFields::MemoryFields() {
+  for (const FieldDefault& d : FieldDefaults()) {
+    texts_[std::string(d.name)] = Utf8ToGbk(d.utf8_text);
+  }
+}
+
+Text MemoryFields::GetFieldText(std::string_view name) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = texts_.find(name);
+  return it == texts_.end() ? Text() : it->second;
+}
+
+void MemoryFields::SetFieldText(std::string_view name, std::string_view text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  texts_[std::string(name)] = Text(text);
+}
+
+void MemoryFields::AppendFieldTexts(std::string_view name,
+                                   std::span<const std::string_view> texts) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Text& t = texts_[std::string(name)];
+  for (std::string_view piece : texts) t.append(piece);
+}
+
+std::string MemoryFields::Utf8(std::string_view name) { return GbkToUtf8(GetFieldText(name)); }
+
+void MemoryFields::SetUtf8(std::string_view name, std::string_view utf8) {
+  SetFieldText(name, Utf8ToGbk(utf8));
+}
+
+void FakeDesktop::QueueChoice(std::optional<Text> path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  choices_.push_back(std::move(path));
+}
+
+void FakeDesktop::SetSpecialFolder(int number, Text folder) {
+  std::lock_guard<std::mutex> lock(mu_);
+  folders_[number] = std::move(folder);
+}
+
+std::optional<Text> FakeDesktop::ChooseFile(const Text& prompt) {
+  std::lock_guard<std::mutex> lock(mu_);
+  prompts_.push_back(prompt);
+  if (choices_.empty()) return std::nullopt;
+  auto c = choices_.front();
+  choices_.pop_front();
+  return c;
+}
+
+int FakeDesktop::ShowMessage(const Text& text, int style, const Text& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  messages_.push_back({text, style, title});
+  return 0;
+}
+
+void FakeDesktop::ShellOpen(const Text& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  opened_.push_back(path);
+}
+
+Text FakeDesktop::SpecialFolder(int number) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = folders_.find(number);
+  return it == folders_.end() ? Desktop::SpecialFolder(number) : it->second;
+}
+
+std::vector<Text> FakeDesktop::prompts() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return prompts_;
+}
+
+std::vector<FakeDesktop::Message> FakeDesktop::messages() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return messages_;
+}
+
+std::vector<Text> FakeDesktop::opened() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return opened_;
+}
+
+Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+std::string U(std::string_view gbk) { return GbkToUtf8(gbk); }
+
+}  // namespace xiti::testing

@@ -1,0 +1,108 @@
+// Shared test helpers: a fresh temporary folder per test, an in-memory set of
+// fields, and a scripted desktop that records what the core asked of it.
+//
+// MemoryFields and FakeDesktop lock a mutex around every call, so background
+// tasks under test may use them from any thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/desktop.h"
+#include "toolkit/fields.h"
+#include "toolkit/text.h"
+
+namespace xiti::testing {
+
+// Gives each test a new empty folder (UTF-8 path, ending without "/") and
+// makes it the current directory for the test; removes it afterwards.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Native path of a file in the folder.
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  // GBK path of a file in the folder; the name is given in UTF-8.
+  Text GbkPath(const std::string& utf8_name) const;
+
+  // Whole-file helpers on native paths.
+  void WriteFile(const std::string& native_path, std::string_view bytes) const;
+  std::string ReadFile(const std::string& native_path) const;
+  bool Exists(const std::string& native_path) const;
+  // Names in the folder (UTF-8), sorted.
+  std::vector<std::string> ListFolder() const;
+
+  std::string folder_;
+
+ private:
+  std::string old_cwd_;
+};
+
+// Fields held in memory, starting with the window's initial texts.
+class MemoryFields : public Fields {
+ public:
+  MemoryFields();
+  Text GetFieldText(std::string_view name) override;
+  void SetFieldText(std::string_view name, std::string_view text) override;
+  void AppendFieldTexts(std::string_view name,
+                        std::span<const std::string_view> texts) override;
+
+  // Convenience: the field's text as UTF-8, and setting it from UTF-8.
+  std::string Utf8(std::string_view name);
+  void SetUtf8(std::string_view name, std::string_view utf8);
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, Text, std::less<>> texts_;
+};
+
+// A desktop whose dialogs answer from a script.
+class FakeDesktop : public Desktop {
+ public:
+  struct Message {
+    Text text;
+    int style;
+    Text title;
+  };
+
+  explicit FakeDesktop(uint32_t clock_ms = 0) : clock_(clock_ms) {}
+
+  // The next ChooseFile answers path (GBK); nullopt answers "cancelled".
+  // Without a queued answer the dialog is cancelled.
+  void QueueChoice(std::optional<Text> path);
+  void SetSpecialFolder(int number, Text folder);
+
+  std::optional<Text> ChooseFile(const Text& prompt) override;
+  int ShowMessage(const Text& text, int style, const Text& title) override;
+  void ShellOpen(const Text& path) override;
+  Clock& GetClock() override { return clock_; }
+  Text SpecialFolder(int number) override;
+
+  std::vector<Text> prompts();
+  std::vector<Message> messages();
+  std::vector<Text> opened();
+  FixedClock& clock() { return clock_; }
+
+ private:
+  std::mutex mu_;
+  FixedClock clock_;
+  std::deque<std::optional<Text>> choices_;
+  std::vector<Text> prompts_;
+  std::vector<Message> messages_;
+  std::vector<Text> opened_;
+  std::map<int, Text> folders_;
+};
+
+// UTF-8 <-> GBK shorthands for test tables.
+Text G(std::string_view utf8);
+std::string U(std::string_view gbk);
+
+}  // namespace xiti::testing
