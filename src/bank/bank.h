@@ -1,0 +1,70 @@
+// The question bank: the loaded bank as an immutable snapshot, the import,
+// the built-in bank and the validation of bank lines.
+//
+// The current bank is a shared_ptr to a snapshot that is never changed after
+// it is made; a load swaps the pointer whole under a mutex, so a reader that
+// took the pointer keeps a consistent bank for as long as it holds it. All
+// functions are safe from any thread; the operations that take Fields and
+// Desktop report through them.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/desktop.h"
+#include "toolkit/fields.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+// One loaded bank: its text and its CR LF lines as views into that text.
+class BankSnapshot {
+ public:
+  BankSnapshot() = default;
+  explicit BankSnapshot(Text content);
+  BankSnapshot(const BankSnapshot&) = delete;
+  BankSnapshot& operator=(const BankSnapshot&) = delete;
+
+  size_t Count() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  // Line i, 1-based (1 <= i <= Count()).
+  std::string_view Line(size_t i) const { return lines_[i - 1]; }
+  std::span<const std::string_view> Lines() const { return lines_; }
+
+ private:
+  Text text_;
+  std::vector<std::string_view> lines_;
+};
+
+using BankPtr = std::shared_ptr<const BankSnapshot>;
+
+// The loaded bank; an empty snapshot before the first load. Never null.
+BankPtr CurrentBank();
+void ReplaceBank(BankPtr bank);
+
+// The built-in bank: 933 lines of GBK text, each ended by CR LF.
+std::string_view DefaultBankBytes();
+
+// Asks for a bank file and loads it, or the built-in bank when nothing is
+// read; validates it and on success puts its line count in the question
+// count field.
+void ImportBank(Fields& fields, Desktop& desktop);
+// Loads the built-in bank ("已导入默认", question count = line count).
+void LoadDefaultBank(Fields& fields);
+// Loads a bank text as the import does after a successful read.
+void LoadBankText(Fields& fields, Desktop& desktop, Text content);
+
+// True when lines is not empty and every line splits into the question and
+// one field per label; otherwise reports the first bad line (sample display,
+// "题库错误" and the line) or the empty list ("未导入题库").
+bool ValidateBank(Fields& fields, Desktop& desktop,
+                  std::span<const std::string_view> lines);
+
+// The first invalid line (1-based) under a separator and label count, or 0
+// when all are valid. Pure; no reporting.
+size_t FirstInvalidLine(std::span<const std::string_view> lines,
+                        std::string_view separator, size_t label_count);
+
+}  // namespace xiti
