@@ -3,43 +3,93 @@
 #include <bit>
 #include <vector>
 
+// Finding a member counts bits many times; where the processor has an
+// instruction for it, a clone of the draw uses it (the x86-64 baseline would
+// call a library routine instead). The counting code is inlined into each
+// clone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define XITI_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#define XITI_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define XITI_POPCOUNT_CLONES
+#define XITI_ALWAYS_INLINE inline
+#endif
+
 namespace xiti {
 namespace {
 
-// Counts of the members still in the source, with the search for the r-th
-// remaining one.
+// The members still in the source: one bit per member in 64-bit words,
+// grouped in blocks of eight words (one cache line), and a Fenwick tree of
+// the blocks' counts. For a million members the tree is 8 KB and the bits
+// 128 KB, so finding the r-th remaining member stays in the cache: a short
+// descent of the tree, then a scan of one block. The block count is a power
+// of two (padded with empty blocks), so the descent needs no bound check and
+// compiles to conditional moves rather than unpredictable branches.
 class RemainingMembers {
  public:
-  explicit RemainingMembers(size_t n) : tree_(n + 1, 0) {
-    // Every position holds one member: node i covers lowbit(i) positions.
-    for (size_t i = 1; i <= n; ++i) tree_[i] = static_cast<int32_t>(i & (~i + 1));
-    top_ = n == 0 ? 0 : std::bit_floor(n);
-  }
+  static constexpr size_t kWordsPerBlock = 8;
+  static constexpr size_t kBitsPerBlock = 64 * kWordsPerBlock;
 
-  // The 1-based position of the r-th remaining member (1 <= r <= remaining).
-  size_t Find(int32_t r) const {
-    size_t pos = 0;
-    for (size_t step = top_; step > 0; step >>= 1) {
-      const size_t next = pos + step;
-      if (next < tree_.size() && tree_[next] < r) {
-        pos = next;
-        r -= tree_[next];
+  explicit RemainingMembers(size_t n) {
+    const size_t used_blocks = (n + kBitsPerBlock - 1) / kBitsPerBlock;
+    const size_t blocks = used_blocks == 0 ? 1 : std::bit_ceil(used_blocks);
+    words_.assign(blocks * kWordsPerBlock, 0);
+    for (size_t w = 0; w < n / 64; ++w) words_[w] = ~uint64_t{0};
+    if (n % 64 != 0) words_[n / 64] = (uint64_t{1} << (n % 64)) - 1;
+    tree_.assign(blocks + 1, 0);
+    for (size_t i = 1; i <= blocks; ++i) {
+      for (size_t k = 0; k < kWordsPerBlock; ++k) {
+        tree_[i] += std::popcount(words_[(i - 1) * kWordsPerBlock + k]);
       }
+      const size_t parent = i + (i & (~i + 1));
+      if (parent <= blocks) tree_[parent] += tree_[i];
     }
-    return pos + 1;
+    half_ = blocks / 2;
   }
 
-  void Remove(size_t pos) {
-    for (; pos < tree_.size(); pos += pos & (~pos + 1)) --tree_[pos];
+  // The 0-based position of the r-th remaining member (1 <= r <= remaining).
+  XITI_ALWAYS_INLINE size_t Find(int32_t r) const {
+    size_t block = 0;
+    for (size_t step = half_; step > 0; step >>= 1) {
+      const int32_t count = tree_[block + step];
+      const bool right = count < r;
+      block += right ? step : 0;
+      r -= right ? count : 0;
+    }
+    size_t word = block * kWordsPerBlock;
+    for (int32_t in_word = std::popcount(words_[word]); in_word < r;
+         in_word = std::popcount(words_[word])) {
+      r -= in_word;
+      ++word;
+    }
+    // The r-th set bit of that word, by halving.
+    uint64_t bits = words_[word];
+    size_t bit = 0;
+    for (int width = 32; width > 0; width >>= 1) {
+      const uint64_t low = bits & ((uint64_t{1} << width) - 1);
+      const int32_t in_low = std::popcount(low);
+      const bool high = in_low < r;
+      r -= high ? in_low : 0;
+      bits = high ? bits >> width : low;
+      bit += high ? static_cast<size_t>(width) : 0;
+    }
+    return word * 64 + bit;
+  }
+
+  XITI_ALWAYS_INLINE void Remove(size_t pos) {
+    words_[pos / 64] &= ~(uint64_t{1} << (pos % 64));
+    for (size_t i = pos / kBitsPerBlock + 1; i < tree_.size(); i += i & (~i + 1)) --tree_[i];
   }
 
  private:
+  std::vector<uint64_t> words_;
   std::vector<int32_t> tree_;
-  size_t top_;
+  size_t half_;
 };
 
 }  // namespace
 
+XITI_POPCOUNT_CLONES
 IntList ShuffledDraw(const IntList& source, bool redraw, Clock& clock) {
   const size_t n = source.size();
   IntList result;
@@ -53,7 +103,7 @@ IntList ShuffledDraw(const IntList& source, bool redraw, Clock& clock) {
       for (int32_t k = r; k > 0; --k) r = RandomInRange(1, c);
     }
     const size_t pos = remaining.Find(r);
-    result.push_back(source[pos - 1]);
+    result.push_back(source[pos]);
     remaining.Remove(pos);
   }
   return result;

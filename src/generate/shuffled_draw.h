@@ -2,7 +2,8 @@
 // by member with the generator reseeded from the clock before every pick.
 //
 // The picks are those of repeatedly removing the r-th remaining member; the
-// remaining members are kept in a Fenwick tree, so a draw of n members costs
+// remaining members are kept in a bit set with a Fenwick tree of counts, so
+// a draw of n members costs
 // O(n log n). Uses the calling thread's generator; safe from any thread.
 #pragma once
 
