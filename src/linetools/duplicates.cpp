@@ -1,13 +1,80 @@
 #include "linetools/duplicates.h"
 
-namespace xiti {
+#include <string_view>
+#include <vector>
 
-// Placeholders until the line tools land.
-void RemoveDuplicateLines(Fields& fields, Desktop&) {
-  fields.SetFieldText(field::提示编辑框, "not built yet");
+#include "linetools/result_file.h"
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+
+namespace xiti {
+namespace {
+
+Text CountStatus(const Text& label, size_t count) {
+  return Concat(label, NumberToText(static_cast<int32_t>(count)));
 }
-void ExtractDuplicateLines(Fields& fields, Desktop&) {
-  fields.SetFieldText(field::提示编辑框, "not built yet");
+
+}  // namespace
+
+DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mode,
+                              const std::optional<Text>& output) {
+  static const Text kRemovePrompt = "需删除文中重复文本文件"_gbk;
+  static const Text kExtractPrompt = "需取出文中重复文本文件"_gbk;
+  static const Text kTotal = "总数:"_gbk;
+  static const Text kResults = "结果数:"_gbk;
+  static const Text kNoDuplicates = "未发现重复"_gbk;
+  static const Text kLineEnd = "\r\n";
+
+  DuplicateRun run;
+  const Text text =
+      ChooseAndReadText(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
+  // Views into text: the file is held once, and lines are never copied.
+  std::vector<std::string_view> lines = SplitTextViews(text, kLineEnd);
+  run.total = lines.size();
+  run.lf_line_ends = run.total == 1 && lines[0].find('\n') != std::string_view::npos;
+  fields.SetFieldText(field::提示编辑框, CountStatus(kTotal, run.total));
+
+  std::optional<ResultFile> file;
+  if (output) {
+    file.emplace(*output);
+  } else {
+    file.emplace(desktop.GetClock(), desktop.SpecialFolder(11));
+  }
+  if (lines.empty()) {
+    // A named output still receives the (empty) result.
+    if (output && !(file->Create() && file->Finish())) run.write_failed = true;
+    if (output && !run.write_failed) run.result_path = file->name();
+    return run;
+  }
+
+  SortLines(lines);
+  bool written = true;
+  run.results = ScanSortedLines(lines, mode, [&](std::string_view line) {
+    if (written) written = file->Append(line) && file->Append(kLineEnd);
+  });
+  if (output || run.results > 0) {
+    written = written && file->Create() && file->Finish();
+    if (written) {
+      run.result_path = file->name();
+    } else {
+      run.write_failed = true;
+    }
+  }
+
+  fields.SetFieldText(field::提示编辑框, CountStatus(kResults, run.results));
+  if (!output && !run.result_path.empty()) desktop.ShellOpen(run.result_path);
+  if (run.results == 0 && mode == DuplicateMode::kExtract) {
+    fields.SetFieldText(field::提示编辑框, kNoDuplicates);
+  }
+  return run;
+}
+
+void RemoveDuplicateLines(Fields& fields, Desktop& desktop) {
+  RunDuplicateTool(fields, desktop, DuplicateMode::kRemove);
+}
+
+void ExtractDuplicateLines(Fields& fields, Desktop& desktop) {
+  RunDuplicateTool(fields, desktop, DuplicateMode::kExtract);
 }
 
 }  // namespace xiti

@@ -1,7 +1,16 @@
 // The duplicate-line tools: remove or extract duplicated lines of any text
-// file; the result goes to a new file in the temp folder.
+// file; the result goes to a new file in the temp folder, which is then
+// opened. The chosen file is never changed.
+//
+// Thread-safety: each run keeps its text and lines to itself and reaches the
+// window only through Fields and Desktop, so runs may go on at once on any
+// threads (the window starts each on a background task).
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
+#include "linetools/duplicate_scan.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 
@@ -10,5 +19,21 @@ namespace xiti {
 // The actions of 删除文本重复 and 取出文本重复 (run as background tasks).
 void RemoveDuplicateLines(Fields& fields, Desktop& desktop);
 void ExtractDuplicateLines(Fields& fields, Desktop& desktop);
+
+// What one run did.
+struct DuplicateRun {
+  size_t total = 0;          // lines of the chosen file
+  size_t results = 0;        // lines of the result
+  Text result_path;          // the written result file; empty when none
+  bool write_failed = false; // the result could not be written (and is gone)
+  bool lf_line_ends = false; // one line that holds LF bytes: LF alone ends no line
+};
+
+// One run of either tool. Without an output name the result goes to a new
+// temporary file (only when it holds a line) and is opened; with one, the
+// result is always written there, also when empty, and nothing is opened.
+// The output must not exist yet.
+DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mode,
+                              const std::optional<Text>& output = std::nullopt);
 
 }  // namespace xiti

@@ -1,0 +1,258 @@
+#include "linetools/duplicate_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace xiti {
+namespace {
+
+// The sort is a most-significant-digit radix sort over a cached key: every
+// line carries the next eight bytes from the current depth as one
+// big-endian number, so most steps look at the cache and not at the text.
+// When a group of lines agrees on all eight bytes, the group's common
+// prefix is measured once and the keys are refilled from its end; a group
+// whose lines turn out identical is done at once, which makes files with
+// many copies of the same lines cheap.
+//
+// Keys are padded with zero bytes past a line's end. Texts hold no zero
+// bytes, but the sort stays exact for lines that do: whenever two keys
+// agree, the lines are compared by their real bytes and lengths.
+
+struct Item {
+  uint64_t key;
+  const char* data;
+  size_t size;
+};
+
+inline uint64_t LoadKey(const char* data, size_t size, size_t depth) {
+  uint64_t raw = 0;
+  if (depth < size) {
+    const size_t left = size - depth;
+    std::memcpy(&raw, data + depth, left >= 8 ? 8 : left);
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    return __builtin_bswap64(raw);
+  } else {
+    return raw;
+  }
+}
+
+// The first offset in [from, limit) where a and b differ, or limit.
+inline size_t MatchLength(const char* a, const char* b, size_t from, size_t limit) {
+  size_t k = from;
+  while (k + 8 <= limit) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return k + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      } else {
+        return k + static_cast<size_t>(std::countl_zero(x ^ y)) / 8;
+      }
+    }
+    k += 8;
+  }
+  while (k < limit && a[k] == b[k]) ++k;
+  return k;
+}
+
+// Byte order from depth on; every item shares its first depth bytes.
+inline bool Less(const Item& a, const Item& b, size_t depth) {
+  if (a.key != b.key) return a.key < b.key;
+  return std::string_view(a.data + depth, a.size - depth) <
+         std::string_view(b.data + depth, b.size - depth);
+}
+
+// A range of items that share their first depth bytes, whose keys hold the
+// eight bytes from depth and agree on their first `byte` of them.
+struct Task {
+  size_t lo;
+  size_t hi;
+  size_t depth;
+  int byte;
+};
+
+// Ranges this small are sorted by insertion.
+constexpr size_t kSmallRange = 24;
+// Ranges this large may be handed to the other thread.
+constexpr size_t kShareableRange = size_t{1} << 15;
+// Inputs this large use a second thread.
+constexpr size_t kParallelInput = size_t{1} << 17;
+
+class RadixSorter {
+ public:
+  RadixSorter(std::vector<Item>& items, bool parallel)
+      : items_(items), scratch_(items.size()), parallel_(parallel) {}
+
+  void Run() {
+    if (items_.size() < 2) return;
+    shared_.push_back(Task{0, items_.size(), 0, 0});
+    if (!parallel_) {
+      Worker();
+      return;
+    }
+    std::thread helper([this] { Worker(); });
+    Worker();
+    helper.join();
+  }
+
+ private:
+  // Takes shared tasks until none is left and no thread can make more.
+  void Worker() {
+    std::vector<Task> local;
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        cv_.wait(lock, [this] { return !shared_.empty() || busy_ == 0; });
+        if (shared_.empty()) return;  // busy_ == 0: nothing can come
+        task = shared_.back();
+        shared_.pop_back();
+        ++busy_;
+      }
+      local.push_back(task);
+      while (!local.empty()) {
+        const Task t = local.back();
+        local.pop_back();
+        Process(t, local);
+      }
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        --busy_;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  void Push(const Task& t, std::vector<Task>& local) {
+    if (parallel_ && t.hi - t.lo >= kShareableRange) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        shared_.push_back(t);
+      }
+      cv_.notify_one();
+    } else {
+      local.push_back(t);
+    }
+  }
+
+  void Process(Task t, std::vector<Task>& local) {
+    const size_t n = t.hi - t.lo;
+    if (n < 2) return;
+    if (n <= kSmallRange) {
+      InsertionSort(t.lo, t.hi, t.depth);
+      return;
+    }
+    Item* const items = items_.data();
+    size_t count[256];
+    for (; t.byte < 8; ++t.byte) {
+      const int shift = 56 - 8 * t.byte;
+      std::fill(std::begin(count), std::end(count), size_t{0});
+      for (size_t i = t.lo; i < t.hi; ++i) ++count[(items[i].key >> shift) & 0xFF];
+      if (count[(items[t.lo].key >> shift) & 0xFF] == n) continue;  // one bucket
+      size_t start[256];
+      size_t sum = t.lo;
+      for (int b = 0; b < 256; ++b) {
+        start[b] = sum;
+        sum += count[b];
+      }
+      size_t fill[256];
+      std::copy(std::begin(start), std::end(start), std::begin(fill));
+      Item* const scratch = scratch_.data();
+      for (size_t i = t.lo; i < t.hi; ++i) scratch[fill[(items[i].key >> shift) & 0xFF]++] = items[i];
+      std::copy(scratch + t.lo, scratch + t.hi, items + t.lo);
+      for (int b = 0; b < 256; ++b) {
+        if (count[b] >= 2) Push(Task{start[b], start[b] + count[b], t.depth, t.byte + 1}, local);
+      }
+      return;
+    }
+    EqualKeys(t, local);
+  }
+
+  // Every key of the range is the same: the lines agree up to depth + 8,
+  // counting the padding of those that end sooner.
+  void EqualKeys(const Task& t, std::vector<Task>& local) {
+    Item* const items = items_.data();
+    const size_t window_end = t.depth + 8;
+    // Lines that end inside the window are prefixes of the longer ones, and
+    // of each other: they come first, shortest first.
+    Item* const mid = std::partition(items + t.lo, items + t.hi,
+                                     [&](const Item& it) { return it.size <= window_end; });
+    std::sort(items + t.lo, mid, [](const Item& a, const Item& b) { return a.size < b.size; });
+    const size_t lo = static_cast<size_t>(mid - items);
+    if (t.hi - lo < 2) return;
+    // The common prefix of the rest: the shortest match with the first line.
+    const Item& first = items[lo];
+    size_t common = first.size;
+    bool identical = true;
+    for (size_t i = lo + 1; i < t.hi; ++i) {
+      const Item& it = items[i];
+      if (it.size != first.size) identical = false;
+      const size_t k = MatchLength(first.data, it.data, window_end, std::min(common, it.size));
+      if (k < common) {
+        common = k;
+        identical = false;
+        if (common == window_end) break;  // nothing to skip
+      }
+    }
+    if (identical) return;
+    for (size_t i = lo; i < t.hi; ++i) items[i].key = LoadKey(items[i].data, items[i].size, common);
+    Push(Task{lo, t.hi, common, 0}, local);
+  }
+
+  void InsertionSort(size_t lo, size_t hi, size_t depth) {
+    Item* const items = items_.data();
+    for (size_t i = lo + 1; i < hi; ++i) {
+      const Item v = items[i];
+      size_t j = i;
+      while (j > lo && Less(v, items[j - 1], depth)) {
+        items[j] = items[j - 1];
+        --j;
+      }
+      items[j] = v;
+    }
+  }
+
+  std::vector<Item>& items_;
+  std::vector<Item> scratch_;
+  const bool parallel_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Task> shared_;
+  int busy_ = 0;
+};
+
+}  // namespace
+
+void SortLines(std::span<std::string_view> lines) {
+  if (lines.size() < 2) return;
+  std::vector<Item> items;
+  items.reserve(lines.size());
+  for (const std::string_view line : lines) {
+    items.push_back(Item{LoadKey(line.data(), line.size(), 0), line.data(), line.size()});
+  }
+  const bool parallel =
+      lines.size() >= kParallelInput && std::thread::hardware_concurrency() >= 2;
+  RadixSorter(items, parallel).Run();
+  for (size_t i = 0; i < items.size(); ++i) lines[i] = std::string_view(items[i].data, items[i].size);
+}
+
+Text DuplicateScan(std::span<const std::string_view> lines, DuplicateMode mode) {
+  std::vector<std::string_view> sorted(lines.begin(), lines.end());
+  SortLines(sorted);
+  Text result;
+  ScanSortedLines(sorted, mode, [&](std::string_view line) {
+    result.append(line);
+    result.append("\r\n");
+  });
+  return result;
+}
+
+}  // namespace xiti

@@ -1,0 +1,120 @@
+#include "linetools/result_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "toolkit/files.h"
+
+namespace xiti {
+namespace {
+
+constexpr size_t kBufferBytes = size_t{1} << 20;
+// How many taken temporary names are passed over before giving up.
+constexpr int kNameTries = 1000;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t w = write(fd, data, size);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    data += w;
+    size -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Creates the file exclusively; -1 with errno set when it cannot.
+int CreateExclusive(const std::string& native) {
+  return open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+ResultFile::ResultFile(Clock& clock, Text folder)
+    : clock_(&clock), folder_(std::move(folder)) {}
+
+ResultFile::ResultFile(Text name) : fixed_name_(std::move(name)) {}
+
+ResultFile::~ResultFile() {
+  if (!finished_) Abandon();
+}
+
+bool ResultFile::Create() {
+  if (failed_) return false;
+  if (fd_ >= 0 || finished_) return true;
+  const int tries = clock_ ? kNameTries : 1;
+  for (int i = 0; i < tries; ++i) {
+    const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
+    const auto native = NativeName(name);
+    if (name.empty() || !native) break;
+    const int fd = CreateExclusive(*native);
+    if (fd >= 0) {
+      fd_ = fd;
+      name_ = name;
+      native_name_ = *native;
+      buffer_.reserve(kBufferBytes);
+      return true;
+    }
+    if (errno != EEXIST) break;  // the folder refuses: another name won't help
+  }
+  failed_ = true;
+  return false;
+}
+
+bool ResultFile::Append(std::string_view bytes) {
+  if (!Create()) return false;
+  if (buffer_.size() + bytes.size() > kBufferBytes) {
+    if (!Flush()) return false;
+    if (bytes.size() >= kBufferBytes) {
+      if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+        Abandon();
+        return false;
+      }
+      return true;
+    }
+  }
+  buffer_.append(bytes);
+  return true;
+}
+
+bool ResultFile::Flush() {
+  if (buffer_.empty()) return true;
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+    Abandon();
+    return false;
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool ResultFile::Finish() {
+  if (finished_) return true;
+  if (failed_ || fd_ < 0) return false;
+  if (!Flush()) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    unlink(native_name_.c_str());
+    failed_ = true;
+    return false;
+  }
+  finished_ = true;
+  std::string().swap(buffer_);
+  return true;
+}
+
+void ResultFile::Abandon() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+    unlink(native_name_.c_str());
+  }
+  failed_ = true;
+  std::string().swap(buffer_);
+}
+
+}  // namespace xiti

@@ -1,0 +1,60 @@
+// A result file written piece by piece, so that a large result never needs
+// a second copy in memory.
+//
+// The file must be new: it is created exclusively, so an existing file or a
+// symbolic link of that name is neither followed nor overwritten. Without a
+// fixed name, the file is created in a folder under the next free temporary
+// name (TempFileName + ".txt"); a name that turns out to be taken is passed
+// over for the next one. The file is created on the first write, or by
+// Create(). Writes are buffered. A result that cannot be written whole is
+// removed, so no half-written file stays behind.
+//
+// Thread-safety: one writer belongs to one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "toolkit/random.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+class ResultFile {
+ public:
+  // A file named by TempFileName(clock, folder) + ".txt".
+  ResultFile(Clock& clock, Text folder);
+  // A file of exactly this name (GBK); no other name is tried.
+  explicit ResultFile(Text name);
+  ~ResultFile();  // removes the file unless Finish succeeded
+
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
+
+  // Creates the file if it is not there yet; false when it cannot be made.
+  bool Create();
+  // Adds bytes (creating the file first); false once anything has failed.
+  bool Append(std::string_view bytes);
+  // Writes out what is buffered and closes; true when the whole result is
+  // on disk. After a failure the file is gone.
+  bool Finish();
+
+  bool created() const { return fd_ >= 0 || finished_; }
+  // The file's GBK name once created (empty before).
+  const Text& name() const { return name_; }
+
+ private:
+  bool Flush();
+  void Abandon();
+
+  Clock* clock_ = nullptr;
+  Text folder_;
+  Text fixed_name_;
+  Text name_;
+  std::string native_name_;
+  std::string buffer_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace xiti
