@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "bank/bank_scan.h"
 #include "bank/displays.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
@@ -22,7 +23,7 @@ BankSlot& Slot() {
 }  // namespace
 
 BankSnapshot::BankSnapshot(Text content) : text_(std::move(content)) {
-  lines_ = SplitTextViews(text_, "\r\n");
+  lines_ = SplitBankLines(text_);
 }
 
 BankPtr CurrentBank() {
@@ -45,45 +46,58 @@ void ReplaceBank(BankPtr bank) {
 
 size_t FirstInvalidLine(std::span<const std::string_view> lines,
                         std::string_view separator, size_t label_count) {
+  const size_t needed = label_count + 1;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (CountSplit(lines[i], separator) < label_count + 1) return i + 1;
+    if (CountFieldsUpTo(lines[i], separator, needed) < needed) return i + 1;
   }
   return 0;
 }
 
 bool ValidateBank(Fields& fields, Desktop& desktop,
                   std::span<const std::string_view> lines) {
+  static const Text kNoBank = "未导入题库"_gbk;
+  static const Text kBadBank = "题库错误"_gbk;
+  static const Text kBadLine = "\r\n无法分割,错误位置:"_gbk;
   const Text separator = fields.GetFieldText(field::题库分隔符);
   const size_t label_count = CountSplit(fields.GetFieldText(field::题标编辑框), ",");
   if (lines.empty()) {
-    fields.SetFieldText(field::提示编辑框, "未导入题库"_gbk);
+    fields.SetFieldText(field::提示编辑框, kNoBank);
     return false;
   }
   const size_t bad = FirstInvalidLine(lines, separator, label_count);
   if (bad == 0) return true;
   ShowSample(fields, desktop);
-  fields.SetFieldText(field::提示编辑框, "题库错误"_gbk);
-  fields.AppendFieldText(field::样本编辑框, {"\r\n无法分割,错误位置:"_gbk, lines[bad - 1]});
+  fields.SetFieldText(field::提示编辑框, kBadBank);
+  fields.AppendFieldText(field::样本编辑框, {kBadLine, lines[bad - 1]});
   return false;
 }
 
-void LoadDefaultBank(Fields& fields) {
-  auto bank = std::make_shared<const BankSnapshot>(BytesToText(DefaultBankBytes()));
-  const size_t count = bank->Count();
-  ReplaceBank(std::move(bank));
-  fields.SetFieldText(field::提示编辑框, "已导入默认"_gbk);
-  fields.SetFieldText(field::抽提数编辑框, NumberToText(static_cast<int32_t>(count)));
+namespace {
+
+// Loads the built-in bank and gives the snapshot it loaded (not whatever
+// another thread may have loaded since).
+BankPtr LoadDefault(Fields& fields) {
+  static const Text kLoaded = "已导入默认"_gbk;
+  BankPtr bank = std::make_shared<const BankSnapshot>(BytesToText(DefaultBankBytes()));
+  ReplaceBank(bank);
+  fields.SetFieldText(field::提示编辑框, kLoaded);
+  fields.SetFieldText(field::抽提数编辑框, NumberToText(static_cast<int32_t>(bank->Count())));
+  return bank;
 }
 
+}  // namespace
+
+void LoadDefaultBank(Fields& fields) { LoadDefault(fields); }
+
 void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
+  static const Text kReady = "可生成习题"_gbk;
   BankPtr bank;
   if (!content.empty()) {
     bank = std::make_shared<const BankSnapshot>(std::move(content));
     ReplaceBank(bank);
-    fields.SetFieldText(field::提示编辑框, "可生成习题"_gbk);
+    fields.SetFieldText(field::提示编辑框, kReady);
   } else {
-    LoadDefaultBank(fields);
-    bank = CurrentBank();
+    bank = LoadDefault(fields);
   }
   if (ValidateBank(fields, desktop, bank->Lines())) {
     fields.SetFieldText(field::抽提数编辑框, NumberToText(static_cast<int32_t>(bank->Count())));

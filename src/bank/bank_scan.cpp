@@ -1,0 +1,79 @@
+#include "bank/bank_scan.h"
+
+#include <cstring>
+
+namespace xiti {
+namespace {
+
+// Calls piece(view) for each member that SplitText(text, separator) gives,
+// in order, until piece returns false.
+//
+// A separator counts only where a character starts. Instead of walking the
+// text character by character, the loop jumps to the next byte equal to the
+// separator's first byte and decides there whether a character starts: going
+// back from the candidate over the bytes of 0x80 and above, it stops at a
+// byte below 0x80 (which always ends a character) or at the anchor, a place
+// known to start one; the candidate starts a character when that run of high
+// bytes is even. Every decision moves the anchor past the candidate, so each
+// byte is looked at a bounded number of times and the scan stays linear.
+template <typename OnPiece>
+void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece) {
+  if (text.empty()) return;
+  if (separator.empty()) {
+    piece(text);
+    return;
+  }
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t m = separator.size();
+  const unsigned char first = static_cast<unsigned char>(separator[0]);
+  size_t start = 0;   // where the current member begins
+  size_t anchor = 0;  // a place where a character is known to start
+  size_t from = 0;    // where the search for the next match goes on
+  while (m <= n - from) {
+    const void* hit = std::memchr(bytes + from, first, n - from - m + 1);
+    if (hit == nullptr) break;
+    const size_t p = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (m > 1 && std::memcmp(bytes + p + 1, separator.data() + 1, m - 1) != 0) {
+      from = p + 1;
+      continue;
+    }
+    size_t q = p;
+    while (q > anchor && bytes[q - 1] >= 0x80) --q;
+    if ((p - q) % 2 != 0) {  // p is the second byte of a character
+      anchor = from = p + 1;
+      continue;
+    }
+    // A first byte alone at the very end is no character and matches nothing.
+    if (p + 1 == n && bytes[p] >= 0x80) break;
+    if (!piece(text.substr(start, p - start))) return;
+    start = anchor = from = p + m;
+  }
+  if (start < n) piece(text.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitBankLines(std::string_view text) {
+  size_t count = 0;
+  ScanSplit(text, "\r\n", [&](std::string_view) {
+    ++count;
+    return true;
+  });
+  std::vector<std::string_view> lines;
+  lines.reserve(count);
+  ScanSplit(text, "\r\n", [&](std::string_view line) {
+    lines.push_back(line);
+    return true;
+  });
+  return lines;
+}
+
+size_t CountFieldsUpTo(std::string_view line, std::string_view separator, size_t limit) {
+  if (limit == 0) return 0;
+  size_t count = 0;
+  ScanSplit(line, separator, [&](std::string_view) { return ++count < limit; });
+  return count;
+}
+
+}  // namespace xiti

@@ -1,0 +1,92 @@
+#include "bank/bank_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_support.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+namespace {
+
+using Views = std::vector<std::string_view>;
+
+TextList ToList(const Views& v) { return TextList(v.begin(), v.end()); }
+
+TEST(SplitBankLines, Cases) {
+  struct Case {
+    const char* name;
+    Text text;
+    TextList want;
+  };
+  const Case cases[] = {
+      {"one line with its line end", "q//a//b//c//d\r\n", {"q//a//b//c//d"}},
+      {"second line end gives an empty last line", "q//a\r\n\r\n", {"q//a", ""}},
+      {"no final line end", "a\r\nb", {"a", "b"}},
+      {"empty text has no line", "", {}},
+      {"a line end alone is one empty line", "\r\n", {""}},
+      {"LF-only text is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"lone CR is an ordinary byte", "a\rb\r\n", {"a\rb"}},
+      {"CR LF after a whole character ends the line", "\xC4\xBF\r\nx", {"\xC4\xBF", "x"}},
+      {"CR as second byte of a character is no line end", "\x81\r\nx", {"\x81\r\nx"}},
+      {"odd run of first bytes: CR is a second byte", "\x81\x81\x81\r\nx", {"\x81\x81\x81\r\nx"}},
+      {"even run of first bytes: CR starts a character", "\x81\x81\r\nx", {"\x81\x81", "x"}},
+      {"cut text at the end stays in the last line", "a\r\n\xB0", {"a", "\xB0"}},
+      {"CR LF CR LF CR", "\r\n\r\n\r", {"", "", "\r"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToList(SplitBankLines(c.text)), c.want) << c.name;
+    EXPECT_EQ(ToList(SplitTextViews(c.text, "\r\n")), c.want) << c.name << " (reference)";
+  }
+}
+
+TEST(CountFieldsUpTo, Cases) {
+  struct Case {
+    const char* name;
+    Text line, sep;
+    size_t limit, want;
+  };
+  const Case cases[] = {
+      {"four options", "q//a//b//c//d", "//", 5, 5},
+      {"stops at the limit", "q//a//b//c//d//e//f", "//", 5, 5},
+      {"one short", "q//a//b//c", "//", 5, 4},
+      {"trailing separator adds no field", "q//a//b//c//", "//", 5, 4},
+      {"empty field counts", "q//a////c//d", "//", 5, 5},
+      {"empty line has no field", "", "//", 1, 0},
+      {"limit zero", "q//a", "//", 0, 0},
+      {"empty separator: one field", "q//a//b", "", 5, 1},
+      {"second byte '/' is no separator", "\x81/a/b", "/", 5, 2},
+      {"separator from a first byte", "a\x81\x81" "b", "\x81", 5, 3},
+      {"one-byte first-byte separator at the very end is not matched", "a\x81", "\x81", 5, 1},
+      {"three slashes", "a///b", "//", 5, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountFieldsUpTo(c.line, c.sep, c.limit), c.want) << c.name;
+    EXPECT_EQ(std::min(CountSplit(c.line, c.sep), c.limit), c.want) << c.name << " (reference)";
+  }
+}
+
+// Random texts over bytes that make the character rule matter, split by
+// separators of every kind, give what the plain character walk gives.
+TEST(BankScan, AgreesWithTheCharacterWalk) {
+  const char alphabet[] = {'a', '/', '\r', '\n', '\x81', '\xB0', '|', '\x7F', '\xFE', '\x40'};
+  const Text separators[] = {"\r\n", "//", "/", "|", "\x81", "\x81/", "a\x81", "\xB0\xB0",
+                             "\r", "/a/"};
+  std::mt19937 rng(20240601);
+  for (int round = 0; round < 20000; ++round) {
+    const size_t length = rng() % 24;
+    Text text;
+    for (size_t i = 0; i < length; ++i) text.push_back(alphabet[rng() % sizeof alphabet]);
+    for (const Text& sep : separators) {
+      const size_t all = CountSplit(text, sep);
+      ASSERT_EQ(CountFieldsUpTo(text, sep, 1000), all) << testing::U(text) << " / " << sep;
+      const size_t limit = rng() % 6;
+      ASSERT_EQ(CountFieldsUpTo(text, sep, limit), std::min(all, limit));
+    }
+    ASSERT_EQ(SplitBankLines(text), SplitTextViews(text, "\r\n")) << testing::U(text);
+  }
+}
+
+}  // namespace
+}  // namespace xiti

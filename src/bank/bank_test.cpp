@@ -1,0 +1,305 @@
+#include "bank/bank.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "test_support.h"
+#include "toolkit/codec.h"
+#include "toolkit/random.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+using testing::U;
+
+// The sample that a failing validation shows with the initial settings at
+// clock 0 (option order 3, 2, 5, 4), before the line naming the bad line.
+const char kInitialSample[] =
+    "可分割样式:题目//正确答案1//错误2//错误3//错误4//\r\n"
+    "分割后结果:题目()\r\n"
+    "A:错误2  B:正确答案1  C:错误4  D:错误3  ";
+
+// A byte string from a literal that may hold zero bytes.
+template <size_t N>
+std::string Bytes(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+size_t DefaultLineCount() { return SplitTextViews(DefaultBankBytes(), "\r\n").size(); }
+
+TextList LoadedLines() {
+  const BankPtr bank = CurrentBank();
+  return TextList(bank->Lines().begin(), bank->Lines().end());
+}
+
+class BankTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ReplaceBank(nullptr);
+    SetReseedOffset(0);
+  }
+
+  testing::MemoryFields fields_;
+  testing::FakeDesktop desktop_{0};
+};
+
+TEST_F(BankTest, ImportOutcomes) {
+  enum Source { kFile, kCancel, kMissing };
+  struct Case {
+    const char* name;
+    Source source;
+    std::string bytes;     // the file's content (kFile)
+    const char* labels;    // UTF-8; nullptr keeps the initial labels
+    const char* status;    // UTF-8
+    std::string count;     // question count afterwards; "default" = the built-in line count
+    TextList lines;        // loaded lines; empty = the built-in bank
+    const char* bad_line;  // UTF-8 line named in the text area; nullptr: area untouched
+    const char* sample = kInitialSample;  // the sample in front of it
+  };
+  const Case cases[] = {
+      {"valid file", kFile, "q//a//b//c//d\r\n", nullptr, "可生成习题", "1", {"q//a//b//c//d"},
+       nullptr},
+      {"valid file, two lines, no final line end", kFile, "q//a//b//c//d\r\nr//a//b//c//d//e",
+       nullptr, "可生成习题", "2", {"q//a//b//c//d", "r//a//b//c//d//e"}, nullptr},
+      {"second line end gives an empty bad line", kFile, "q//a//b//c//d\r\n\r\n", nullptr,
+       "题库错误", "30", {"q//a//b//c//d", ""}, ""},
+      {"a short line", kFile, "q//a//b//c//d\r\nshort//a//b\r\n", nullptr, "题库错误", "30",
+       {"q//a//b//c//d", "short//a//b"}, "short//a//b"},
+      {"LF-only file is one line", kFile, "q//a//b//c//d\nr//a//b//c//d\n", nullptr, "可生成习题",
+       "1", {"q//a//b//c//d\nr//a//b//c//d\n"}, nullptr},
+      {"read stops at a zero byte", kFile, Bytes("q//a//b//c//d\r\nr//a\0//b//c//d"),
+       nullptr, "题库错误", "30", {"q//a//b//c//d", "r//a"}, "r//a"},
+      {"read stops at 0x1A", kFile, "q//a//b//c//d\r\n\x1Ar//a//b", nullptr, "可生成习题", "1",
+       {"q//a//b//c//d"}, nullptr},
+      {"dialog cancelled", kCancel, "", nullptr, "已导入默认", "default", {}, nullptr},
+      {"missing file", kMissing, "", nullptr, "已导入默认", "default", {}, nullptr},
+      {"empty file", kFile, "", nullptr, "已导入默认", "default", {}, nullptr},
+      {"file starting with a zero byte", kFile, Bytes("\0q//a//b//c//d"), nullptr,
+       "已导入默认", "default", {}, nullptr},
+      {"labels emptied: every non-empty line passes", kFile, "x\r\nyy\r\n", "", "可生成习题",
+       "2", {"x", "yy"}, nullptr},
+      {"labels emptied: an empty line still fails", kFile, "x\r\n\r\nyy", "", "题库错误", "30",
+       {"x", "", "yy"}, "", "可分割样式:题目//\r\n分割后结果:题目()\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFields fields;
+    testing::FakeDesktop desktop(0);
+    SetReseedOffset(0);
+    if (c.labels) fields.SetUtf8(field::题标编辑框, c.labels);
+    const std::string path = Path("bank.txt");
+    if (c.source == kFile) {
+      WriteFile(path, c.bytes);
+      desktop.QueueChoice(Utf8ToGbk(path));
+    } else if (c.source == kMissing) {
+      desktop.QueueChoice(Utf8ToGbk(Path("no such bank.txt")));
+    }
+    const Text area_before = fields.GetFieldText(field::样本编辑框);
+
+    ImportBank(fields, desktop);
+
+    ASSERT_EQ(desktop.prompts().size(), 1u);
+    EXPECT_EQ(U(desktop.prompts()[0]), "生成,核对习题答案使用.取消为默认题库.");
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), c.status);
+    const size_t loaded = CurrentBank()->Count();
+    if (c.lines.empty()) {
+      EXPECT_EQ(loaded, DefaultLineCount());
+      EXPECT_EQ(CurrentBank()->Line(1), SplitTextViews(DefaultBankBytes(), "\r\n")[0]);
+    } else {
+      EXPECT_EQ(LoadedLines(), c.lines);
+    }
+    const std::string want_count =
+        c.count == "default" ? std::to_string(DefaultLineCount()) : c.count;
+    EXPECT_EQ(fields.Utf8(field::抽提数编辑框), want_count);
+    if (c.bad_line) {
+      EXPECT_EQ(fields.Utf8(field::样本编辑框),
+                std::string(c.sample) + "\r\n无法分割,错误位置:" + c.bad_line);
+    } else {
+      EXPECT_EQ(fields.GetFieldText(field::样本编辑框), area_before);
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// Under settings that the built-in bank does not meet, the built-in bank is
+// still loaded and counted, and the validation reports its first line.
+TEST_F(BankTest, BuiltInBankInvalidUnderTheSettings) {
+  fields_.SetUtf8(field::题标编辑框, "A:,B:,C:,D:,E:");
+  ImportBank(fields_, desktop_);  // the dialog is cancelled
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(fields_.Utf8(field::抽提数编辑框), std::to_string(DefaultLineCount()));
+  EXPECT_EQ(CurrentBank()->Count(), DefaultLineCount());
+  const Text area = fields_.GetFieldText(field::样本编辑框);
+  const Text tail = Concat("\r\n无法分割,错误位置:"_gbk, CurrentBank()->Line(1));
+  ASSERT_GE(area.size(), tail.size());
+  EXPECT_EQ(area.substr(area.size() - tail.size()), tail);
+  EXPECT_EQ(U(area).rfind("可分割样式:题目//正确答案1//错误2//错误3//错误4//错误5//\r\n", 0), 0u);
+
+  // A separator that the built-in bank does not use fails it the same way.
+  testing::MemoryFields other;
+  other.SetUtf8(field::题库分隔符, "#");
+  ImportBank(other, desktop_);
+  EXPECT_EQ(other.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(other.Utf8(field::抽提数编辑框), std::to_string(DefaultLineCount()));
+}
+
+TEST_F(BankTest, BuiltInBankPassesWithTheInitialSettings) {
+  LoadDefaultBank(fields_);
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "已导入默认");
+  const BankPtr bank = CurrentBank();
+  EXPECT_TRUE(ValidateBank(fields_, desktop_, bank->Lines()));
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "已导入默认");
+}
+
+// The separator is read when the bank is validated, not when it is loaded.
+TEST_F(BankTest, NewSeparatorResplitsTheLoadedBankWithoutAReload) {
+  WriteFile(Path("slash.txt"), "q/a/b/c/d\r\nr/a/b/c/d\r\n");
+  desktop_.QueueChoice(GbkPath("slash.txt"));
+  ImportBank(fields_, desktop_);
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(fields_.Utf8(field::抽提数编辑框), "30");
+  const BankPtr loaded = CurrentBank();
+
+  fields_.SetUtf8(field::题库分隔符, "/");
+  EXPECT_TRUE(ValidateBank(fields_, desktop_, CurrentBank()->Lines()));
+  EXPECT_EQ(CurrentBank(), loaded);
+  EXPECT_EQ(desktop_.prompts().size(), 1u);  // no second dialog
+
+  fields_.SetUtf8(field::题库分隔符, "//");
+  EXPECT_FALSE(ValidateBank(fields_, desktop_, CurrentBank()->Lines()));
+}
+
+TEST_F(BankTest, ValidationReportsTheFirstBadLineOnly) {
+  const std::vector<std::string_view> lines = {"q//a//b//c//d", "r//a//b//c//d//e", "third//x",
+                                               "fourth"};
+  EXPECT_FALSE(ValidateBank(fields_, desktop_, lines));
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(fields_.Utf8(field::样本编辑框),
+            std::string(kInitialSample) + "\r\n无法分割,错误位置:third//x");
+  EXPECT_EQ(FirstInvalidLine(lines, "//", 4), 3u);
+}
+
+TEST_F(BankTest, EmptyListIsNoBank) {
+  fields_.SetUtf8(field::提示编辑框, "可生成习题");
+  const Text area = fields_.GetFieldText(field::样本编辑框);
+  EXPECT_FALSE(ValidateBank(fields_, desktop_, {}));
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "未导入题库");
+  EXPECT_EQ(fields_.GetFieldText(field::样本编辑框), area);
+  // Generation and marking ask before anything was ever loaded.
+  EXPECT_TRUE(CurrentBank()->empty());
+  EXPECT_FALSE(ValidateBank(fields_, desktop_, CurrentBank()->Lines()));
+}
+
+TEST_F(BankTest, SuccessfulValidationWritesNothing) {
+  fields_.SetUtf8(field::提示编辑框, "whatever");
+  const std::vector<std::string_view> lines = {"q//a//b//c//d"};
+  const Text area = fields_.GetFieldText(field::样本编辑框);
+  EXPECT_TRUE(ValidateBank(fields_, desktop_, lines));
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "whatever");
+  EXPECT_EQ(fields_.GetFieldText(field::样本编辑框), area);
+}
+
+TEST(FirstInvalidLine, FieldCounts) {
+  struct Case {
+    const char* line;
+    const char* sep;
+    size_t labels;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"q//a//b//c//d", "//", 4, true},
+      {"q//a//b//c", "//", 4, false},
+      {"q//a//b//c//d//e", "//", 4, true},
+      {"q//a//b//c//d//", "//", 4, true},
+      {"q//a//b//c//", "//", 4, false},
+      {"q//a////c//d", "//", 4, true},
+      {"", "//", 0, false},
+      {"", "//", 4, false},
+      {"anything", "//", 0, true},
+      {"q//a//b//c//d", "", 4, false},
+      {"q//a//b//c//d", "", 0, true},
+      {"美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕", "//", 4, true},
+      {"题目，甲，乙", "，", 2, true},
+      {"题目，甲，乙", "，", 3, false},
+  };
+  for (const Case& c : cases) {
+    const Text line = G(c.line);
+    const std::vector<std::string_view> one = {line};
+    EXPECT_EQ(FirstInvalidLine(one, G(c.sep), c.labels) == 0, c.valid)
+        << c.line << " sep " << c.sep << " L=" << c.labels;
+  }
+}
+
+// A snapshot keeps its text: lines stay valid however the text was moved in.
+TEST(BankSnapshot, LinesPointIntoItsOwnText) {
+  const BankSnapshot small(Text("a\r\nb"));  // short enough for the in-place buffer
+  ASSERT_EQ(small.Count(), 2u);
+  EXPECT_EQ(small.Line(1), "a");
+  EXPECT_EQ(small.Line(2), "b");
+  EXPECT_TRUE(BankSnapshot().empty());
+}
+
+// The import and the sample run on background threads too (marking starts
+// them there).
+TEST_F(BankTest, ImportAndSampleOnABackgroundThread) {
+  WriteFile(Path("bank.txt"), "q//a//b//c//d\r\nshort\r\n");
+  desktop_.QueueChoice(GbkPath("bank.txt"));
+  std::thread task([&] { ImportBank(fields_, desktop_); });
+  task.join();
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(fields_.Utf8(field::样本编辑框),
+            std::string(kInitialSample) + "\r\n无法分割,错误位置:short");
+  EXPECT_EQ(CurrentBank()->Count(), 2u);
+
+  desktop_.QueueChoice(std::nullopt);
+  std::thread second([&] { ImportBank(fields_, desktop_); });
+  second.join();
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "已导入默认");
+  EXPECT_EQ(CurrentBank()->Count(), DefaultLineCount());
+}
+
+// A reader that took the bank keeps a whole one while other threads load
+// new banks; readers that take it afresh always see a complete bank.
+TEST(CurrentBank, SnapshotStaysWholeWhileReplaced) {
+  auto make_bank = [](int k, int lines) {
+    Text text;
+    for (int i = 1; i <= lines; ++i) text += std::to_string(k) + "#" + std::to_string(i) + "\r\n";
+    return std::make_shared<const BankSnapshot>(std::move(text));
+  };
+  ReplaceBank(make_bank(0, 50));
+  const BankPtr held = CurrentBank();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread writer([&] {
+    for (int k = 1; k <= 300; ++k) ReplaceBank(make_bank(k, 10 + k % 40));
+    stop = true;
+  });
+  std::thread reader([&] {
+    while (!stop) {
+      const BankPtr b = CurrentBank();
+      const std::string_view first = b->Line(1);
+      const std::string prefix(first.substr(0, first.find('#') + 1));
+      for (size_t i = 1; i <= b->Count(); ++i) {
+        if (b->Line(i) != prefix + std::to_string(i)) ++torn;
+      }
+      if (b->Count() != 10 + std::stoul(prefix) % 40 && prefix != "0#") ++torn;
+    }
+  });
+  writer.join();
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  ASSERT_EQ(held->Count(), 50u);
+  for (size_t i = 1; i <= 50; ++i) EXPECT_EQ(held->Line(i), "0#" + std::to_string(i));
+  EXPECT_EQ(CurrentBank()->Line(1), "300#1");
+  ReplaceBank(nullptr);
+  EXPECT_TRUE(CurrentBank()->empty());
+}
+
+}  // namespace
+}  // namespace xiti
