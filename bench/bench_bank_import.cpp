@@ -1,0 +1,194 @@
+// How fast a very large bank is imported and validated, and how much memory
+// it takes while it is loaded.
+//
+// Writes a bank of 1,000,000 lines (about 70 MB of GBK text) into a fresh
+// temporary folder, then imports it the way the window and the command line
+// do (ImportBank with a desktop that chooses the file, and LoadBankText on
+// text already read) and counts its lines with `wc -l` for comparison. Prints
+// the best of a few runs of each, the ratio to `wc -l` (aim: at most 5x),
+// and the peak resident memory while the bank is held compared with the
+// file's size (aim: at most 2x).
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "cli/headless.h"
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kLines = 1'000'000;
+constexpr int kRuns = 3;
+
+// One field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
+long StatusKb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) {
+      std::istringstream s(line.substr(key.size() + 1));
+      long kb = -1;
+      s >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+// Starts a new peak measurement (the kernel's "reset peak RSS").
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// Writes the bank in chunks, so that writing it costs little memory. Lines
+// are about 70 bytes: a question of Chinese and ASCII text and four options
+// separated by "//".
+size_t WriteBank(const std::string& path) {
+  static const char* const kWords[] = {"中国", "首都", "河流", "山脉", "年代", "诗人",
+                                       "作者", "元素", "动物", "植物", "国家", "城市"};
+  std::vector<std::string> words;
+  for (const char* w : kWords) words.push_back(xiti::Utf8ToGbk(w));
+  const std::string sep = "//";
+  const std::string question_end = xiti::Utf8ToGbk("是哪一个?");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string chunk;
+  size_t total = 0;
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7FFF; };
+  for (size_t i = 1; i <= kLines; ++i) {
+    chunk += "Q" + std::to_string(i) + ":";
+    for (int w = 0; w < 4; ++w) chunk += words[next() % words.size()];
+    chunk += question_end;
+    for (int o = 0; o < 4; ++o) {
+      chunk += sep;
+      chunk += words[next() % words.size()];
+      chunk += "opt" + std::to_string(next() % 100);
+    }
+    chunk += "\r\n";
+    if (chunk.size() > (1u << 20)) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      total += chunk.size();
+      chunk.clear();
+    }
+  }
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  total += chunk.size();
+  out.close();
+  return out ? total : 0;
+}
+
+// Runs `wc -l path` with its output thrown away; seconds taken.
+double TimeWc(const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>("wc"), const_cast<char*>("-l"),
+                             const_cast<char*>(path.c_str()), nullptr};
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+}  // namespace
+
+int main() {
+  const char* tmpdir = getenv("TMPDIR");
+  std::string folder_pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/xiti-bench-XXXXXX";
+  if (!mkdtemp(folder_pattern.data())) {
+    std::cerr << "bench_bank_import: cannot make a temporary folder\n";
+    return 1;
+  }
+  const std::string folder = folder_pattern;
+  const std::string path = folder + "/bank.txt";
+  const size_t file_bytes = WriteBank(path);
+  if (file_bytes == 0) {
+    std::cerr << "bench_bank_import: cannot write " << path << "\n";
+    std::filesystem::remove_all(folder);
+    return 1;
+  }
+  const xiti::Text gbk_path = *xiti::NameFromNative(path);
+
+  std::ostringstream sink;
+  xiti::HeadlessFields fields;
+  xiti::HeadlessDesktop desktop(sink);
+  int failures = 0;
+
+  // Peak memory of the first import, measured from a fresh peak.
+  const long rss_before = StatusKb("VmRSS");
+  ResetPeak();
+  desktop.QueueChoice(gbk_path);
+  xiti::ImportBank(fields, desktop);
+  const long peak = StatusKb("VmHWM");
+  const long held = StatusKb("VmRSS");
+  if (xiti::CurrentBank()->Count() != kLines ||
+      fields.GetFieldText(xiti::field::提示编辑框) != xiti::Utf8ToGbk("可生成习题")) {
+    std::cerr << "bench_bank_import: the bank did not load as expected\n";
+    ++failures;
+  }
+  xiti::ReplaceBank(nullptr);
+
+  double best_wc = 1e9, best_import = 1e9, best_load = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    best_wc = std::min(best_wc, TimeWc(path));
+
+    auto start = Clock::now();
+    desktop.QueueChoice(gbk_path);
+    xiti::ImportBank(fields, desktop);
+    best_import = std::min(best_import, std::chrono::duration<double>(Clock::now() - start).count());
+    if (xiti::CurrentBank()->Count() != kLines) ++failures;
+    xiti::ReplaceBank(nullptr);
+
+    desktop.QueueChoice(gbk_path);
+    xiti::Text text = xiti::ChooseAndReadText(desktop, xiti::Text());
+    start = Clock::now();
+    xiti::LoadBankText(fields, desktop, std::move(text));
+    best_load = std::min(best_load, std::chrono::duration<double>(Clock::now() - start).count());
+    if (xiti::CurrentBank()->Count() != kLines) ++failures;
+    xiti::ReplaceBank(nullptr);
+  }
+
+  const double mb = static_cast<double>(file_bytes) / 1e6;
+  std::printf("bank: %zu lines, %.1f MB\n", kLines, mb);
+  std::printf("wc -l                     %8.1f ms\n", best_wc * 1e3);
+  std::printf("ImportBank (read+split+validate) %8.1f ms  ratio to wc -l %.2fx (aim <= 5x)\n",
+              best_import * 1e3, best_import / best_wc);
+  std::printf("LoadBankText (split+validate)    %8.1f ms  ratio to wc -l %.2fx\n",
+              best_load * 1e3, best_load / best_wc);
+  const double file_kb = static_cast<double>(file_bytes) / 1024.0;
+  std::printf("memory: before %ld kB, peak %ld kB, holding the bank %ld kB\n", rss_before, peak,
+              held);
+  std::printf("peak / file size %.2fx, (peak - before) / file size %.2fx (aim <= 2x)\n",
+              static_cast<double>(peak) / file_kb,
+              static_cast<double>(peak - rss_before) / file_kb);
+
+  std::filesystem::remove_all(folder);
+  if (failures) std::cerr << "bench_bank_import: " << failures << " runs loaded a wrong bank\n";
+  return failures ? 1 : 0;
+}
