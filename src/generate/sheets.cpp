@@ -1,12 +1,88 @@
 #include "generate/sheets.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "bank/bank.h"
+#include "generate/shuffled_draw.h"
 #include "toolkit/codec.h"
+#include "toolkit/files.h"
 
 namespace xiti {
 
-// Placeholder until the sheet writer lands.
-void GenerateSheets(Fields& fields, Desktop&) {
-  fields.SetFieldText(field::提示编辑框, "not built yet");
+Text SheetFileName(int32_t n) {
+  static const Text kStart = "打乱的习题["_gbk;
+  return Concat(kStart, NumberToText(n), "].txt");
+}
+
+bool WriteSheet(Fields& fields, Desktop& desktop,
+                std::span<const std::string_view> selection, int32_t n,
+                const Text& folder) {
+  static const Text kDone = "生成完毕"_gbk;
+  const TextList labels = SplitText(fields.GetFieldText(field::题标编辑框), ",");
+  const int32_t label_count = static_cast<int32_t>(labels.size());
+  const Text separator = fields.GetFieldText(field::题库分隔符);
+  if (!ValidateBank(fields, desktop, selection)) return false;
+
+  const Text left = fields.GetFieldText(field::左包裹答案符号);
+  const Text right = fields.GetFieldText(field::右包裹答案符号);
+  const IntList option_source = Sequence(2, label_count + 1);
+  Text sheet;
+  for (size_t i = 0; i < selection.size(); ++i) {
+    const auto fields_of_line = SplitTextViews(selection[i], separator);
+    const IntList order = ShuffledDraw(option_source, true, desktop.GetClock());
+    // Validation guarantees the question and one field per label; a field
+    // missing all the same (settings changed meanwhile) shows empty.
+    auto field_at = [&](size_t p) -> std::string_view {
+      return p < fields_of_line.size() ? fields_of_line[p] : std::string_view();
+    };
+    sheet += Concat(NumberToText(static_cast<int32_t>(i + 1)), ":", field_at(0), left, right,
+                    "\r\n");
+    for (int32_t j = 0; j < label_count; ++j) {
+      sheet += Concat(labels[j], field_at(static_cast<size_t>(order[j] - 1)), "  ");
+    }
+    sheet += "\r\n";
+  }
+
+  const Text path = Concat(folder, SheetFileName(n));
+  // Counts as written only when this sheet's bytes are on disk; an older
+  // sheet of the same name does not.
+  if (!ReplaceFileContents(path, {sheet})) return false;
+  fields.SetFieldText(field::提示编辑框, Concat(kDone, NumberToText(n)));
+  desktop.ShellOpen(path);
+  return true;
+}
+
+int32_t GenerateSheetsIn(Fields& fields, Desktop& desktop, const Text& folder) {
+  const Text requested = fields.GetFieldText(field::生成数编辑框);
+  if (requested.empty() || requested == "0") fields.SetFieldText(field::生成数编辑框, "1");
+
+  // One snapshot for the whole run, even if a bank is loaded meanwhile.
+  const BankPtr bank = CurrentBank();
+  if (bank->empty()) {
+    ImportBank(fields, desktop);
+    return 0;
+  }
+  const int32_t sheets = TextToInt(fields.GetFieldText(field::生成数编辑框));
+  const int32_t bank_count = static_cast<int32_t>(bank->Count());
+  int32_t written = 0;
+  for (int32_t n = 1; n <= sheets; ++n) {
+    const IntList order = ShuffledDraw(Sequence(1, bank_count), false, desktop.GetClock());
+    // More questions than the bank holds: the whole bank, in drawn order.
+    const int32_t q = std::min(TextToInt(fields.GetFieldText(field::抽提数编辑框)), bank_count);
+    std::vector<std::string_view> selection;
+    selection.reserve(static_cast<size_t>(std::max(q, 0)));
+    for (int32_t k = 0; k < q; ++k) selection.push_back(bank->Line(static_cast<size_t>(order[k])));
+    if (!WriteSheet(fields, desktop, selection, n, folder)) break;
+    ++written;
+  }
+  return written;
+}
+
+void GenerateSheets(Fields& fields, Desktop& desktop) {
+  // Taken once, so that a dialog of another task moving the current
+  // directory cannot split a run over two folders.
+  GenerateSheetsIn(fields, desktop, CurrentDirectory());
 }
 
 }  // namespace xiti

@@ -1,14 +1,42 @@
-// The exercise sheet writer: shuffled sheets "打乱的习题[n].txt" drawn from the
-// loaded bank. Runs on the calling thread; reads settings through Fields.
+// The exercise sheet writer: sheets "打乱的习题[n].txt" drawn from the loaded
+// bank, each question with its options in a fresh random order behind the
+// option labels and an empty pair of answer wrappers for the pupil.
+//
+// A sheet holds two CR LF lines per question in GBK: "i:question()" and the
+// options line "A:option  B:option  ..." (two blanks after every option).
+// Each sheet replaces any older file of its name in one step, so a reader
+// never sees half a sheet. Runs on the calling thread (the window's, in the
+// window); reads its settings through Fields when it needs them and uses the
+// calling thread's random generator.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/text.h"
 
 namespace xiti {
 
 // The action of 生成习题: writes the requested number of sheets into the
-// current directory and opens each.
+// current directory and opens each. Loads a bank instead when none is
+// loaded.
 void GenerateSheets(Fields& fields, Desktop& desktop);
+
+// The same into folder (ending with "/", or empty for bare names in the
+// current directory). Gives the number of sheets written.
+int32_t GenerateSheetsIn(Fields& fields, Desktop& desktop, const Text& folder);
+
+// The name of sheet n.
+Text SheetFileName(int32_t n);
+
+// Validates the selection and writes it as sheet n into folder; on success
+// shows "生成完毕" + n, opens the sheet and gives true. A failed validation
+// (reported by it) or write gives false.
+bool WriteSheet(Fields& fields, Desktop& desktop,
+                std::span<const std::string_view> selection, int32_t n,
+                const Text& folder = Text());
 
 }  // namespace xiti

@@ -1,10 +1,209 @@
 #include "marking/marking.h"
 
-namespace xiti {
+#include <algorithm>
+#include <unordered_set>
 
-// Placeholder until marking lands.
-void MarkAnsweredSheet(Fields& fields, Desktop&) {
-  fields.SetFieldText(field::提示编辑框, "not built yet");
+#include "bank/displays.h"
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/files.h"
+
+namespace xiti {
+namespace {
+
+constexpr size_t kMarkedEntries = 4;
+
+// The folder part of a path, with its final "/"; empty for a bare name.
+Text FolderOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? Text() : Text(path.substr(0, slash + 1));
+}
+
+bool EqualsOneOf(std::string_view code, const TextList& codes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (codes[i] == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+MarkingSettings ReadMarkingSettings(Fields& fields) {
+  MarkingSettings s;
+  s.separator = fields.GetFieldText(field::题库分隔符);
+  s.labels = SplitText(fields.GetFieldText(field::题标编辑框), ",");
+  s.codes = SplitText(fields.GetFieldText(field::填写格式编辑框), ",");
+  return s;
+}
+
+MarkingBank MarkingBankFor(BankPtr bank, const MarkingSettings& settings) {
+  MarkingBank mb;
+  mb.index = SharedBankIndex(bank, settings.separator, settings.labels.size());
+  mb.bank = std::move(bank);
+  return mb;
+}
+
+SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings,
+                        std::string_view left, std::string_view right,
+                        AnsweredSheet& sheet) {
+  SheetVerdict v;
+  v.question_count = sheet.question_count;
+  if (sheet.question_count <= 0) {
+    // Nothing to mark is not "all right".
+    v.unrecognised = 1;
+    return v;
+  }
+  const size_t label_count =
+      std::min({kMarkedEntries, settings.labels.size(), settings.codes.size()});
+  const size_t code_count = std::min(kMarkedEntries, settings.codes.size());
+  const BankSnapshot& snapshot = *bank.bank;
+  // This run's removals from the working bank: lines matched to a wrong answer.
+  std::unordered_set<uint32_t> removed;
+  // An unrecognised question ends the run; the wrong answers found so far
+  // are dropped.
+  auto stop = [&v](int32_t k, bool answer) {
+    v.unrecognised = k;
+    v.unrecognised_answer = answer;
+    v.wrong.clear();
+    v.pupil_answers.clear();
+    v.correct_answers.clear();
+    return v;
+  };
+
+  for (int32_t k = 1; k <= sheet.question_count; ++k) {
+    Text& question_line = sheet.lines[static_cast<size_t>(2 * k - 2)];
+    const Text& options_line = sheet.lines[static_cast<size_t>(2 * k - 1)];
+    question_line = NormaliseQuestionLine(question_line, settings.separator, left, right);
+    const Text t = QuestionTextOf(question_line, settings.separator, left);
+    if (t.empty()) return stop(k, false);
+
+    Text correct_code;
+    bool prepared = false;
+    Text options[kMarkedEntries];  // the option text after each label
+    Text answer;
+    for (const uint32_t line : bank.index->LinesWithQuestion(snapshot, t)) {
+      if (removed.count(line)) continue;
+      if (!prepared) {
+        // The same as OptionTextAfter for each label, converting the line once.
+        const Text converted = ToHalfWidth(ToUpper(options_line));
+        for (size_t i = 0; i < label_count; ++i) {
+          options[i] = TextBetween(converted, settings.labels[i], "  ");
+        }
+        answer = AnswerCodeOf(question_line, left, right);
+        prepared = true;
+      }
+      const auto parts = SplitTextViews(snapshot.Line(line), settings.separator);
+      if (parts.size() >= 2) {
+        const Text correct = ComparableAnswer(parts[1]);
+        for (size_t i = 0; i < label_count; ++i) {
+          if (correct == options[i]) correct_code = settings.codes[i];  // the last match wins
+        }
+      }
+      if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
+      if (answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
+      const Text number = NumberToText(k);
+      v.wrong.push_back(k);
+      v.pupil_answers += Concat(number, ":", answer, ",");
+      v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
+      removed.insert(line);
+      break;
+    }
+    if (correct_code.empty()) return stop(k, true);
+  }
+  return v;
+}
+
+Text MarkReport(const SheetVerdict& verdict) {
+  static const Text kAllRight = "你的答案全部正确！\r\n"_gbk;
+  static const Text kPupil = "你的答案:"_gbk;
+  static const Text kCorrect = "\r\n正确答案:"_gbk;
+  if (verdict.pupil_answers.empty()) return kAllRight;
+  return Concat(kPupil, verdict.pupil_answers, kCorrect, verdict.correct_answers, "\r\n");
+}
+
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
+                     const MarkingSettings& settings, AnsweredSheet sheet) {
+  static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
+  static const Text kQuestionStatus = "无法识别题目"_gbk;
+  static const Text kAnswerStatus = "无法识别答案"_gbk;
+  static const Text kMarkedPrefix = "已批阅"_gbk;
+
+  MarkResult result;
+  const Text left = fields.GetFieldText(field::左包裹答案符号);
+  const Text right = fields.GetFieldText(field::右包裹答案符号);
+  result.verdict = JudgeSheet(bank, settings, left, right, sheet);
+  const SheetVerdict& v = result.verdict;
+  if (v.unrecognised != 0) {
+    ShowRecognisedFormats(fields);
+    fields.AppendFieldText(field::样本编辑框, {kUnrecognised, NumberToText(v.unrecognised)});
+    fields.SetFieldText(field::提示编辑框, v.unrecognised_answer ? kAnswerStatus : kQuestionStatus);
+    result.outcome = v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer
+                                           : MarkOutcome::kUnrecognisedQuestion;
+    return result;
+  }
+
+  // The sheet as stored now, every byte of it: what follows a zero byte or
+  // 0x1A is carried over too. Opened for writing as well, so that a sheet
+  // that may not be written is left alone.
+  const FileHandle handle = OpenDiskFile(sheet.path, 3, 1);
+  if (handle == 0) {
+    result.outcome = MarkOutcome::kNotReopened;
+    return result;
+  }
+  const ByteBuffer stored = ReadAllBytes(handle);
+  CloseFile(handle);
+
+  // Replaced whole: until the new file is complete the old one stays.
+  if (!ReplaceFileContents(sheet.path, {MarkReport(v), stored})) {
+    result.outcome = MarkOutcome::kWriteFailed;
+    return result;
+  }
+  const Text marked = Concat(FolderOf(sheet.path), kMarkedPrefix, FileNamePart(sheet.path));
+  if (!RenameFile(sheet.path, marked)) {
+    result.outcome = MarkOutcome::kRenameFailed;
+    return result;
+  }
+  result.outcome = MarkOutcome::kMarked;
+  result.marked_path = marked;
+  return result;
+}
+
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank,
+                         const MarkingSettings& settings, const Text& path) {
+  // Read as the open-file dialog reads: for reading only, as text.
+  const FileHandle handle = OpenDiskFile(path, 1, 1);
+  AnsweredSheet sheet = SheetFromText(ReadAllText(handle));
+  CloseFile(handle);
+  sheet.chosen = true;
+  sheet.path = path;
+  return MarkSheet(fields, bank, settings, std::move(sheet));
+}
+
+void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
+  const MarkingSettings settings = ReadMarkingSettings(fields);
+  BankPtr snapshot = CurrentBank();
+  if (snapshot->empty()) {
+    ImportBank(fields, desktop);
+    return;
+  }
+  const MarkingBank bank = MarkingBankFor(std::move(snapshot), settings);
+  if (!bank.Valid()) {
+    ValidateBank(fields, desktop, bank.bank->Lines());  // reports the bad line
+    ImportBank(fields, desktop);
+    return;
+  }
+  AnsweredSheet sheet = LoadAnsweredSheet(desktop);
+  if (!sheet.chosen) return;  // cancelled: nothing is marked
+  const MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
+  switch (result.outcome) {
+    case MarkOutcome::kMarked:
+    case MarkOutcome::kRenameFailed:
+    case MarkOutcome::kWriteFailed:
+      SetLastOpenedPath(Text());
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace xiti

@@ -1,13 +1,97 @@
-// Marking an answered sheet against the loaded bank: the report in front of
-// the sheet and the rename to "已批阅" + its name.
+// Marking an answered sheet against the loaded bank: each question is found
+// in the bank, the code of the bank's correct option on the sheet is compared
+// with the pupil's code, and a report of the wrong answers is written in
+// front of the sheet, which is then renamed "已批阅" + its name in its own
+// folder. A question or answer that cannot be recognised stops the run with
+// the recognised formats in the text area and leaves the file as it was.
+//
+// A run keeps its own bank snapshot, settings, sheet path and removals, so
+// several runs may go on at once on different threads; they share only the
+// immutable bank index (see bank_index.h) and the fields, which are safe from
+// any thread. The pupil's file is only ever replaced whole (a new file renamed
+// over it), never truncated in place.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bank/bank.h"
+#include "marking/bank_index.h"
+#include "marking/sheet_reading.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 
 namespace xiti {
 
-// The action of 核对答案 (run as a background task).
+// The settings read when a run starts. Only the first four labels and codes
+// take part; with fewer, only those present.
+struct MarkingSettings {
+  Text separator;
+  TextList labels;
+  TextList codes;
+};
+
+MarkingSettings ReadMarkingSettings(Fields& fields);
+
+// The bank of a run: the snapshot taken at its start and its index.
+struct MarkingBank {
+  BankPtr bank;
+  std::shared_ptr<const BankIndex> index;
+
+  bool Valid() const { return index && index->FirstInvalidLine() == 0; }
+};
+
+// The bank with its shared index for these settings (built on first use).
+MarkingBank MarkingBankFor(BankPtr bank, const MarkingSettings& settings);
+
+// What the questions of a sheet came to, before anything is written.
+struct SheetVerdict {
+  int32_t question_count = 0;
+  // The question (1-based) that stopped the run, 0 when all were recognised.
+  int32_t unrecognised = 0;
+  bool unrecognised_answer = false;  // false: the question itself
+  std::vector<int32_t> wrong;        // questions answered wrongly, in order
+  Text pupil_answers;                // "k:code," per wrong answer
+  Text correct_answers;              // "k:code," per wrong answer
+};
+
+// Judges every question of the sheet; normalises its question lines in place.
+// A sheet without any question counts as an unrecognised question 1.
+SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings,
+                        std::string_view left, std::string_view right,
+                        AnsweredSheet& sheet);
+
+// The report line(s) written in front of a marked sheet.
+Text MarkReport(const SheetVerdict& verdict);
+
+enum class MarkOutcome {
+  kMarked,                // report written and file renamed
+  kRenameFailed,          // report written, the file keeps its name
+  kWriteFailed,           // nothing changed
+  kNotReopened,           // the sheet could not be opened again; nothing changed
+  kUnrecognisedQuestion,  // formats shown; nothing changed
+  kUnrecognisedAnswer,    // formats shown; nothing changed
+};
+
+struct MarkResult {
+  MarkOutcome outcome = MarkOutcome::kNotReopened;
+  SheetVerdict verdict;
+  Text marked_path;  // the sheet's new path (kMarked)
+};
+
+// Marks a sheet already read: judges it (reading the wrappers now), and then
+// either reports the unrecognised question in the fields or writes the report
+// in front of the file at sheet.path and renames it.
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
+                     const MarkingSettings& settings, AnsweredSheet sheet);
+
+// Reads the sheet file at path and marks it as MarkSheet does.
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank,
+                         const MarkingSettings& settings, const Text& path);
+
+// The action of 核对答案, run as a background task: loads a bank first when
+// none is usable, otherwise asks for a sheet and marks it.
 void MarkAnsweredSheet(Fields& fields, Desktop& desktop);
 
 }  // namespace xiti

@@ -1,0 +1,107 @@
+#include "marking/bank_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <mutex>
+
+namespace xiti {
+namespace {
+
+// Field 1 of a bank line as SplitText gives it: the bytes before the first
+// separator found on a character boundary.
+std::string_view FirstField(std::string_view line, std::string_view separator) {
+  if (separator.empty()) return line;
+  const int32_t p = FindText(line, separator);
+  return p < 0 ? line : line.substr(0, static_cast<size_t>(p - 1));
+}
+
+uint64_t HashOf(std::string_view comparable) {
+  return static_cast<uint64_t>(std::hash<std::string_view>{}(comparable));
+}
+
+}  // namespace
+
+Text ComparableQuestion(std::string_view question) { return ToUpper(ToHalfWidth(question)); }
+
+Text ComparableAnswer(std::string_view answer) { return ToHalfWidth(ToUpper(answer)); }
+
+BankIndex::BankIndex(const BankSnapshot& bank, std::string_view separator,
+                     size_t label_count)
+    : separator_(separator) {
+  const auto lines = bank.Lines();
+  first_invalid_ = ::xiti::FirstInvalidLine(lines, separator, label_count);
+  entries_.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    entries_.push_back(
+        {HashOf(ComparableQuestion(FirstField(lines[i], separator))), static_cast<uint32_t>(i + 1)});
+  }
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.line < b.line;
+  });
+  if (entries_.empty()) return;
+  // About one entry per bucket: the top bits of the hash pick the bucket.
+  const int bits = std::max(1, static_cast<int>(std::bit_width(entries_.size() - 1)));
+  shift_ = 64 - bits;
+  const size_t bucket_count = size_t{1} << bits;
+  buckets_.assign(bucket_count + 1, 0);
+  size_t e = 0;
+  for (size_t b = 0; b < bucket_count; ++b) {
+    buckets_[b] = static_cast<uint32_t>(e);
+    while (e < entries_.size() && (entries_[e].hash >> shift_) == b) ++e;
+  }
+  buckets_[bucket_count] = static_cast<uint32_t>(entries_.size());
+}
+
+std::vector<uint32_t> BankIndex::LinesWithQuestion(const BankSnapshot& bank,
+                                                   std::string_view question) const {
+  std::vector<uint32_t> found;
+  if (entries_.empty()) return found;
+  const uint64_t hash = HashOf(question);
+  const size_t bucket = static_cast<size_t>(hash >> shift_);
+  for (uint32_t e = buckets_[bucket]; e < buckets_[bucket + 1]; ++e) {
+    const Entry& entry = entries_[e];
+    if (entry.hash < hash) continue;
+    if (entry.hash > hash) break;
+    // Equal hashes are checked against the line itself.
+    if (entry.line <= bank.Count() &&
+        ComparableQuestion(FirstField(bank.Line(entry.line), separator_)) == question) {
+      found.push_back(entry.line);
+    }
+  }
+  return found;
+}
+
+std::shared_ptr<const BankIndex> SharedBankIndex(const BankPtr& bank,
+                                                 std::string_view separator,
+                                                 size_t label_count) {
+  struct Cached {
+    std::weak_ptr<const BankSnapshot> bank;
+    Text separator;
+    size_t label_count;
+    std::shared_ptr<const BankIndex> index;
+  };
+  // A few entries, so that runs with two banks or settings in turn do not
+  // rebuild every time.
+  constexpr size_t kKept = 4;
+  static std::mutex* mu = new std::mutex;  // lives to the end of the process
+  static auto* cache = new std::vector<Cached>;
+
+  std::lock_guard<std::mutex> lock(*mu);
+  std::erase_if(*cache, [](const Cached& c) { return c.bank.expired(); });
+  for (auto it = cache->begin(); it != cache->end(); ++it) {
+    const bool same_bank = !it->bank.owner_before(bank) && !bank.owner_before(it->bank);
+    if (same_bank && it->separator == separator && it->label_count == label_count) {
+      std::rotate(cache->begin(), it, it + 1);  // most recent first
+      return cache->front().index;
+    }
+  }
+  // Built under the lock: a second run with the same bank waits for this
+  // build instead of repeating it.
+  auto index = std::make_shared<const BankIndex>(*bank, separator, label_count);
+  cache->insert(cache->begin(), Cached{bank, Text(separator), label_count, index});
+  if (cache->size() > kKept) cache->erase(cache->begin() + kKept, cache->end());
+  return index;
+}
+
+}  // namespace xiti

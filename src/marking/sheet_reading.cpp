@@ -1,0 +1,50 @@
+#include "marking/sheet_reading.h"
+
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+
+namespace xiti {
+
+AnsweredSheet SheetFromText(const Text& text) {
+  AnsweredSheet sheet;
+  sheet.lines = SplitText(text, "\r\n");
+  sheet.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
+  return sheet;
+}
+
+AnsweredSheet LoadAnsweredSheet(Desktop& desktop) {
+  static const Text kPrompt = "读入习题"_gbk;
+  ChosenText chosen = ChooseAndRead(desktop, kPrompt);
+  AnsweredSheet sheet = SheetFromText(chosen.content);
+  sheet.chosen = chosen.chosen;
+  sheet.path = std::move(chosen.path);
+  return sheet;
+}
+
+Text NormaliseQuestionLine(std::string_view line, std::string_view separator,
+                           std::string_view left, std::string_view right) {
+  Text h = ToHalfWidth(line);
+  // Only the first colon; without one the replacement finds nothing.
+  h = ReplaceSubtext(h, ":", separator, FindText(h, ":"), 1, false);
+  // Doubling from the last occurrence on leaves the earlier ones single. An
+  // absent wrapper gives -1, which scans the whole line.
+  h = ReplaceSubtext(h, left, Concat(left, left), FindTextReverse(h, left), -1, false);
+  h = ReplaceSubtext(h, right, Concat(right, right), FindTextReverse(h, right), -1, false);
+  return h;
+}
+
+Text QuestionTextOf(std::string_view normalised, std::string_view separator,
+                    std::string_view left) {
+  return ToHalfWidth(ToUpper(TextBetween(normalised, separator, Concat(left, left))));
+}
+
+Text AnswerCodeOf(std::string_view normalised, std::string_view left,
+                  std::string_view right) {
+  return ToUpper(ToHalfWidth(TextBetween(normalised, Concat(left, left), Concat(right, right))));
+}
+
+Text OptionTextAfter(std::string_view options_line, std::string_view label) {
+  return TextBetween(ToHalfWidth(ToUpper(options_line)), label, "  ");
+}
+
+}  // namespace xiti

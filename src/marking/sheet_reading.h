@@ -1,0 +1,56 @@
+// Reading an answered exercise sheet: its lines and question count, and the
+// four conversions that turn one question line and its options line into the
+// comparable question text, the pupil's answer code and the option texts.
+//
+// A sheet holds two lines per question: "k:question(answer)" and the options
+// line "A:option  B:option  ...". Pupils may type full-width forms and lower
+// case; the conversions fold both so that marking compares like with like.
+//
+// Everything here is a pure function of its arguments except
+// LoadAnsweredSheet, which shows the open-file dialog through Desktop; all of
+// it is safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/desktop.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+// One answered sheet as read for marking.
+struct AnsweredSheet {
+  bool chosen = false;     // false: the dialog was cancelled
+  Text path;               // the chosen file (the prompt when cancelled)
+  TextList lines;          // the sheet's CR LF lines
+  int32_t question_count = 0;  // Count(lines) / 2, remainder dropped
+};
+
+// The lines and question count of a sheet's text.
+AnsweredSheet SheetFromText(const Text& text);
+
+// Asks for the sheet ("读入习题") and reads it. A cancelled dialog reads
+// nothing and gives no question.
+AnsweredSheet LoadAnsweredSheet(Desktop& desktop);
+
+// The question line made half-width, its first colon replaced by the
+// separator, its last left wrapper and then its last right wrapper doubled
+// (matches of the wrappers are found without regard to ASCII case).
+Text NormaliseQuestionLine(std::string_view line, std::string_view separator,
+                           std::string_view left, std::string_view right);
+
+// The text between the separator and the doubled left wrapper of a
+// normalised line, upper-cased and half-width.
+Text QuestionTextOf(std::string_view normalised, std::string_view separator,
+                    std::string_view left);
+
+// The text between the doubled left and the doubled right wrapper of a
+// normalised line, half-width and upper-cased.
+Text AnswerCodeOf(std::string_view normalised, std::string_view left,
+                  std::string_view right);
+
+// The text after label up to the next two blanks, on the options line
+// upper-cased and then made half-width.
+Text OptionTextAfter(std::string_view options_line, std::string_view label);
+
+}  // namespace xiti
