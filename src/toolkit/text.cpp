@@ -41,6 +41,31 @@ void ForEachSplit(std::string_view text, std::string_view sep, OnPiece piece) {
   const size_t m = sep.size();
   const char first = sep[0];
   size_t start = 0;
+  if (!IsLead(static_cast<unsigned char>(first))) {
+    // Fast path for a separator that starts below 0x80 (CR LF above all).
+    // Such a byte never starts a character, and right after any byte below
+    // 0x80 the walk stands on a character boundary. So a candidate found by
+    // memchr is on a boundary exactly when an even number of bytes of 0x80
+    // or above run up to it from the last byte below 0x80, or from a
+    // boundary already known.
+    size_t known = 0;  // a character boundary
+    size_t from = 0;
+    while (n - from >= m) {
+      const void* hit = std::memchr(text.data() + from, first, n - from - m + 1);
+      if (!hit) break;
+      const size_t q = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+      size_t k = q;
+      while (k > known && IsLead(Byte(text, k - 1))) --k;
+      if ((q - k) % 2 == 0 && MatchAt(text, q, sep, false)) {
+        piece(text.substr(start, q - start));
+        start = known = from = q + m;
+      } else {
+        known = from = q + 1;  // the byte at q ended a character either way
+      }
+    }
+    if (start < n) piece(text.substr(start));
+    return;
+  }
   size_t i = 0;
   while (i < n && n - i >= m) {
     const unsigned char b = Byte(text, i);

@@ -32,6 +32,11 @@ TEST(SplitText, Cases) {
       {"cut text keeps its lone byte in the last piece", "a,\xB0", ",", {"a", "\xB0"}},
       {"one-byte separator equal to a lone byte is not matched", "a\xB0", "\xB0", {"a\xB0"}},
       {"Chinese separator", G("甲，乙，"), G("，"), {G("甲"), G("乙")}},
+      {"CR LF after a first byte is part of its character", "a\x81\r\nb", "\r\n", {"a\x81\r\nb"}},
+      {"CR LF after a whole character splits", "\x81\x81\r\nb\xB0\xA1\xB0\r\nc\r\n", "\r\n",
+       {"\x81\x81", "b\xB0\xA1\xB0\r\nc"}},
+      {"separator inside a character, then a real one", kBar + "|" + kBar + "\x81|", "|",
+       {kBar, kBar + "\x81|"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitText(c.text, c.sep), c.want) << c.name;
