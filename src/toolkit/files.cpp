@@ -319,6 +319,34 @@ FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
   return h;
 }
 
+FileHandle CreateNewDiskFile(std::string_view name, int share) {
+  if (name.empty() || share < 1 || share > 4) return 0;
+  const auto native = NativeName(name);
+  if (!native) return 0;
+  // O_EXCL with O_CREAT fails on any existing name, a link included.
+  const int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    unlink(native->c_str());
+    return 0;
+  }
+  auto e = std::make_shared<Entry>();
+  e->kind = Kind::kDisk;
+  e->fd = fd;
+  e->can_write = true;
+  e->share = share;
+  e->dev = st.st_dev;
+  e->ino = st.st_ino;
+  const FileHandle h = FileTable::Get().AddDisk(std::move(e));
+  if (h == 0) {  // a brand-new inode cannot be held by another open
+    close(fd);
+    unlink(native->c_str());
+  }
+  return h;
+}
+
 FileHandle OpenMemoryFile() {
   auto e = std::make_shared<Entry>();
   e->kind = Kind::kMemory;

@@ -38,6 +38,10 @@ inline constexpr int64_t kMaxFileBytes = 0x7FFFFFFF;
 // system or a share conflict. A truncating open truncates only after the
 // share check has passed.
 FileHandle OpenDiskFile(std::string_view name, int mode = 3, int share = 1);
+// Creates name, which must not exist (not even as a symbolic link, which is
+// never followed), open for writing at position 0 with the given share mode
+// (1..4). Gives 0 when it exists, the share is bad or the system refuses.
+FileHandle CreateNewDiskFile(std::string_view name, int share = 4);
 // A new empty in-memory file.
 FileHandle OpenMemoryFile();
 // Closes and retires the handle; an invalid handle does nothing.

@@ -165,6 +165,24 @@ TEST_F(FilesTest, WriteNewFileNeverFollowsOrOverwrites) {
   EXPECT_FALSE(Exists(Path("elsewhere.txt")));
 }
 
+TEST_F(FilesTest, CreateNewDiskFileIsExclusive) {
+  const FileHandle h = CreateNewDiskFile("n.bin");
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(OpenDiskFile("n.bin", 1), 0u);  // share 4: nobody else
+  EXPECT_TRUE(WriteBytes(h, {std::string_view("a\0b", 3)}));
+  CloseFile(h);
+  EXPECT_EQ(ReadFile(Path("n.bin")), std::string("a\0b", 3));
+  EXPECT_EQ(CreateNewDiskFile("n.bin"), 0u);  // exists: untouched
+  EXPECT_EQ(ReadFile(Path("n.bin")), std::string("a\0b", 3));
+  ASSERT_EQ(symlink("elsewhere.bin", Path("trap.bin").c_str()), 0);
+  EXPECT_EQ(CreateNewDiskFile("trap.bin"), 0u);
+  EXPECT_FALSE(Exists(Path("elsewhere.bin")));
+  EXPECT_EQ(CreateNewDiskFile(""), 0u);
+  EXPECT_EQ(CreateNewDiskFile("s.bin", 5), 0u);
+  EXPECT_FALSE(Exists(Path("s.bin")));
+  EXPECT_EQ(CreateNewDiskFile("missing-folder/x.bin"), 0u);
+}
+
 TEST_F(FilesTest, RenameRemoveExists) {
   WriteFile(Path("a.txt"), "a");
   WriteFile(Path("b.txt"), "b");

@@ -1,10 +1,60 @@
 #include "update/update.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+#include "update/client_connect.h"
+#include "update/download_address.h"
+#include "update/package_download.h"
+#include "update/release_page.h"
+#include "update/web_page.h"
 
 namespace xiti {
+namespace {
 
-// Placeholders until the update lands.
+std::atomic<bool> g_update_running{false};
+std::atomic<Lock*> g_update_lock{nullptr};
+
+struct Remembered {
+  std::mutex mu;
+  Text latest_version;
+  Text download_host;
+  Text download_file_name;
+};
+
+Remembered& Memory() {
+  static Remembered* memory = new Remembered;  // outlives every task
+  return *memory;
+}
+
+void Remember(Text Remembered::*member, const Text& value) {
+  std::lock_guard<std::mutex> lock(Memory().mu);
+  Memory().*member = value;
+}
+
+Text Recall(Text Remembered::*member) {
+  std::lock_guard<std::mutex> lock(Memory().mu);
+  return Memory().*member;
+}
+
+void EndUpdate(const UpdateSettings& settings, UpdateOutcome outcome, Text path = Text()) {
+  FinishUpdate();
+  if (settings.on_end) settings.on_end(UpdateResult{outcome, std::move(path)});
+}
+
+const Text& UpgradeTitle() {
+  static const Text title = "软件升级"_gbk;
+  return title;
+}
+
+}  // namespace
+
 UpdateSettings DefaultUpdateSettings() {
   UpdateSettings s;
   const char* url = std::getenv("XITI_RELEASE_URL");
@@ -12,10 +62,84 @@ UpdateSettings DefaultUpdateSettings() {
   return s;
 }
 
-bool BeginUpdateClick() { return true; }
+bool BeginUpdateClick() {
+  g_update_lock.store(CreateLock());
+  bool idle = false;
+  return g_update_running.compare_exchange_strong(idle, true);
+}
 
-void CheckForUpdate(Fields& fields, Desktop&, ConnectionHost&, const UpdateSettings&) {
-  fields.SetFieldText(field::提示编辑框, "not built yet");
+void FinishUpdate() { g_update_running.store(false); }
+
+bool UpdateRunning() { return g_update_running.load(); }
+
+Lock* CurrentUpdateLock() { return g_update_lock.load(); }
+
+Text LatestVersion() { return Recall(&Remembered::latest_version); }
+Text DownloadHost() { return Recall(&Remembered::download_host); }
+Text DownloadFileName() { return Recall(&Remembered::download_file_name); }
+
+void CheckForUpdate(Fields& fields, Desktop& desktop, ConnectionHost& host,
+                    const UpdateSettings& settings) {
+  static const Text kNoLink = "获得地址连接失败，可能已经被阻止！"_gbk;
+  static const Text kContact = "习题 Xiti 软件升级 — 联系开发者"_gbk;
+  static const Text kNewest = "您现在用的版本已经是最新的！"_gbk;
+
+  const ReleaseCheck check =
+      ParseReleasePage(ReadWebPage(settings.release_url, settings.page_timeout_ms));
+  if (check.decision == ReleaseDecision::kNoLink) {
+    ShowMessage(desktop, kNoLink, kStyleSystemModalInfo, kContact);
+    EndUpdate(settings, UpdateOutcome::kNoLink);
+    return;
+  }
+  Remember(&Remembered::latest_version, check.version);
+  if (check.decision == ReleaseDecision::kUpToDate) {
+    ShowMessage(desktop, kNewest, kStyleSystemModalInfo, UpgradeTitle());
+    EndUpdate(settings, UpdateOutcome::kUpToDate);
+    return;
+  }
+  StartDownload(fields, desktop, host, settings, check.link);
+}
+
+void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
+                   const UpdateSettings& settings, const Text& link) {
+  static const Text kConnectFailed = "连接服务器失败，软件升级失败。"_gbk;
+  static const Text kFailed = "软件升级失败。"_gbk;
+
+  const DownloadAddress address = ParseDownloadAddress(link);
+  Remember(&Remembered::download_host, address.host);
+  Remember(&Remembered::download_file_name, address.file_name);
+  // A link that would add lines to the request, or a name that cannot be a
+  // file of the target folder, is refused before anything is sent.
+  if (!IsSendableLink(address.trimmed) || !IsUsableFileName(address.file_name)) {
+    ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
+    EndUpdate(settings, UpdateOutcome::kDownloadFailed);
+    return;
+  }
+
+  const int fd = address.port_ok
+                     ? ClientConnect(address.host, address.port, settings.connect_timeout_ms)
+                     : -1;
+  if (fd < 0) {
+    ShowMessage(desktop, kConnectFailed, kStyleTaskModalInfo, UpgradeTitle());
+    EndUpdate(settings, UpdateOutcome::kConnectFailed);
+    return;
+  }
+  if (!ClientSend(fd, BuildDownloadRequest(address))) {
+    close(fd);
+    ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
+    EndUpdate(settings, UpdateOutcome::kDownloadFailed);
+    return;
+  }
+
+  auto download = std::make_shared<PackageDownload>(
+      fields, desktop, desktop.SpecialFolder(3), address.file_name, LatestVersion(),
+      [settings](const DownloadResult& result) {
+        DeleteLock(g_update_lock.exchange(nullptr));
+        EndUpdate(settings,
+                  result.ok ? UpdateOutcome::kDownloaded : UpdateOutcome::kDownloadFailed,
+                  result.path);
+      });
+  host.Adopt(fd, std::move(download), settings.idle_timeout_ms);
 }
 
 }  // namespace xiti

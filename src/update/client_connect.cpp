@@ -1,0 +1,97 @@
+#include "update/client_connect.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace xiti {
+namespace {
+
+// Connects fd to the address, waiting at most timeout_ms (0: no limit).
+bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeout_ms) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  if (connect(fd, address, length) != 0) {
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int wait = -1;
+      if (timeout_ms > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        wait = static_cast<int>(left.count());
+      }
+      pollfd p{fd, POLLOUT, 0};
+      const int r = poll(&p, 1, wait);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;  // error, or the time is up
+      break;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return false;
+  }
+  return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+int ConnectTo(const sockaddr* address, socklen_t length, int timeout_ms) {
+  const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (!ConnectWithin(fd, address, length, timeout_ms)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int ClientConnect(std::string_view host, int port, int timeout_ms) {
+  if (host.empty() || host.find('\0') != std::string_view::npos) return -1;
+  if (port <= 0) port = 1;
+  if (port > 65535) return -1;
+  const std::string name(host);
+
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, name.c_str(), &v4.sin_addr) == 1) {
+    return ConnectTo(reinterpret_cast<const sockaddr*>(&v4), sizeof v4, timeout_ms);
+  }
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
+  const int fd = ConnectTo(found->ai_addr, found->ai_addrlen, timeout_ms);
+  freeaddrinfo(found);
+  return fd;
+}
+
+bool ClientSend(int fd, std::string_view data) {
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace xiti

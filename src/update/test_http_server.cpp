@@ -1,0 +1,172 @@
+#include "test_http_server.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace xiti::testing {
+namespace {
+
+int ListenOnLoopback(int* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t size = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+bool SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string HttpResponse(std::string_view status, std::string_view body,
+                         std::string_view header_lines) {
+  std::string r = "HTTP/1.0 ";
+  r.append(status).append("\r\n").append(header_lines).append("\r\n").append(body);
+  return r;
+}
+
+ScriptedServer::ScriptedServer() {
+  listen_fd_ = ListenOnLoopback(&port_);
+  stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (listen_fd_ < 0 || stop_fd_ < 0) throw std::runtime_error("test server: no socket");
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  stopped_cv_.notify_all();
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(stop_fd_, &one, sizeof one);
+  acceptor_.join();
+  for (std::thread& t : handlers_) t.join();
+  close(listen_fd_);
+  close(stop_fd_);
+}
+
+std::string ScriptedServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+void ScriptedServer::Serve(ServerScript script) {
+  std::lock_guard<std::mutex> lock(mu_);
+  scripts_.push_back(std::move(script));
+}
+
+std::vector<std::string> ScriptedServer::Requests() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+
+bool ScriptedServer::WaitForRequests(size_t n) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return stopped_cv_.wait_for(lock, std::chrono::seconds(30),
+                              [&] { return requests_.size() >= n; });
+}
+
+void ScriptedServer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+  }
+  stopped_cv_.notify_all();
+}
+
+int ScriptedServer::RefusedPort() {
+  int port = 0;
+  const int fd = ListenOnLoopback(&port);
+  if (fd < 0) throw std::runtime_error("test server: no socket");
+  close(fd);  // nothing listens there now
+  return port;
+}
+
+bool ScriptedServer::WaitReadable(int fd) {
+  pollfd p[2] = {{fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+  for (;;) {
+    const int r = poll(p, 2, -1);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0 && !(p[1].revents & POLLIN);
+  }
+}
+
+bool ScriptedServer::SleepUnlessStopped(int ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return !stopped_cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
+}
+
+void ScriptedServer::AcceptLoop() {
+  while (WaitReadable(listen_fd_)) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard<std::mutex> lock(mu_);
+    handlers_.emplace_back([this, fd] { Handle(fd); });
+  }
+}
+
+void ScriptedServer::Handle(int fd) {
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    if (!WaitReadable(fd)) break;
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    request.append(buffer, static_cast<size_t>(n));
+  }
+  ServerScript script;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    requests_.push_back(request);
+    if (!scripts_.empty()) {
+      script = std::move(scripts_.front());
+      scripts_.pop_front();
+    }
+  }
+  stopped_cv_.notify_all();
+  for (const ServerStep& step : script) {
+    if (step.kind == ServerStep::kSend && !SendAll(fd, step.bytes)) break;
+    if (step.kind == ServerStep::kPause && !SleepUnlessStopped(step.ms)) break;
+    if (step.kind == ServerStep::kHold) {
+      std::unique_lock<std::mutex> lock(mu_);
+      stopped_cv_.wait(lock, [&] { return stopping_ || released_; });
+      if (stopping_) break;
+    }
+    if (step.kind == ServerStep::kSilent) {
+      std::unique_lock<std::mutex> lock(mu_);
+      stopped_cv_.wait(lock, [&] { return stopping_; });
+      break;
+    }
+  }
+  close(fd);
+}
+
+}  // namespace xiti::testing

@@ -1,0 +1,49 @@
+// A ConnectionHost without a window: one event thread per host watches every
+// adopted socket and raises its events, one at a time, in arrival order.
+// Used by the command line and the tests.
+//
+// Each readiness of a socket becomes one OnData with every byte that was
+// waiting; the end of the stream or an error becomes OnClosed(false), after
+// the last OnData; a socket that stays silent for its idle limit is closed
+// with OnClosed(true). Adopt is safe from any thread, also from inside an
+// event. Destroying the host stops the thread and closes the sockets still
+// open, without raising their events.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "update/connection.h"
+
+namespace xiti {
+
+class ThreadConnectionHost final : public ConnectionHost {
+ public:
+  ThreadConnectionHost();
+  ~ThreadConnectionHost() override;
+  ThreadConnectionHost(const ThreadConnectionHost&) = delete;
+  ThreadConnectionHost& operator=(const ThreadConnectionHost&) = delete;
+
+  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
+             int idle_limit_ms) override;
+
+ private:
+  struct Pending {
+    int fd;
+    std::shared_ptr<ConnectionEvents> events;
+    int idle_limit_ms;
+  };
+
+  void Run();
+  void Wake();
+
+  int wake_fd_ = -1;  // eventfd: new sockets, or stop
+  std::mutex mu_;
+  std::vector<Pending> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace xiti
