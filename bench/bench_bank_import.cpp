@@ -81,7 +81,7 @@ size_t WriteBank(const std::string& path) {
     for (int o = 0; o < 4; ++o) {
       chunk += sep;
       chunk += words[next() % words.size()];
-      chunk += "opt" + std::to_string(next() % 100);
+      chunk += "o" + std::to_string(next() % 100);
     }
     chunk += "\r\n";
     if (chunk.size() > (1u << 20)) {
@@ -154,7 +154,8 @@ int main() {
   }
   xiti::ReplaceBank(nullptr);
 
-  double best_wc = 1e9, best_import = 1e9, best_load = 1e9;
+  double best_wc = 1e9, best_import = 1e9, best_load = 1e9, best_read = 1e9, best_split = 1e9,
+         best_check = 1e9;
   for (int run = 0; run < kRuns; ++run) {
     best_wc = std::min(best_wc, TimeWc(path));
 
@@ -165,8 +166,22 @@ int main() {
     if (xiti::CurrentBank()->Count() != kLines) ++failures;
     xiti::ReplaceBank(nullptr);
 
+    // The stages one by one: reading the file, cutting it into lines, and
+    // counting the fields of every line.
     desktop.QueueChoice(gbk_path);
+    start = Clock::now();
     xiti::Text text = xiti::ChooseAndReadText(desktop, xiti::Text());
+    best_read = std::min(best_read, std::chrono::duration<double>(Clock::now() - start).count());
+    {
+      xiti::Text copy = text;
+      start = Clock::now();
+      const xiti::BankSnapshot snapshot(std::move(copy));
+      best_split = std::min(best_split, std::chrono::duration<double>(Clock::now() - start).count());
+      start = Clock::now();
+      if (xiti::FirstInvalidLine(snapshot.Lines(), "//", 4) != 0) ++failures;
+      best_check = std::min(best_check, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+
     start = Clock::now();
     xiti::LoadBankText(fields, desktop, std::move(text));
     best_load = std::min(best_load, std::chrono::duration<double>(Clock::now() - start).count());
@@ -181,6 +196,8 @@ int main() {
               best_import * 1e3, best_import / best_wc);
   std::printf("LoadBankText (split+validate)    %8.1f ms  ratio to wc -l %.2fx\n",
               best_load * 1e3, best_load / best_wc);
+  std::printf("  stages: read %.1f ms, split into lines %.1f ms, field counts %.1f ms\n",
+              best_read * 1e3, best_split * 1e3, best_check * 1e3);
   const double file_kb = static_cast<double>(file_bytes) / 1024.0;
   std::printf("memory: before %ld kB, peak %ld kB, holding the bank %ld kB\n", rss_before, peak,
               held);

@@ -23,7 +23,7 @@ BankSlot& Slot() {
 }  // namespace
 
 BankSnapshot::BankSnapshot(Text content) : text_(std::move(content)) {
-  lines_ = SplitBankLines(text_);
+  lines_ = SplitTextViews(text_, "\r\n");
 }
 
 BankPtr CurrentBank() {

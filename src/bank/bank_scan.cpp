@@ -16,6 +16,15 @@ namespace {
 // known to start one; the candidate starts a character when that run of high
 // bytes is even. Every decision moves the anchor past the candidate, so each
 // byte is looked at a bounded number of times and the scan stays linear.
+// True when the bytes after at[0] continue the separator (its first byte
+// is known to match). Separators are short: a plain loop beats a call.
+inline bool RestMatches(const unsigned char* at, std::string_view separator) {
+  for (size_t k = 1; k < separator.size(); ++k) {
+    if (at[k] != static_cast<unsigned char>(separator[k])) return false;
+  }
+  return true;
+}
+
 template <typename OnPiece>
 void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece) {
   if (text.empty()) return;
@@ -34,7 +43,7 @@ void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece)
     const void* hit = std::memchr(bytes + from, first, n - from - m + 1);
     if (hit == nullptr) break;
     const size_t p = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
-    if (m > 1 && std::memcmp(bytes + p + 1, separator.data() + 1, m - 1) != 0) {
+    if (!RestMatches(bytes + p, separator)) {
       from = p + 1;
       continue;
     }
@@ -53,21 +62,6 @@ void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece)
 }
 
 }  // namespace
-
-std::vector<std::string_view> SplitBankLines(std::string_view text) {
-  size_t count = 0;
-  ScanSplit(text, "\r\n", [&](std::string_view) {
-    ++count;
-    return true;
-  });
-  std::vector<std::string_view> lines;
-  lines.reserve(count);
-  ScanSplit(text, "\r\n", [&](std::string_view line) {
-    lines.push_back(line);
-    return true;
-  });
-  return lines;
-}
 
 size_t CountFieldsUpTo(std::string_view line, std::string_view separator, size_t limit) {
   if (limit == 0) return 0;

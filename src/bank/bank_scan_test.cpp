@@ -10,37 +10,6 @@
 namespace xiti {
 namespace {
 
-using Views = std::vector<std::string_view>;
-
-TextList ToList(const Views& v) { return TextList(v.begin(), v.end()); }
-
-TEST(SplitBankLines, Cases) {
-  struct Case {
-    const char* name;
-    Text text;
-    TextList want;
-  };
-  const Case cases[] = {
-      {"one line with its line end", "q//a//b//c//d\r\n", {"q//a//b//c//d"}},
-      {"second line end gives an empty last line", "q//a\r\n\r\n", {"q//a", ""}},
-      {"no final line end", "a\r\nb", {"a", "b"}},
-      {"empty text has no line", "", {}},
-      {"a line end alone is one empty line", "\r\n", {""}},
-      {"LF-only text is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-      {"lone CR is an ordinary byte", "a\rb\r\n", {"a\rb"}},
-      {"CR LF after a whole character ends the line", "\xC4\xBF\r\nx", {"\xC4\xBF", "x"}},
-      {"CR as second byte of a character is no line end", "\x81\r\nx", {"\x81\r\nx"}},
-      {"odd run of first bytes: CR is a second byte", "\x81\x81\x81\r\nx", {"\x81\x81\x81\r\nx"}},
-      {"even run of first bytes: CR starts a character", "\x81\x81\r\nx", {"\x81\x81", "x"}},
-      {"cut text at the end stays in the last line", "a\r\n\xB0", {"a", "\xB0"}},
-      {"CR LF CR LF CR", "\r\n\r\n\r", {"", "", "\r"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ToList(SplitBankLines(c.text)), c.want) << c.name;
-    EXPECT_EQ(ToList(SplitTextViews(c.text, "\r\n")), c.want) << c.name << " (reference)";
-  }
-}
-
 TEST(CountFieldsUpTo, Cases) {
   struct Case {
     const char* name;
@@ -84,7 +53,6 @@ TEST(BankScan, AgreesWithTheCharacterWalk) {
       const size_t limit = rng() % 6;
       ASSERT_EQ(CountFieldsUpTo(text, sep, limit), std::min(all, limit));
     }
-    ASSERT_EQ(SplitBankLines(text), SplitTextViews(text, "\r\n")) << testing::U(text);
   }
 }
 

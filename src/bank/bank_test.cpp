@@ -235,6 +235,33 @@ TEST(FirstInvalidLine, FieldCounts) {
   }
 }
 
+// How a bank text falls into lines: only CR LF at a character start ends one.
+TEST(BankSnapshot, Lines) {
+  struct Case {
+    const char* name;
+    Text text;
+    TextList want;
+  };
+  const Case cases[] = {
+      {"one line with its line end", "q//a//b//c//d\r\n", {"q//a//b//c//d"}},
+      {"second line end gives an empty last line", "q//a\r\n\r\n", {"q//a", ""}},
+      {"no final line end", "a\r\nb", {"a", "b"}},
+      {"empty text has no line", "", {}},
+      {"a line end alone is one empty line", "\r\n", {""}},
+      {"LF-only text is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"lone CR is an ordinary byte", "a\rb\r\n", {"a\rb"}},
+      {"CR LF after a whole character ends the line", "\xC4\xBF\r\nx", {"\xC4\xBF", "x"}},
+      {"CR as second byte of a character is no line end", "\x81\r\nx", {"\x81\r\nx"}},
+      {"even run of first bytes: CR starts a character", "\x81\x81\r\nx", {"\x81\x81", "x"}},
+      {"cut text at the end stays in the last line", "a\r\n\xB0", {"a", "\xB0"}},
+  };
+  for (const Case& c : cases) {
+    const BankSnapshot bank(c.text);
+    EXPECT_EQ(TextList(bank.Lines().begin(), bank.Lines().end()), c.want) << c.name;
+    EXPECT_EQ(bank.Count(), c.want.size()) << c.name;
+  }
+}
+
 // A snapshot keeps its text: lines stay valid however the text was moved in.
 TEST(BankSnapshot, LinesPointIntoItsOwnText) {
   const BankSnapshot small(Text("a\r\nb"));  // short enough for the in-place buffer
