@@ -88,8 +88,10 @@ constexpr size_t kParallelInput = size_t{1} << 17;
 
 class RadixSorter {
  public:
-  RadixSorter(std::vector<Item>& items, bool parallel)
-      : items_(items), scratch_(items.size()), parallel_(parallel) {}
+  // same, when given, has one zeroed flag per item and receives which items
+  // equal the one before them once sorted.
+  RadixSorter(std::vector<Item>& items, uint8_t* same, bool parallel)
+      : items_(items), scratch_(items.size()), same_(same), parallel_(parallel) {}
 
   void Run() {
     if (items_.size() < 2) return;
@@ -187,6 +189,9 @@ class RadixSorter {
                                      [&](const Item& it) { return it.size <= window_end; });
     std::sort(items + t.lo, mid, [](const Item& a, const Item& b) { return a.size < b.size; });
     const size_t lo = static_cast<size_t>(mid - items);
+    if (same_) {
+      for (size_t i = t.lo + 1; i < lo; ++i) same_[i] = items[i].size == items[i - 1].size;
+    }
     if (t.hi - lo < 2) return;
     // The common prefix of the rest: the shortest match with the first line.
     const Item& first = items[lo];
@@ -202,7 +207,10 @@ class RadixSorter {
         if (common == window_end) break;  // nothing to skip
       }
     }
-    if (identical) return;
+    if (identical) {
+      if (same_) std::fill(same_ + lo + 1, same_ + t.hi, uint8_t{1});
+      return;
+    }
     for (size_t i = lo; i < t.hi; ++i) items[i].key = LoadKey(items[i].data, items[i].size, common);
     Push(Task{lo, t.hi, common, 0}, local);
   }
@@ -218,10 +226,20 @@ class RadixSorter {
       }
       items[j] = v;
     }
+    if (same_) {
+      for (size_t i = lo + 1; i < hi; ++i) {
+        const Item& a = items[i - 1];
+        const Item& b = items[i];
+        same_[i] = a.key == b.key && a.size == b.size &&
+                   (a.size == depth ||
+                    std::memcmp(a.data + depth, b.data + depth, a.size - depth) == 0);
+      }
+    }
   }
 
   std::vector<Item>& items_;
   std::vector<Item> scratch_;
+  uint8_t* const same_;
   const bool parallel_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -231,7 +249,8 @@ class RadixSorter {
 
 }  // namespace
 
-void SortLines(std::span<std::string_view> lines) {
+void SortLines(std::span<std::string_view> lines, std::vector<uint8_t>* same_as_previous) {
+  if (same_as_previous) same_as_previous->assign(lines.size(), 0);
   if (lines.size() < 2) return;
   std::vector<Item> items;
   items.reserve(lines.size());
@@ -240,18 +259,22 @@ void SortLines(std::span<std::string_view> lines) {
   }
   const bool parallel =
       lines.size() >= kParallelInput && std::thread::hardware_concurrency() >= 2;
-  RadixSorter(items, parallel).Run();
+  RadixSorter(items, same_as_previous ? same_as_previous->data() : nullptr, parallel).Run();
   for (size_t i = 0; i < items.size(); ++i) lines[i] = std::string_view(items[i].data, items[i].size);
 }
 
 Text DuplicateScan(std::span<const std::string_view> lines, DuplicateMode mode) {
   std::vector<std::string_view> sorted(lines.begin(), lines.end());
-  SortLines(sorted);
+  std::vector<uint8_t> same;
+  SortLines(sorted, &same);
   Text result;
-  ScanSortedLines(sorted, mode, [&](std::string_view line) {
-    result.append(line);
-    result.append("\r\n");
-  });
+  WalkSortedLines(
+      sorted.size(), mode, [&](size_t j) { return same[j] != 0; },
+      [&](size_t j) { return sorted[j].empty(); },
+      [&](size_t j) {
+        result.append(sorted[j]);
+        result.append("\r\n");
+      });
   return result;
 }
 

@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/text.h"
 
@@ -27,42 +29,60 @@ enum class DuplicateMode : int { kRemove = 1, kExtract = 10 };
 
 // Sorts in ascending unsigned byte order, a line that is a prefix of another
 // first (the order of CompareText). Equal lines are interchangeable, so the
-// sort need not be stable.
-void SortLines(std::span<std::string_view> lines);
+// sort need not be stable. When same_as_previous is given, it is filled with
+// one flag per sorted line: whether the line equals the one before it. The
+// sort learns this on its way, so a walk with the flags compares no lines.
+void SortLines(std::span<std::string_view> lines,
+               std::vector<uint8_t>* same_as_previous = nullptr);
 
-// Walks lines already sorted by SortLines and calls emit(line) for each line
-// that the mode keeps, in order. Empty lines are never emitted. Gives the
-// number of emitted lines.
-//   remove:  a line is kept when it differs from the next line and from the
-//            last kept one;
-//   extract: a non-empty line is kept when it equals the next line or the
-//            last kept one.
+// The walk over n sorted lines that decides which lines a mode keeps, with
+// the comparisons supplied: same_as_previous(j) tells whether line j equals
+// line j - 1 (j >= 1), is_empty(j) whether line j is empty; emit(j) is
+// called for each kept line, in order. Gives the number of kept lines.
+// With last the last kept line (the empty text before the first) and next
+// the line after the current one (the empty text after the last line):
+//   remove:  the current line is kept when it differs from next and from
+//            last;
+//   extract: a non-empty current line is kept when it equals next or last.
+// So empty lines are never kept. Equal lines stand together once sorted,
+// which lets "equals last" be read off the run of equal lines that holds
+// the current one.
+template <typename SameAsPrevious, typename IsEmpty, typename Emit>
+size_t WalkSortedLines(size_t n, DuplicateMode mode, SameAsPrevious&& same_as_previous,
+                       IsEmpty&& is_empty, Emit&& emit) {
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t last = kNone;  // index of the last kept line
+  size_t run_start = 0; // first line of the run of equal lines that holds j
+  size_t kept = 0;
+  for (size_t j = 0; j < n; ++j) {
+    if (j > 0 && !same_as_previous(j)) run_start = j;
+    const bool empty = is_empty(j);
+    const bool equals_next = j + 1 < n ? bool(same_as_previous(j + 1)) : empty;
+    const bool equals_last = last == kNone ? empty : last >= run_start;
+    const bool keep = mode == DuplicateMode::kRemove ? !equals_next && !equals_last
+                                                     : !empty && (equals_next || equals_last);
+    if (keep) {
+      last = j;
+      ++kept;
+      emit(j);
+    }
+  }
+  return kept;
+}
+
+// The walk over sorted lines that compares them itself; emit(line).
 template <typename Emit>
 size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode mode,
                        Emit&& emit) {
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-  };
-  std::string_view last;  // the last emitted line; empty before the first
-  size_t emitted = 0;
-  const size_t n = sorted.size();
-  for (size_t j = 0; j < n; ++j) {
-    const std::string_view current = sorted[j];
-    const std::string_view next = j + 1 < n ? sorted[j + 1] : std::string_view();
-    bool keep;
-    if (mode == DuplicateMode::kRemove) {
-      keep = !same(current, next) && !same(current, last);
-    } else {
-      keep = !current.empty() && (same(current, next) || same(current, last));
-    }
-    if (keep) {
-      last = current;
-      ++emitted;
-      emit(current);
-    }
-  }
-  return emitted;
+  return WalkSortedLines(
+      sorted.size(), mode,
+      [&](size_t j) {
+        const std::string_view a = sorted[j - 1];
+        const std::string_view b = sorted[j];
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+      },
+      [&](size_t j) { return sorted[j].empty(); }, [&](size_t j) { emit(sorted[j]); });
 }
 
 // Sorts a copy of the lines and gives the kept lines, each followed by

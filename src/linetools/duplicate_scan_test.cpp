@@ -82,14 +82,18 @@ TEST(ScanSortedLines, CountsWhatItEmits) {
 }
 
 // Sorts with SortLines and with std::sort and names the first difference.
+// Also checks the flags of equal neighbours.
 void ExpectSortedLikeStdSort(const std::vector<std::string>& lines, const std::string& what) {
   std::vector<std::string_view> ours = Views(lines);
-  SortLines(ours);
+  std::vector<uint8_t> same;
+  SortLines(ours, &same);
   std::vector<std::string> expected = lines;
   std::sort(expected.begin(), expected.end());  // std::string compares bytes unsigned
   ASSERT_EQ(ours.size(), expected.size()) << what;
+  ASSERT_EQ(same.size(), expected.size()) << what;
   for (size_t i = 0; i < ours.size(); ++i) {
     ASSERT_EQ(ours[i], expected[i]) << what << ": position " << i;
+    ASSERT_EQ(same[i] != 0, i > 0 && expected[i] == expected[i - 1]) << what << ": flag " << i;
   }
 }
 

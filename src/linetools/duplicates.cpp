@@ -47,11 +47,15 @@ DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mo
     return run;
   }
 
-  SortLines(lines);
+  std::vector<uint8_t> same;
+  SortLines(lines, &same);
   bool written = true;
-  run.results = ScanSortedLines(lines, mode, [&](std::string_view line) {
-    if (written) written = file->Append(line) && file->Append(kLineEnd);
-  });
+  run.results = WalkSortedLines(
+      lines.size(), mode, [&](size_t j) { return same[j] != 0; },
+      [&](size_t j) { return lines[j].empty(); },
+      [&](size_t j) {
+        if (written) written = file->Append(lines[j]) && file->Append(kLineEnd);
+      });
   if (output || run.results > 0) {
     written = written && file->Create() && file->Finish();
     if (written) {

@@ -99,6 +99,7 @@ TextList SplitText(std::string_view text, std::string_view sep) {
 std::vector<std::string_view> SplitTextViews(std::string_view text,
                                              std::string_view sep) {
   std::vector<std::string_view> out;
+  out.reserve(CountSplit(text, sep));  // one exact allocation for large texts
   ForEachSplit(text, sep, [&](std::string_view p) { out.push_back(p); });
   return out;
 }
