@@ -1,0 +1,76 @@
+// `xiti check-update [--url URL] [--download DIR]`: the update of the window
+// from a terminal. Reads the release page and prints what the window would
+// tell; a newer package is downloaded into DIR (else the desktop folder) and
+// the window's closing title and the package's path are printed.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+#include <ostream>
+
+#include "cli/cli.h"
+#include "toolkit/codec.h"
+#include "update/download_address.h"
+#include "update/thread_connection_host.h"
+#include "update/update.h"
+
+namespace xiti::cli {
+namespace {
+
+int CheckUpdate(Invocation& inv) {
+  if (!inv.arguments.empty()) return inv.Usage("check-update takes no arguments");
+  UpdateSettings settings = DefaultUpdateSettings();
+  if (auto url = inv.Option("--url")) {
+    if (url->empty()) return inv.Usage("--url needs an address");
+    settings.release_url = *url;
+  }
+  if (auto dir = inv.Option("--download")) {
+    std::string folder = *dir;
+    if (folder.empty()) return inv.Usage("--download needs a folder");
+    if (folder[0] != '/') {
+      char cwd[4096];
+      if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+      return inv.Fail("cannot use '" + *dir + "': " + std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) return inv.Fail("'" + *dir + "' is not a folder");
+    const auto gbk = GbkPathArgument(folder, *inv.err);
+    if (!gbk) return kExitFailed;
+    inv.desktop->SetSpecialFolder(3, gbk->back() == '/' ? *gbk : *gbk + "/");
+  }
+
+  if (!BeginUpdateClick()) return inv.Fail("an update is already running");
+  std::promise<UpdateResult> ended;
+  std::future<UpdateResult> result = ended.get_future();
+  settings.on_end = [&ended](const UpdateResult& r) { ended.set_value(r); };
+  ThreadConnectionHost host;
+  CheckForUpdate(*inv.fields, *inv.desktop, host, settings);
+  // Every way of the update ends within its time limits.
+  const UpdateResult r = result.get();
+
+  switch (r.outcome) {
+    case UpdateOutcome::kUpToDate:
+      return kExitOk;
+    case UpdateOutcome::kDownloaded:
+      PrintField(*inv.out, *inv.fields, field::MainWindow);
+      // A ".zip" package was handed to the desktop, which printed its path.
+      if (!IsZipFileName(r.saved_path)) PrintGbkLine(*inv.out, r.saved_path);
+      return kExitOk;
+    default:
+      return kExitFailed;
+  }
+}
+
+XITI_REGISTER_COMMAND(Command{
+    "check-update",
+    "check-update [--url URL] [--download DIR]",
+    "read the release page; download a newer package into DIR (default: the desktop folder)",
+    {{"--url", true}, {"--download", true}},
+    CheckUpdate});
+
+}  // namespace
+}  // namespace xiti::cli
