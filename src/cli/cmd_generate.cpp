@@ -1,0 +1,76 @@
+// `xiti generate`: writes shuffled exercise sheets as the window's 生成习题
+// does, from the built-in bank or --bank FILE, into --out DIR or the current
+// folder, and prints the path of each sheet written.
+#include <sys/stat.h>
+
+#include <ostream>
+
+#include "cli/bank_option.h"
+#include "cli/cli.h"
+#include "generate/sheets.h"
+#include "toolkit/codec.h"
+
+namespace xiti::cli {
+namespace {
+
+int RunGenerate(Invocation& inv) {
+  if (!inv.arguments.empty()) return inv.Usage("generate takes no arguments (see --out)");
+  Fields& fields = *inv.fields;
+
+  Text folder;  // empty: the current folder
+  if (auto out = inv.Option("--out")) {
+    if (out->empty()) return inv.Usage("--out needs a folder");
+    const std::optional<Text> gbk = GbkPathArgument(*out, *inv.err);
+    if (!gbk) return kExitFailed;
+    struct stat st {};
+    if (stat(out->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return inv.Fail("cannot write into '" + *out + "': no such folder");
+    }
+    folder = *gbk;
+    if (folder.back() != '/') folder += '/';
+  }
+
+  // The counts are checked before any work; the window would do nothing, or
+  // say that no bank is loaded, which would mislead here.
+  const Text sheets_text = fields.GetFieldText(field::生成数编辑框);
+  const bool sheets_default = sheets_text.empty() || sheets_text == "0";
+  const int32_t sheets = sheets_default ? 1 : TextToInt(sheets_text);
+  if (sheets <= 0) return inv.Usage("--sheets needs a number of sheets above 0");
+  const std::optional<std::string> questions = inv.Option("--questions");
+  if (questions && TextToInt(fields.GetFieldText(field::抽提数编辑框)) <= 0) {
+    return inv.Usage("--questions needs a number of questions above 0");
+  }
+  const Text question_count = fields.GetFieldText(field::抽提数编辑框);
+
+  if (!LoadCommandBank(inv)) return kExitFailed;
+  // Loading sets the question count to the bank's size, as in the window;
+  // a count given on the command line wins.
+  if (questions) fields.SetFieldText(field::抽提数编辑框, question_count);
+
+  const int32_t written = GenerateSheetsIn(fields, *inv.desktop, folder);
+  if (written < sheets) {
+    *inv.err << "xiti: " << written << " of " << sheets << " sheets written";
+    const Text status = fields.GetFieldText(field::提示编辑框);
+    static const Text kDone = "生成完毕"_gbk;
+    if (status.rfind(kDone, 0) != 0) {
+      *inv.err << " (";
+      PrintGbk(*inv.err, status);
+      *inv.err << ")";
+    }
+    *inv.err << "; the next sheet could not be written\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+XITI_REGISTER_COMMAND(Command{
+    "generate", "generate [--bank FILE] [--out DIR]",
+    "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
+    "      current folder, printing each sheet's path; every question of the bank unless\n"
+    "      --questions is given",
+    {{"--bank", true}, {"--out", true}},
+    RunGenerate});
+
+}  // namespace xiti::cli
