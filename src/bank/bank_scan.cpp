@@ -1,5 +1,7 @@
 #include "bank/bank_scan.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace xiti {
@@ -25,6 +27,25 @@ inline bool RestMatches(const unsigned char* at, std::string_view separator) {
   return true;
 }
 
+// The number of bytes of 0x80 and above that stand right before p, counting
+// back no further than anchor. Eight bytes are looked at in one step where
+// the text allows it: a run of Chinese characters is the common case.
+inline size_t HighRunBefore(const unsigned char* bytes, size_t p, size_t anchor) {
+  size_t q = p;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (q >= 8 && q - 8 >= anchor) {
+      uint64_t word;  // bytes q-8 .. q-1; byte q-1 is the most significant
+      std::memcpy(&word, bytes + q - 8, 8);
+      const uint64_t low_bytes = ~word & kHighs;  // the high bit of each byte below 0x80
+      if (low_bytes != 0) return p - q + static_cast<size_t>(std::countl_zero(low_bytes)) / 8;
+      q -= 8;
+    }
+  }
+  while (q > anchor && bytes[q - 1] >= 0x80) --q;
+  return p - q;
+}
+
 template <typename OnPiece>
 void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece) {
   if (text.empty()) return;
@@ -47,9 +68,7 @@ void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece)
       from = p + 1;
       continue;
     }
-    size_t q = p;
-    while (q > anchor && bytes[q - 1] >= 0x80) --q;
-    if ((p - q) % 2 != 0) {  // p is the second byte of a character
+    if (HighRunBefore(bytes, p, anchor) % 2 != 0) {  // p is the second byte of a character
       anchor = from = p + 1;
       continue;
     }

@@ -39,12 +39,14 @@ TEST(CountFieldsUpTo, Cases) {
 // Random texts over bytes that make the character rule matter, split by
 // separators of every kind, give what the plain character walk gives.
 TEST(BankScan, AgreesWithTheCharacterWalk) {
-  const char alphabet[] = {'a', '/', '\r', '\n', '\x81', '\xB0', '|', '\x7F', '\xFE', '\x40'};
+  // Bytes of 0x80 and above are frequent, so that long runs of them occur.
+  const char alphabet[] = {'a', '/', '\r', '\n', '\x81', '\xB0', '|', '\x7F', '\xFE', '\x40',
+                           '\x81', '\xB0', '\xC4', '\xD6'};
   const Text separators[] = {"\r\n", "//", "/", "|", "\x81", "\x81/", "a\x81", "\xB0\xB0",
                              "\r", "/a/"};
   std::mt19937 rng(20240601);
   for (int round = 0; round < 20000; ++round) {
-    const size_t length = rng() % 24;
+    const size_t length = rng() % 40;
     Text text;
     for (size_t i = 0; i < length; ++i) text.push_back(alphabet[rng() % sizeof alphabet]);
     for (const Text& sep : separators) {
