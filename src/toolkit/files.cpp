@@ -393,7 +393,11 @@ Text ReadAllText(FileHandle handle) {
   // Stop at a zero byte or 0x1A, stepping over two-byte characters; a first
   // byte followed by a zero byte is dropped with it.
   const size_t size = bytes.size();
-  size_t i = 0;
+  // Most texts hold neither stop byte: two memchr passes tell, and only a
+  // text that holds one is walked character by character.
+  const bool may_stop = std::memchr(bytes.data(), 0x00, size) != nullptr ||
+                        std::memchr(bytes.data(), 0x1A, size) != nullptr;
+  size_t i = may_stop ? 0 : size;
   size_t stop = size;
   size_t stop_position = size;
   while (i < size) {
