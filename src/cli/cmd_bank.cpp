@@ -1,0 +1,67 @@
+// `xiti bank`, `xiti sample` and `xiti formats`: importing and checking a
+// question bank, and the two format displays, from a terminal.
+#include <ostream>
+
+#include "bank/bank.h"
+#include "bank/displays.h"
+#include "cli/bank_option.h"
+#include "cli/cli.h"
+#include "toolkit/codec.h"
+
+namespace xiti::cli {
+namespace {
+
+int RunBank(Invocation& inv) {
+  if (!inv.arguments.empty()) return inv.Usage("bank takes no arguments (use --bank FILE)");
+  if (auto file = inv.Option("--bank"); file && file->empty()) {
+    return inv.Usage("--bank needs a file name");
+  }
+  Fields& fields = *inv.fields;
+  const bool valid = LoadCommandBank(inv);
+  static const Text kBadBank = "题库错误"_gbk;
+  const Text status = fields.GetFieldText(field::提示编辑框);
+  // Nothing was loaded when the file could not be read: the reason is out.
+  if (!valid && status != kBadBank) return kExitFailed;
+  std::ostream& out = *inv.out;
+  out << "status: ";
+  PrintGbkLine(out, status);
+  out << "questions: " << CurrentBank()->Count() << "\n";
+  return valid ? kExitOk : kExitFailed;
+}
+
+int RunSample(Invocation& inv) {
+  if (!inv.arguments.empty()) return inv.Usage("sample takes no arguments");
+  ShowSample(*inv.fields, *inv.desktop);
+  PrintField(*inv.out, *inv.fields, field::样本编辑框);
+  return kExitOk;
+}
+
+int RunFormats(Invocation& inv) {
+  if (!inv.arguments.empty()) return inv.Usage("formats takes no arguments");
+  ShowRecognisedFormats(*inv.fields);
+  PrintField(*inv.out, *inv.fields, field::样本编辑框);
+  return kExitOk;
+}
+
+}  // namespace
+
+XITI_REGISTER_COMMAND(Command{
+    "bank", "bank [--bank FILE]",
+    "import and check a bank (the built-in one without --bank); exit 1 when it is invalid\n"
+    "      or FILE is missing, unreadable or empty (never replaced by the built-in bank)",
+    {{"--bank", true}},
+    RunBank});
+
+XITI_REGISTER_COMMAND(Command{
+    "sample", "sample",
+    "show how a bank line must be laid out under the settings, with a shuffled example",
+    {},
+    RunSample});
+
+XITI_REGISTER_COMMAND(Command{
+    "formats", "formats",
+    "show the answer layout that marking recognises under the settings",
+    {},
+    RunFormats});
+
+}  // namespace xiti::cli
