@@ -53,7 +53,8 @@ std::string_view DefaultBankBytes();
 void ImportBank(Fields& fields, Desktop& desktop);
 // Loads the built-in bank ("已导入默认", question count = line count).
 void LoadDefaultBank(Fields& fields);
-// Loads a bank text as the import does after a successful read.
+// The import after its dialog: loads content ("可生成习题"), or the built-in
+// bank when content is empty, then validates the bank it loaded.
 void LoadBankText(Fields& fields, Desktop& desktop, Text content);
 
 // True when lines is not empty and every line splits into the question and
