@@ -47,6 +47,9 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
                         std::string_view left, std::string_view right,
                         AnsweredSheet& sheet) {
   SheetVerdict v;
+  // Never more questions than line pairs, whatever the caller counted.
+  sheet.question_count = std::min(sheet.question_count,
+                                  static_cast<int32_t>(sheet.lines.size() / 2));
   v.question_count = sheet.question_count;
   if (sheet.question_count <= 0) {
     // Nothing to mark is not "all right".
