@@ -7,10 +7,12 @@
 // text already read) and counts its lines with `wc -l` for comparison. Prints
 // the best of a few runs of each, the ratio to `wc -l` (aim: at most 5x),
 // and the peak resident memory while the bank is held compared with the
-// file's size (aim: at most 2x).
+// file's size (aim: at most 2x). Times are given as wall-clock time and as
+// processor time (user + system), which a busy machine disturbs less.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kLines = 1'000'000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // One field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
 long StatusKb(const std::string& key) {
@@ -96,8 +99,34 @@ size_t WriteBank(const std::string& path) {
   return out ? total : 0;
 }
 
-// Runs `wc -l path` with its output thrown away; seconds taken.
-double TimeWc(const std::string& path) {
+// Wall-clock and processor seconds of one run.
+struct Times {
+  double wall = 1e9;
+  double cpu = 1e9;
+  void KeepBest(const Times& t) {
+    wall = std::min(wall, t.wall);
+    cpu = std::min(cpu, t.cpu);
+  }
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
+
+double ProcessorSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
+}
+
+template <typename Work>
+Times Measure(Work work) {
+  const double cpu = ProcessorSeconds();
+  const auto start = Clock::now();
+  work();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu};
+}
+
+// Runs `wc -l path` with its output thrown away.
+Times TimeWc(const std::string& path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -105,15 +134,15 @@ double TimeWc(const std::string& path) {
                              const_cast<char*>(path.c_str()), nullptr};
   const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return -1;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const int spawned = posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  if (spawned != 0) return {};
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {wall, Seconds(u.ru_utime) + Seconds(u.ru_stime)};
 }
 
 }  // namespace
@@ -154,50 +183,48 @@ int main() {
   }
   xiti::ReplaceBank(nullptr);
 
-  double best_wc = 1e9, best_import = 1e9, best_load = 1e9, best_read = 1e9, best_split = 1e9,
-         best_check = 1e9;
+  Times wc, import, load, read, split, check;
   for (int run = 0; run < kRuns; ++run) {
-    best_wc = std::min(best_wc, TimeWc(path));
+    wc.KeepBest(TimeWc(path));
 
-    auto start = Clock::now();
     desktop.QueueChoice(gbk_path);
-    xiti::ImportBank(fields, desktop);
-    best_import = std::min(best_import, std::chrono::duration<double>(Clock::now() - start).count());
+    import.KeepBest(Measure([&] { xiti::ImportBank(fields, desktop); }));
     if (xiti::CurrentBank()->Count() != kLines) ++failures;
     xiti::ReplaceBank(nullptr);
 
     // The stages one by one: reading the file, cutting it into lines, and
     // counting the fields of every line.
     desktop.QueueChoice(gbk_path);
-    start = Clock::now();
-    xiti::Text text = xiti::ChooseAndReadText(desktop, xiti::Text());
-    best_read = std::min(best_read, std::chrono::duration<double>(Clock::now() - start).count());
+    xiti::Text text;
+    read.KeepBest(Measure([&] { text = xiti::ChooseAndReadText(desktop, xiti::Text()); }));
     {
       xiti::Text copy = text;
-      start = Clock::now();
-      const xiti::BankSnapshot snapshot(std::move(copy));
-      best_split = std::min(best_split, std::chrono::duration<double>(Clock::now() - start).count());
-      start = Clock::now();
-      if (xiti::FirstInvalidLine(snapshot.Lines(), "//", 4) != 0) ++failures;
-      best_check = std::min(best_check, std::chrono::duration<double>(Clock::now() - start).count());
+      std::unique_ptr<xiti::BankSnapshot> snapshot;
+      split.KeepBest(
+          Measure([&] { snapshot = std::make_unique<xiti::BankSnapshot>(std::move(copy)); }));
+      check.KeepBest(Measure([&] {
+        if (xiti::FirstInvalidLine(snapshot->Lines(), "//", 4) != 0) ++failures;
+      }));
     }
 
-    start = Clock::now();
-    xiti::LoadBankText(fields, desktop, std::move(text));
-    best_load = std::min(best_load, std::chrono::duration<double>(Clock::now() - start).count());
+    load.KeepBest(Measure([&] { xiti::LoadBankText(fields, desktop, std::move(text)); }));
     if (xiti::CurrentBank()->Count() != kLines) ++failures;
     xiti::ReplaceBank(nullptr);
   }
 
   const double mb = static_cast<double>(file_bytes) / 1e6;
-  std::printf("bank: %zu lines, %.1f MB\n", kLines, mb);
-  std::printf("wc -l                     %8.1f ms\n", best_wc * 1e3);
-  std::printf("ImportBank (read+split+validate) %8.1f ms  ratio to wc -l %.2fx (aim <= 5x)\n",
-              best_import * 1e3, best_import / best_wc);
-  std::printf("LoadBankText (split+validate)    %8.1f ms  ratio to wc -l %.2fx\n",
-              best_load * 1e3, best_load / best_wc);
-  std::printf("  stages: read %.1f ms, split into lines %.1f ms, field counts %.1f ms\n",
-              best_read * 1e3, best_split * 1e3, best_check * 1e3);
+  std::printf("bank: %zu lines, %.1f MB; best of %d runs, wall-clock / processor time\n", kLines,
+              mb, kRuns);
+  std::printf("wc -l                             %7.1f / %7.1f ms\n", wc.wall * 1e3, wc.cpu * 1e3);
+  std::printf("ImportBank (read+split+validate)  %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx"
+              " (aim <= 5x)\n",
+              import.wall * 1e3, import.cpu * 1e3, import.wall / wc.wall, import.cpu / wc.cpu);
+  std::printf("LoadBankText (split+validate)     %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx\n",
+              load.wall * 1e3, load.cpu * 1e3, load.wall / wc.wall, load.cpu / wc.cpu);
+  std::printf("  stages: read %.1f / %.1f ms, split into lines %.1f / %.1f ms, field counts "
+              "%.1f / %.1f ms\n",
+              read.wall * 1e3, read.cpu * 1e3, split.wall * 1e3, split.cpu * 1e3,
+              check.wall * 1e3, check.cpu * 1e3);
   const double file_kb = static_cast<double>(file_bytes) / 1024.0;
   std::printf("memory: before %ld kB, peak %ld kB, holding the bank %ld kB\n", rss_before, peak,
               held);
