@@ -15,9 +15,9 @@ namespace {
 // line carries the next eight bytes from the current depth as one
 // big-endian number, so most steps look at the cache and not at the text.
 // When a group of lines agrees on all eight bytes, the group's common
-// prefix is measured once and the keys are refilled from its end; a group
-// whose lines turn out identical is done at once, which makes files with
-// many copies of the same lines cheap.
+// prefix is measured (within a reach) and the keys are refilled from its
+// end; a group whose lines turn out identical is done at once, which makes
+// files with many copies of the same lines cheap.
 //
 // Keys are padded with zero bytes past a line's end. Texts hold no zero
 // bytes, but the sort stays exact for lines that do: whenever two keys
@@ -70,6 +70,14 @@ inline bool Less(const Item& a, const Item& b, size_t depth) {
          std::string_view(b.data + depth, b.size - depth);
 }
 
+// How far past the key the common prefix of a group is looked for at first.
+// The reach doubles while groups keep agreeing all the way, so long copies
+// of a line are passed over quickly, and it falls back as soon as a group
+// splits, so no input makes the search cost much more than the radix steps
+// it saves.
+constexpr size_t kFirstReach = 64;
+constexpr size_t kLongestReach = size_t{1} << 24;
+
 // A range of items that share their first depth bytes, whose keys hold the
 // eight bytes from depth and agree on their first `byte` of them.
 struct Task {
@@ -77,6 +85,7 @@ struct Task {
   size_t hi;
   size_t depth;
   int byte;
+  size_t reach = kFirstReach;
 };
 
 // Ranges this small are sorted by insertion.
@@ -193,10 +202,12 @@ class RadixSorter {
       for (size_t i = t.lo + 1; i < lo; ++i) same_[i] = items[i].size == items[i - 1].size;
     }
     if (t.hi - lo < 2) return;
-    // The common prefix of the rest: the shortest match with the first line.
+    // The common prefix of the rest, up to the reach: the shortest match
+    // with the first line.
     const Item& first = items[lo];
-    size_t common = first.size;
-    bool identical = true;
+    const size_t cap = window_end + t.reach;
+    size_t common = std::min(first.size, cap);
+    bool identical = first.size <= cap;
     for (size_t i = lo + 1; i < t.hi; ++i) {
       const Item& it = items[i];
       if (it.size != first.size) identical = false;
@@ -212,7 +223,8 @@ class RadixSorter {
       return;
     }
     for (size_t i = lo; i < t.hi; ++i) items[i].key = LoadKey(items[i].data, items[i].size, common);
-    Push(Task{lo, t.hi, common, 0}, local);
+    const size_t reach = common == cap ? std::min(t.reach * 2, kLongestReach) : kFirstReach;
+    Push(Task{lo, t.hi, common, 0, reach}, local);
   }
 
   void InsertionSort(size_t lo, size_t hi, size_t depth) {

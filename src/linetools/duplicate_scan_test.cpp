@@ -100,6 +100,15 @@ void ExpectSortedLikeStdSort(const std::vector<std::string>& lines, const std::s
 TEST(SortLines, AgreesWithStdSortOnTrickyLines) {
   const std::string p16(16, 'p');
   const std::string z("\0", 1);
+  // Copies of a long line among lines that leave it late, or end early.
+  std::vector<std::string> long_copies(40, std::string(1000, 'L'));
+  for (size_t at : {70u, 71u, 200u, 500u, 999u}) {
+    std::string variant(1000, 'L');
+    variant[at] = 'M';
+    long_copies.push_back(variant);
+    long_copies.push_back(variant.substr(0, at));
+  }
+  long_copies.push_back(std::string(1001, 'L'));
   const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
       {"empty list", {}},
       {"one line", {"only"}},
@@ -108,6 +117,7 @@ TEST(SortLines, AgreesWithStdSortOnTrickyLines) {
       {"lengths around eight", {"12345678", "1234567", "123456789", "12345678", "1234567\x01"}},
       {"zero bytes inside", {"a" + z, "a", "a" + z + z, "a" + z + "b", "a" + z, "a\x01"}},
       {"byte values", {"\x80", "\x7F", "\xFF\xFF", "\xFF", "\x01", "\xFE\xFF"}},
+      {"long copies", long_copies},
   };
   for (const auto& [name, lines] : cases) ExpectSortedLikeStdSort(lines, name);
 }
