@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 
@@ -72,6 +74,13 @@ class UpdateTest : public testing::TempFolderTest {
     settings_.idle_timeout_ms = 10000;
   }
 
+  void TearDown() override {
+    server_.Release();
+    if (task_.joinable()) task_.join();
+    FinishUpdate();
+    TempFolderTest::TearDown();
+  }
+
   // One click's update, from the click to its end. Checks that the update
   // is free again afterwards.
   UpdateResult RunUpdate() {
@@ -91,7 +100,10 @@ class UpdateTest : public testing::TempFolderTest {
 
   UpdateResult WaitForEnd(std::future<UpdateResult>& done) {
     // A bound against a hang, not a measure of speed.
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      std::fprintf(stderr, "the update never ended\n");
+      std::abort();
+    }
     task_.join();
     const UpdateResult result = done.get();
     EXPECT_FALSE(UpdateRunning());
