@@ -50,9 +50,19 @@ DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mo
   std::vector<uint8_t> same;
   SortLines(lines, &same);
   bool written = true;
+  // The sorted lines lie scattered over the text: each is asked for from
+  // memory a few lines before the walk reaches it.
+  constexpr size_t kAhead = 16;
+  auto is_empty = [&](size_t j) {
+    if (j + kAhead < lines.size()) {
+      const std::string_view ahead = lines[j + kAhead];
+      __builtin_prefetch(ahead.data());
+      if (ahead.size() > 64) __builtin_prefetch(ahead.data() + 64);
+    }
+    return lines[j].empty();
+  };
   run.results = WalkSortedLines(
-      lines.size(), mode, [&](size_t j) { return same[j] != 0; },
-      [&](size_t j) { return lines[j].empty(); },
+      lines.size(), mode, [&](size_t j) { return same[j] != 0; }, is_empty,
       [&](size_t j) {
         if (written) written = file->Append(lines[j]) && file->Append(kLineEnd);
       });
