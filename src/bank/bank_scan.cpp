@@ -7,17 +7,6 @@
 namespace xiti {
 namespace {
 
-// Calls piece(view) for each member that SplitText(text, separator) gives,
-// in order, until piece returns false.
-//
-// A separator counts only where a character starts. Instead of walking the
-// text character by character, the loop jumps to the next byte equal to the
-// separator's first byte and decides there whether a character starts: going
-// back from the candidate over the bytes of 0x80 and above, it stops at a
-// byte below 0x80 (which always ends a character) or at the anchor, a place
-// known to start one; the candidate starts a character when that run of high
-// bytes is even. Every decision moves the anchor past the candidate, so each
-// byte is looked at a bounded number of times and the scan stays linear.
 // True when the bytes after at[0] continue the separator (its first byte
 // is known to match). Separators are short: a plain loop beats a call.
 inline bool RestMatches(const unsigned char* at, std::string_view separator) {
@@ -46,6 +35,18 @@ inline size_t HighRunBefore(const unsigned char* bytes, size_t p, size_t anchor)
   return p - q;
 }
 
+// Calls piece(view) for each member that SplitText(text, separator) gives,
+// in order, until piece returns false.
+//
+// A separator counts only where a character starts. Instead of walking the
+// text character by character, the loop jumps to the next byte equal to the
+// separator's first byte and decides there whether a character starts: going
+// back from the candidate over the bytes of 0x80 and above, it stops at a
+// byte below 0x80 (which always ends a character) or at the anchor, a place
+// known to start one; the candidate starts a character when that run of high
+// bytes is even. Each candidate whose bytes match moves the anchor past it,
+// so each byte is looked back at a bounded number of times and the scan
+// stays linear.
 template <typename OnPiece>
 void ScanSplit(std::string_view text, std::string_view separator, OnPiece piece) {
   if (text.empty()) return;
