@@ -1,0 +1,82 @@
+#include "app/dialog_runner.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <memory>
+
+namespace xiti {
+namespace {
+
+constexpr int kSystemModal = 0x1000;
+
+QMessageBox::Icon IconOf(int style) {
+  switch (style & 0xF0) {
+    case 0x10: return QMessageBox::Critical;
+    case 0x20: return QMessageBox::Question;
+    case 0x30: return QMessageBox::Warning;
+    case 0x40: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+void QtDialogRunner::ChooseFile(const QString& prompt, bool modal_here,
+                                std::function<void(std::optional<QString>)> done) {
+  auto* dialog = new QFileDialog(modal_here ? owner_ : nullptr);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters({QStringLiteral(u"文本文件(*.txt)"), QStringLiteral(u"所有文件(*.*)")});
+  dialog->selectFile(prompt);
+  auto answer = [dialog](int result) -> std::optional<QString> {
+    if (result != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
+  };
+  if (modal_here) {
+    std::unique_ptr<QFileDialog> owned(dialog);
+    const int result = dialog->exec();
+    std::optional<QString> chosen = answer(result);
+    owned.reset();
+    done(std::move(chosen));
+    return;
+  }
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [answer, done = std::move(done)](int result) { done(answer(result)); });
+  dialog->open();
+}
+
+void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int style,
+                                 bool modal_here, std::function<void(int)> done) {
+  const bool system_modal = (style & kSystemModal) != 0;
+  auto* box = new QMessageBox(IconOf(style), title, text, QMessageBox::Ok,
+                              modal_here ? owner_ : nullptr);
+  box->setTextFormat(Qt::PlainText);  // texts may come from a web page
+  if (system_modal) {
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  } else {
+    box->setWindowModality(Qt::WindowModal);
+  }
+  if (modal_here) {
+    std::unique_ptr<QMessageBox> owned(box);
+    box->exec();
+    owned.reset();
+    done(0);
+    return;
+  }
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QDialog::finished, box, [done = std::move(done)](int) { done(0); });
+  if (system_modal) {
+    box->show();
+  } else {
+    box->open();
+  }
+}
+
+void QtDialogRunner::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace xiti

@@ -1,0 +1,57 @@
+// The desktop's dialogs and the shell behind one small interface, so that
+// tests can answer dialogs and observe opened files without a person or a
+// desktop program.
+//
+// Every member is called on the window thread only. A dialog reports its
+// answer through done, exactly once: with modal_here before the call returns
+// (a modal dialog of the window thread), otherwise later, when the user
+// closes a dialog that does not block the main window.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace xiti {
+
+class DialogRunner {
+ public:
+  virtual ~DialogRunner() = default;
+
+  // The open-file dialog with prompt in its file-name box; done gets the
+  // chosen file's path, or nullopt when cancelled.
+  virtual void ChooseFile(const QString& prompt, bool modal_here,
+                          std::function<void(std::optional<QString>)> done) = 0;
+
+  // A message box; done gets the button code (0 for OK). style is the
+  // message-box flag word (icon, and 0x1000 for one that stays above
+  // everything and blocks the whole application).
+  virtual void ShowMessage(const QString& text, const QString& title, int style,
+                           bool modal_here, std::function<void(int)> done) = 0;
+
+  // Asks the desktop to open a file with its application; returns at once.
+  virtual void OpenUrl(const QUrl& url) = 0;
+};
+
+// The real dialogs: QFileDialog, QMessageBox and QDesktopServices. Modal
+// dialogs of the window thread belong to owner (may be null); dialogs asked
+// for by background tasks have no owner, so the main window keeps taking
+// clicks while they are open.
+class QtDialogRunner : public DialogRunner {
+ public:
+  explicit QtDialogRunner(QWidget* owner) : owner_(owner) {}
+
+  void ChooseFile(const QString& prompt, bool modal_here,
+                  std::function<void(std::optional<QString>)> done) override;
+  void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
+                   std::function<void(int)> done) override;
+  void OpenUrl(const QUrl& url) override;
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace xiti

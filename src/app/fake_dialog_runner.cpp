@@ -1,0 +1,40 @@
+#include "app/fake_dialog_runner.h"
+
+namespace xiti::testing {
+
+std::optional<QString> FakeDialogRunner::NextFile() {
+  if (files_.empty()) return std::nullopt;
+  const auto [chosen, path] = files_.front();
+  files_.pop_front();
+  if (!chosen) return std::nullopt;
+  return path;
+}
+
+void FakeDialogRunner::ChooseFile(const QString& prompt, bool modal_here,
+                                  std::function<void(std::optional<QString>)> done) {
+  requests_.push_back({true, prompt, QString(), 0, modal_here});
+  if (modal_here || at_once_) {
+    done(NextFile());
+    return;
+  }
+  open_.push_back(std::move(done));
+}
+
+void FakeDialogRunner::ShowMessage(const QString& text, const QString& title, int style,
+                                   bool modal_here, std::function<void(int)> done) {
+  requests_.push_back({false, text, title, style, modal_here});
+  if (modal_here || at_once_) {
+    done(0);
+    return;
+  }
+  open_.push_back([done = std::move(done)](std::optional<QString>) { done(0); });
+}
+
+void FakeDialogRunner::AnswerOldest(std::optional<QString> path) {
+  if (open_.empty()) return;
+  auto close = std::move(open_.front());
+  open_.pop_front();
+  close(std::move(path));
+}
+
+}  // namespace xiti::testing

@@ -1,0 +1,222 @@
+// Every button of the window reaching its operation: the window-thread
+// operations at the click, the four launchers as background tasks whose
+// dialogs leave the window free.
+#include "app/launchers.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/fake_dialog_runner.h"
+#include "app/main_window.h"
+#include "app/qt_connection_host.h"
+#include "app/qt_desktop.h"
+#include "app/qt_fields.h"
+#include "app/tasks.h"
+#include "bank/bank.h"
+#include "bank/displays.h"
+#include "bank/presets.h"
+#include "test_support.h"
+#include "toolkit/codec.h"
+
+namespace xiti {
+
+using testing::FakeDialogRunner;
+using testing::MemoryFields;
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr std::string_view kFormatFields[] = {field::题标编辑框, field::左包裹答案符号,
+                                              field::右包裹答案符号, field::填写格式编辑框};
+
+}  // namespace
+
+class LaunchersTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<QtFields> fields_;
+  std::unique_ptr<FakeDialogRunner> runner_;
+  std::unique_ptr<QtDesktop> desktop_;
+  std::unique_ptr<QtConnectionHost> host_;
+
+  void Click(std::string_view button) {
+    QPushButton* b = window_->Button(button);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  Text Status() { return fields_->GetFieldText(field::提示编辑框); }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    ReplaceBank(nullptr);
+    window_ = std::make_unique<MainWindow>();
+    fields_ = std::make_unique<QtFields>(*window_);
+    runner_ = std::make_unique<FakeDialogRunner>();
+    desktop_ = std::make_unique<QtDesktop>(*runner_);
+    host_ = std::make_unique<QtConnectionHost>();
+    ConnectOperations(*window_, *fields_, *desktop_, *host_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void cleanup() {
+    // Tasks use the window's parts: let every one end first.
+    while (runner_->OpenCount() > 0 || RunningTaskCount() > 0) {
+      runner_->AnswerOldest();
+      QTest::qWait(5);
+    }
+    host_.reset();
+    desktop_.reset();
+    runner_.reset();
+    fields_.reset();
+    window_.reset();
+    dir_.reset();
+  }
+
+  void presets_data() {
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("1") << 1 << Q(control::样式1);
+    QTest::newRow("2") << 2 << Q(control::样式2);
+    QTest::newRow("3") << 3 << Q(control::样式3);
+  }
+
+  void presets() {
+    QFETCH(int, preset);
+    QFETCH(QString, button);
+    MemoryFields expected;
+    ApplyStylePreset(expected, preset);
+    for (std::string_view f : kFormatFields) fields_->SetFieldText(f, "-");
+    Click(button.toStdString());
+    for (std::string_view f : kFormatFields) {
+      QCOMPARE(fields_->GetFieldText(f), expected.GetFieldText(f));
+    }
+    QCOMPARE(RunningTaskCount(), 0);
+  }
+
+  void importWithTheDialogCancelledLoadsTheBuiltInBank() {
+    Click(control::导入题库);
+    QCOMPARE(Status(), "已导入默认"_gbk);
+    const size_t lines = CurrentBank()->Count();
+    QVERIFY(lines > 0);
+    QCOMPARE(CountSplit(DefaultBankBytes(), "\r\n"), lines);
+    QCOMPARE(fields_->GetFieldText(field::抽提数编辑框), NumberToText(static_cast<int32_t>(lines)));
+    QCOMPARE(runner_->requests().size(), size_t{1});
+    QVERIFY(runner_->requests()[0].modal_here);
+    QCOMPARE(runner_->requests()[0].text, QString::fromUtf8("生成,核对习题答案使用.取消为默认题库."));
+  }
+
+  void recognisedFormatsFillTheTextArea() {
+    MemoryFields expected;
+    ShowRecognisedFormats(expected);
+    Click(control::核对检查按钮);
+    QCOMPARE(fields_->GetFieldText(field::样本编辑框), expected.GetFieldText(field::样本编辑框));
+    QVERIFY(window_->SampleBox()->toPlainText().startsWith(QString::fromUtf8("可识别格式:")));
+  }
+
+  void sampleShowsTheBankLayout() {
+    MemoryFields expected;
+    testing::FakeDesktop fake;
+    ShowSample(expected, fake);
+    const Text first_line = SplitText(expected.GetFieldText(field::样本编辑框), "\r\n")[0];
+    Click(control::样本按钮);
+    QCOMPARE(SplitText(fields_->GetFieldText(field::样本编辑框), "\r\n")[0], first_line);
+  }
+
+  void generateWritesAndOpensASheet() {
+    Click(control::生成习题);
+    const QString sheet = dir_->filePath(QString::fromUtf8("打乱的习题[1].txt"));
+    QVERIFY(QFileInfo(sheet).isFile());
+    QVERIFY(Status().starts_with("生成完毕"_gbk));
+    QTRY_COMPARE(runner_->opened().size(), size_t{1});
+    QCOMPARE(runner_->opened()[0], QUrl::fromLocalFile(sheet));
+  }
+
+  void markingRunsAsATaskAndItsDialogLeavesTheWindowFree() {
+    LoadDefaultBank(*fields_);
+    runner_->SetAnswerAtOnce(false);
+    Click(control::核对答案);
+    QTRY_COMPARE(runner_->OpenCount(), 1);
+    QVERIFY(!runner_->requests()[0].modal_here);
+    QCOMPARE(runner_->requests()[0].text, QString::fromUtf8("读入习题"));
+    QCOMPARE(RunningTaskCount(), 1);
+
+    // The window takes clicks while the task waits in its dialog.
+    Click(control::样式2);
+    MemoryFields expected;
+    ApplyStylePreset(expected, 2);
+    QCOMPARE(fields_->GetFieldText(field::题标编辑框), expected.GetFieldText(field::题标编辑框));
+    // A second click starts a second, independent run.
+    Click(control::核对答案);
+    QTRY_COMPARE(RunningTaskCount(), 2);
+
+    while (RunningTaskCount() > 0) {
+      runner_->AnswerOldest();
+      QTest::qWait(5);
+    }
+    QCOMPARE(runner_->requests().size(), size_t{2});
+    QCOMPARE(runner_->requests()[1].text, QString::fromUtf8("读入习题"));
+  }
+
+  void lineToolsRunAsTasks_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("remove") << Q(control::删除文本重复) << QString::fromUtf8("需删除文中重复文本文件");
+    QTest::newRow("extract") << Q(control::取出文本重复) << QString::fromUtf8("需取出文中重复文本文件");
+  }
+
+  void lineToolsRunAsTasks() {
+    QFETCH(QString, button);
+    QFETCH(QString, prompt);
+    const QString input = dir_->filePath("lines.txt");
+    QFile f(input);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("b\r\na\r\nb\r\n");
+    f.close();
+    runner_->SetAnswerAtOnce(false);
+    Click(button.toStdString());
+    QTRY_COMPARE(runner_->OpenCount(), 1);
+    QVERIFY(!runner_->requests()[0].modal_here);
+    QCOMPARE(runner_->requests()[0].text, prompt);
+    runner_->AnswerOldest(input);
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    QTRY_COMPARE(runner_->opened().size(), size_t{1});
+    QVERIFY(QFileInfo(runner_->opened()[0].toLocalFile()).isFile());
+  }
+
+  void updateRunsAsATask() {
+    // A release page address where nothing listens: the check tells the
+    // user from its task.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    qputenv("XITI_RELEASE_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port) +
+                                    "/soft/46461.html");
+    runner_->SetAnswerAtOnce(false);
+    Click(control::下载更新);
+    QTRY_COMPARE_WITH_TIMEOUT(runner_->OpenCount(), 1, 60000);
+    const auto& message = runner_->requests()[0];
+    QVERIFY(!message.file);
+    QVERIFY(!message.modal_here);
+    QCOMPARE(message.style, kStyleSystemModalInfo);
+    runner_->AnswerOldest();
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    qunsetenv("XITI_RELEASE_URL");
+  }
+};
+
+}  // namespace xiti
+
+QTEST_MAIN(xiti::LaunchersTest)
+#include "launchers_test.moc"

@@ -1,0 +1,70 @@
+// The main window: one fixed-size black window with the settings as edit
+// boxes, a status field, a text area and the buttons that start every
+// operation. Each control carries its own name as its Qt object name.
+//
+// The window only shows and takes input; QtFields reads and writes its texts
+// and the launchers connect its buttons. Window thread only.
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+#include <string_view>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace xiti {
+
+// The buttons' names.
+namespace control {
+inline constexpr std::string_view 导入题库 = "导入题库";
+inline constexpr std::string_view 样式1 = "样式1";
+inline constexpr std::string_view 样式2 = "样式2";
+inline constexpr std::string_view 样式3 = "样式3";
+inline constexpr std::string_view 样本按钮 = "样本按钮";
+inline constexpr std::string_view 生成习题 = "生成习题";
+inline constexpr std::string_view 删除文本重复 = "删除文本重复";
+inline constexpr std::string_view 取出文本重复 = "取出文本重复";
+inline constexpr std::string_view 核对检查按钮 = "核对检查按钮";
+inline constexpr std::string_view 核对答案 = "核对答案";
+inline constexpr std::string_view 下载更新 = "下载更新";
+}  // namespace control
+
+// The program's icon, 48 x 48 with alpha, drawn at start.
+QIcon AppIcon();
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The inside of the window; the whole window with its frame is meant to be
+  // 465 x 200.
+  static constexpr int kClientWidth = 460;
+  static constexpr int kClientHeight = 171;
+  static constexpr int kOuterWidth = 465;
+  static constexpr int kOuterHeight = 200;
+
+  explicit MainWindow(QWidget* parent = nullptr);
+
+  // The one-line edit boxes by name (nullptr for another name).
+  QLineEdit* Edit(std::string_view name) const;
+  // The multi-line text area 样本编辑框.
+  QPlainTextEdit* SampleBox() const { return sample_; }
+  QPushButton* Button(std::string_view name) const;
+
+  // Places the window in the middle of its screen.
+  void CentreOnScreen();
+
+ signals:
+  // The user closed the window.
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QPlainTextEdit* sample_ = nullptr;
+};
+
+}  // namespace xiti

@@ -1,0 +1,131 @@
+#include "app/qt_desktop.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <unistd.h>
+
+#include <climits>
+#include <future>
+#include <memory>
+
+#include "app/dialog_runner.h"
+#include "app/main_thread.h"
+#include "app/qt_text.h"
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+
+namespace xiti {
+namespace {
+
+QString QStringFromUtf8(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string NativeBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
+  // Only standard types cross threads; the QStrings live on the window thread.
+  const std::string prompt_utf8 = GbkToUtf8(prompt);
+  std::optional<std::string> native;
+  if (main_thread::IsCurrent()) {
+    runner_.ChooseFile(QStringFromUtf8(prompt_utf8), true, [&](std::optional<QString> path) {
+      if (path) native = NativeBytes(*path);
+    });
+  } else {
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    std::future<std::optional<std::string>> future = answer->get_future();
+    main_thread::Post([this, prompt_utf8, answer] {
+      QueueDialog([this, prompt_utf8, answer](std::function<void()> closed) {
+        runner_.ChooseFile(QStringFromUtf8(prompt_utf8), false,
+                           [answer, closed](std::optional<QString> path) {
+                             answer->set_value(path ? std::optional(NativeBytes(*path))
+                                                    : std::nullopt);
+                             closed();
+                           });
+      });
+    });
+    native = future.get();
+  }
+  if (!native) return std::nullopt;
+  std::optional<Text> gbk = NameFromNative(*native);
+  if (!gbk) {
+    static const Text kUnnamable =
+        "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
+    xiti::ShowMessage(*this, kUnnamable, kStyleTaskModalInfo);
+    return std::nullopt;
+  }
+  return gbk;
+}
+
+int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {
+  const std::string text_utf8 = GbkToUtf8(text);
+  const std::string title_utf8 = GbkToUtf8(title);
+  if (main_thread::IsCurrent()) {
+    int code = 0;
+    runner_.ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style, true,
+                        [&](int button) { code = button; });
+    return code;
+  }
+  auto answer = std::make_shared<std::promise<int>>();
+  std::future<int> future = answer->get_future();
+  main_thread::Post([this, text_utf8, title_utf8, style, answer] {
+    QueueDialog([this, text_utf8, title_utf8, style, answer](std::function<void()> closed) {
+      runner_.ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style, false,
+                          [answer, closed](int button) {
+                            answer->set_value(button);
+                            closed();
+                          });
+    });
+  });
+  return future.get();
+}
+
+void QtDesktop::QueueDialog(DialogStart start) {
+  waiting_.push_back(std::move(start));
+  if (!showing_) ShowNextDialog();
+}
+
+void QtDesktop::ShowNextDialog() {
+  if (waiting_.empty()) {
+    showing_ = false;
+    return;
+  }
+  showing_ = true;
+  DialogStart start = std::move(waiting_.front());
+  waiting_.pop_front();
+  // The next dialog opens on a later turn of the event loop, not from inside
+  // the closing one's signal.
+  start([this] { main_thread::Post([this] { ShowNextDialog(); }); });
+}
+
+void QtDesktop::ShellOpen(const Text& path) {
+  std::optional<std::string> native = NativeName(path);
+  if (!native || native->empty()) return;
+  if ((*native)[0] != '/') {
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder)) return;
+    *native = std::string(folder) + "/" + *native;
+  }
+  main_thread::Post([this, file = std::move(*native)] {
+    runner_.OpenUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file))));
+  });
+}
+
+Clock& QtDesktop::GetClock() { return SystemClock::Instance(); }
+
+Text QtDesktop::SpecialFolder(int number) {
+  if (number != 3) return SpecialFolderPath(number);
+  std::string native;
+  main_thread::Call([&] {
+    native = NativeBytes(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+  });
+  if (native.empty()) return Text();
+  std::optional<Text> gbk = NameFromNative(native);
+  if (!gbk) return Text();
+  if (gbk->back() != '/') gbk->push_back('/');
+  return *gbk;
+}
+
+}  // namespace xiti

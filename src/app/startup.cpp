@@ -1,0 +1,44 @@
+#include "app/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bank/bank.h"
+#include "toolkit/dialogs.h"
+
+namespace xiti {
+
+bool IsWritableFolder(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string ChooseStartFolder(const std::string& program_folder,
+                              const std::string& documents_folder,
+                              const std::string& home_folder) {
+  for (const std::string* f : {&program_folder, &documents_folder, &home_folder}) {
+    if (IsWritableFolder(*f)) return *f;
+  }
+  return program_folder;
+}
+
+bool EnterStartFolder() {
+  auto native = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+  const std::string folder = ChooseStartFolder(
+      native(QCoreApplication::applicationDirPath()),
+      native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+      native(QDir::homePath()));
+  return !folder.empty() && chdir(folder.c_str()) == 0;
+}
+
+void ReleaseGlobals() {
+  ReplaceBank(nullptr);
+  SetLastOpenedPath(Text());
+}
+
+}  // namespace xiti
