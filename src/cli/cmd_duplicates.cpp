@@ -86,6 +86,7 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
              << "' has no CR LF line ends; its LF line ends do not split lines, so it "
                 "counts as one line\n";
   }
+  if (run.out_of_memory) return inv.Fail("not enough memory to sort the lines of '" + input + "'");
   if (run.write_failed) {
     return inv.Fail(output ? "could not write '" + output_native + "'"
                            : std::string("could not write the result file in the temp folder"));

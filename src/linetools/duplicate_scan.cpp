@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -109,9 +110,14 @@ class RadixSorter {
       Worker();
       return;
     }
-    std::thread helper([this] { Worker(); });
+    std::thread helper;
+    try {
+      helper = std::thread([this] { Worker(); });
+    } catch (const std::system_error&) {
+      // No second thread to be had: this one takes every task.
+    }
     Worker();
-    helper.join();
+    if (helper.joinable()) helper.join();
   }
 
  private:

@@ -32,6 +32,8 @@ enum class DuplicateMode : int { kRemove = 1, kExtract = 10 };
 // sort need not be stable. When same_as_previous is given, it is filled with
 // one flag per sorted line: whether the line equals the one before it. The
 // sort learns this on its way, so a walk with the flags compares no lines.
+// Needs about 48 bytes per line besides the lines; throws std::bad_alloc
+// when that cannot be had.
 void SortLines(std::span<std::string_view> lines,
                std::vector<uint8_t>* same_as_previous = nullptr);
 

@@ -1,5 +1,6 @@
 #include "linetools/duplicates.h"
 
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -14,10 +15,8 @@ Text CountStatus(const Text& label, size_t count) {
   return Concat(label, NumberToText(static_cast<int32_t>(count)));
 }
 
-}  // namespace
-
-DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mode,
-                              const std::optional<Text>& output) {
+void Run(Fields& fields, Desktop& desktop, DuplicateMode mode,
+         const std::optional<Text>& output, DuplicateRun& run) {
   static const Text kRemovePrompt = "需删除文中重复文本文件"_gbk;
   static const Text kExtractPrompt = "需取出文中重复文本文件"_gbk;
   static const Text kTotal = "总数:"_gbk;
@@ -25,7 +24,6 @@ DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mo
   static const Text kNoDuplicates = "未发现重复"_gbk;
   static const Text kLineEnd = "\r\n";
 
-  DuplicateRun run;
   const Text text =
       ChooseAndReadText(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
   // Views into text: the file is held once, and lines are never copied.
@@ -44,7 +42,7 @@ DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mo
     // A named output still receives the (empty) result.
     if (output && !(file->Create() && file->Finish())) run.write_failed = true;
     if (output && !run.write_failed) run.result_path = file->name();
-    return run;
+    return;
   }
 
   std::vector<uint8_t> same;
@@ -79,6 +77,21 @@ DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mo
   if (!output && !run.result_path.empty()) desktop.ShellOpen(run.result_path);
   if (run.results == 0 && mode == DuplicateMode::kExtract) {
     fields.SetFieldText(field::提示编辑框, kNoDuplicates);
+  }
+}
+
+}  // namespace
+
+DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mode,
+                              const std::optional<Text>& output) {
+  DuplicateRun run;
+  try {
+    Run(fields, desktop, mode, output, run);
+  } catch (const std::bad_alloc&) {
+    // A file too large for the memory at hand: the run ends where it is,
+    // and a result file begun is removed on the way out.
+    run.out_of_memory = true;
+    run.result_path.clear();
   }
   return run;
 }

@@ -27,12 +27,14 @@ struct DuplicateRun {
   Text result_path;          // the written result file; empty when none
   bool write_failed = false; // the result could not be written (and is gone)
   bool lf_line_ends = false; // one line that holds LF bytes: LF alone ends no line
+  bool out_of_memory = false; // the file did not fit in memory; no result
 };
 
 // One run of either tool. Without an output name the result goes to a new
 // temporary file (only when it holds a line) and is opened; with one, the
 // result is always written there, also when empty, and nothing is opened.
-// The output must not exist yet.
+// The output must not exist yet. A file too large for the memory at hand
+// ends the run early (out_of_memory), without a result file.
 DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mode,
                               const std::optional<Text>& output = std::nullopt);
 

@@ -1,6 +1,7 @@
 #include "linetools/duplicates.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +198,37 @@ TEST_F(DuplicateToolsTest, NamedOutputAlwaysHoldsTheResult) {
   EXPECT_TRUE(refused.write_failed);
   EXPECT_TRUE(refused.result_path.empty());
   EXPECT_EQ(ReadFile(Path("taken.txt")), "old");
+}
+
+TEST_F(DuplicateToolsTest, AFileTooLargeForTheMemoryEndsTheRunCleanly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve address space of their own";
+#endif
+  std::string many;
+  for (int i = 0; i < 4000000; ++i) many += "a\r\n";  // 12 MB, 64 MB of views
+  WriteFile(Path("many.txt"), many);
+  StatusFields fields;
+  testing::FakeDesktop desktop;
+  const Text out = NewOutFolder();
+  desktop.SetSpecialFolder(11, out);
+  desktop.QueueChoice(GbkPath("many.txt"));
+  // Room for the text and its views, not for sorting them.
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+  fclose(statm);
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
+  struct rlimit tight = old_limit;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100 << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const DuplicateRun run = RunDuplicateTool(fields, desktop, DuplicateMode::kRemove);
+  setrlimit(RLIMIT_AS, &old_limit);
+  EXPECT_TRUE(run.out_of_memory);
+  EXPECT_EQ(fields.statuses, std::vector<std::string>{"总数:4000000"});
+  EXPECT_TRUE(desktop.opened().empty());
+  EXPECT_TRUE(Names(out).empty());
 }
 
 }  // namespace
