@@ -28,7 +28,7 @@ constexpr SettingOption kSettings[] = {
     {"--right", field::右包裹答案符号, "right answer wrapper (default \")\")"},
     {"--codes", field::填写格式编辑框, "answer codes, comma-separated (default \"A,B,C,D\")"},
     {"--sheets", field::生成数编辑框, "number of sheets to generate (default 1)"},
-    {"--questions", field::抽提数编辑框, "questions per sheet (default 30)"},
+    {"--questions", field::抽提数编辑框, "questions per sheet (default: all lines of the loaded bank)"},
 };
 
 const Command* FindCommand(const std::string& name) {

@@ -7,7 +7,10 @@
 // instruction for it, a clone of the draw uses it (the x86-64 baseline would
 // call a library routine instead). The counting code is inlined into each
 // clone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The sanitizers' run-times cannot take the clones' resolver, which runs
+// before they are set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define XITI_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #define XITI_ALWAYS_INLINE [[gnu::always_inline]] inline
 #else

@@ -29,12 +29,16 @@ ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt) {
     return result;
   }
   result.chosen = true;
-  result.path = *path;
-  const size_t slash = path->rfind('/');
-  if (slash != Text::npos) ChangeDirectory(slash == 0 ? Text("/") : path->substr(0, slash));
-  const FileHandle handle = OpenDiskFile(*path, 1, 1);
+  // A relative answer (from the command line) is made absolute before the
+  // current directory moves.
+  result.path = (!path->empty() && (*path)[0] != '/') ? CurrentDirectory() + *path : *path;
+  const size_t slash = result.path.rfind('/');
+  if (slash != Text::npos) {
+    ChangeDirectory(slash == 0 ? Text("/") : result.path.substr(0, slash));
+  }
+  const FileHandle handle = OpenDiskFile(result.path, 1, 1);
   result.content = ReadAllText(handle);
-  SetLastOpenedPath(*path);
+  SetLastOpenedPath(result.path);
   CloseFile(handle);
   return result;
 }

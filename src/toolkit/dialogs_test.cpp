@@ -37,6 +37,16 @@ TEST_F(DialogsTest, ChoiceReadsReadOnlyFileAndMovesTheCurrentFolder) {
   EXPECT_EQ(CurrentDirectory(), GbkPath("class/"));
 }
 
+TEST_F(DialogsTest, RelativeChoiceIsMadeAbsoluteBeforeTheFolderMoves) {
+  mkdir(Path("sub").c_str(), 0755);
+  WriteFile(Path("sub/sheet.txt"), "text");
+  desktop_.QueueChoice(Text("sub/sheet.txt"));
+  const ChosenText c = ChooseAndRead(desktop_, "p");
+  EXPECT_EQ(c.content, "text");
+  EXPECT_EQ(c.path, GbkPath("sub/sheet.txt"));
+  EXPECT_EQ(LastOpenedPath(), GbkPath("sub/sheet.txt"));
+}
+
 TEST_F(DialogsTest, MessageTitleDefaults) {
   ShowMessage(desktop_, "x", kStyleTaskModalInfo);
   ShowMessage(desktop_, "y", kStyleSystemModalInfo, "t");

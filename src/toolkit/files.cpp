@@ -224,22 +224,6 @@ bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts,
   return WritePieces(*l.entry, parts, line_ends);
 }
 
-// The folder part of a native path ("." for a bare name), and the name part.
-std::string NativeFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
 std::atomic<uint32_t> g_temp_counter{0};
 std::atomic<uint32_t> g_replace_counter{0};
 
@@ -511,7 +495,8 @@ bool ReplaceFileContents(std::string_view name,
     unlink(temp.c_str());
     return false;
   }
-  SyncFolder(NativeFolderOf(*native));
+  // The folder is not flushed: after a crash the name holds either the old
+  // or the new file, both whole, which is all that is promised.
   return true;
 }
 

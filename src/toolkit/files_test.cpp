@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "test_support.h"
@@ -241,19 +243,43 @@ TEST_F(FilesTest, TempFileNames) {
   EXPECT_EQ(TempFileName(clock, "x").substr(0, 2), "x/");
 }
 
+// Sets environment variables for one test and restores them afterwards.
+class ScopedEnv {
+ public:
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void Set(const std::string& name, const std::string& value) {
+    if (!saved_.count(name)) {
+      const char* old = getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
 TEST_F(FilesTest, SpecialFolders) {
-  setenv("TMPDIR", folder_.c_str(), 1);
+  ScopedEnv env;
+  env.Set("TMPDIR", folder_);
   EXPECT_EQ(SpecialFolderPath(11), G(folder_ + "/"));
   const std::string home = folder_ + "/home";
   mkdir(home.c_str(), 0755);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  env.Set("HOME", home);
+  env.Set("XDG_CONFIG_HOME", home + "/.config");
   EXPECT_EQ(SpecialFolderPath(3), G(home + "/Desktop/"));
   mkdir((home + "/.config").c_str(), 0755);
   WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
   EXPECT_EQ(SpecialFolderPath(3), G(home + "/桌面/"));
   EXPECT_EQ(SpecialFolderPath(5), "");
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FilesTest, PathParts) {
