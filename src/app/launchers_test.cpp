@@ -134,6 +134,12 @@ class LaunchersTest : public QObject {
   }
 
   void generateWritesAndOpensASheet() {
+    // Without a bank the first click imports one (here the built-in bank).
+    Click(control::生成习题);
+    QCOMPARE(Status(), "已导入默认"_gbk);
+    QCOMPARE(runner_->requests().size(), size_t{1});
+    QVERIFY(runner_->requests()[0].modal_here);
+    QVERIFY(runner_->opened().empty());
     Click(control::生成习题);
     const QString sheet = dir_->filePath(QString::fromUtf8("打乱的习题[1].txt"));
     QVERIFY(QFileInfo(sheet).isFile());
