@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -25,6 +27,45 @@ std::string NativeBytes(const QString& path) { return QFile::encodeName(path).to
 
 }  // namespace
 
+// Dialogs asked for by tasks, shown one at a time. A start function shows its
+// dialog and calls its argument when the dialog closes.
+struct QtDesktop::DialogQueue {
+  using Start = std::function<void(std::function<void()>)>;
+
+  DialogRunner* runner = nullptr;  // null once the desktop is gone
+  std::deque<Start> waiting;
+  bool showing = false;
+
+  static void Add(const std::shared_ptr<DialogQueue>& q, Start start) {
+    if (!q->runner) return;
+    q->waiting.push_back(std::move(start));
+    if (!q->showing) ShowNext(q);
+  }
+
+  static void ShowNext(const std::shared_ptr<DialogQueue>& q) {
+    if (!q->runner || q->waiting.empty()) {
+      q->showing = false;
+      return;
+    }
+    q->showing = true;
+    Start start = std::move(q->waiting.front());
+    q->waiting.pop_front();
+    // The next dialog opens on a later turn of the event loop, not from
+    // inside the closing one's signal.
+    start([q] { main_thread::Post([q] { ShowNext(q); }); });
+  }
+};
+
+QtDesktop::QtDesktop(DialogRunner& runner)
+    : runner_(runner), queue_(std::make_shared<DialogQueue>()) {
+  queue_->runner = &runner;
+}
+
+QtDesktop::~QtDesktop() {
+  queue_->runner = nullptr;
+  queue_->waiting.clear();
+}
+
 std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
   // Only standard types cross threads; the QStrings live on the window thread.
   const std::string prompt_utf8 = GbkToUtf8(prompt);
@@ -36,14 +77,14 @@ std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
   } else {
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     std::future<std::optional<std::string>> future = answer->get_future();
-    main_thread::Post([this, prompt_utf8, answer] {
-      QueueDialog([this, prompt_utf8, answer](std::function<void()> closed) {
-        runner_.ChooseFile(QStringFromUtf8(prompt_utf8), false,
-                           [answer, closed](std::optional<QString> path) {
-                             answer->set_value(path ? std::optional(NativeBytes(*path))
-                                                    : std::nullopt);
-                             closed();
-                           });
+    main_thread::Post([q = queue_, prompt_utf8, answer] {
+      DialogQueue::Add(q, [q, prompt_utf8, answer](std::function<void()> closed) {
+        q->runner->ChooseFile(QStringFromUtf8(prompt_utf8), false,
+                              [answer, closed](std::optional<QString> path) {
+                                answer->set_value(path ? std::optional(NativeBytes(*path))
+                                                       : std::nullopt);
+                                closed();
+                              });
       });
     });
     native = future.get();
@@ -70,34 +111,16 @@ int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {
   }
   auto answer = std::make_shared<std::promise<int>>();
   std::future<int> future = answer->get_future();
-  main_thread::Post([this, text_utf8, title_utf8, style, answer] {
-    QueueDialog([this, text_utf8, title_utf8, style, answer](std::function<void()> closed) {
-      runner_.ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style, false,
-                          [answer, closed](int button) {
-                            answer->set_value(button);
-                            closed();
-                          });
+  main_thread::Post([q = queue_, text_utf8, title_utf8, style, answer] {
+    DialogQueue::Add(q, [q, text_utf8, title_utf8, style, answer](std::function<void()> closed) {
+      q->runner->ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style,
+                             false, [answer, closed](int button) {
+                               answer->set_value(button);
+                               closed();
+                             });
     });
   });
   return future.get();
-}
-
-void QtDesktop::QueueDialog(DialogStart start) {
-  waiting_.push_back(std::move(start));
-  if (!showing_) ShowNextDialog();
-}
-
-void QtDesktop::ShowNextDialog() {
-  if (waiting_.empty()) {
-    showing_ = false;
-    return;
-  }
-  showing_ = true;
-  DialogStart start = std::move(waiting_.front());
-  waiting_.pop_front();
-  // The next dialog opens on a later turn of the event loop, not from inside
-  // the closing one's signal.
-  start([this] { main_thread::Post([this] { ShowNextDialog(); }); });
 }
 
 void QtDesktop::ShellOpen(const Text& path) {
@@ -108,8 +131,9 @@ void QtDesktop::ShellOpen(const Text& path) {
     if (!getcwd(folder, sizeof folder)) return;
     *native = std::string(folder) + "/" + *native;
   }
-  main_thread::Post([this, file = std::move(*native)] {
-    runner_.OpenUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file))));
+  main_thread::Post([q = queue_, file = std::move(*native)] {
+    if (!q->runner) return;
+    q->runner->OpenUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file))));
   });
 }
 

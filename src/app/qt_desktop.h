@@ -6,11 +6,12 @@
 // returns when it closes. A background task's request is handed to the window
 // thread, which shows a dialog that does not block the main window; the task
 // waits for the answer. Dialogs of several tasks are shown one after another,
-// never nested. The runner and this object must outlive every call.
+// never nested. The runner must outlive this object, and both must outlive
+// every call; work still queued for the window thread when this object is
+// destroyed (on the window thread) is dropped.
 #pragma once
 
-#include <deque>
-#include <functional>
+#include <memory>
 
 #include "toolkit/desktop.h"
 
@@ -20,7 +21,10 @@ class DialogRunner;
 
 class QtDesktop : public Desktop {
  public:
-  explicit QtDesktop(DialogRunner& runner) : runner_(runner) {}
+  explicit QtDesktop(DialogRunner& runner);
+  ~QtDesktop() override;
+  QtDesktop(const QtDesktop&) = delete;
+  QtDesktop& operator=(const QtDesktop&) = delete;
 
   // A chosen path that cannot be named in GBK is refused with a message box
   // and counts as cancelled.
@@ -33,15 +37,10 @@ class QtDesktop : public Desktop {
   Text SpecialFolder(int number) override;
 
  private:
-  // Window thread only: dialogs asked for by tasks, shown one at a time. A
-  // start function shows its dialog and calls its argument when it closes.
-  using DialogStart = std::function<void(std::function<void()>)>;
-  void QueueDialog(DialogStart start);
-  void ShowNextDialog();
+  struct DialogQueue;  // window thread only; shared with queued work
 
   DialogRunner& runner_;
-  std::deque<DialogStart> waiting_;
-  bool showing_ = false;
+  std::shared_ptr<DialogQueue> queue_;
 };
 
 }  // namespace xiti
