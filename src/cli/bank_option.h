@@ -1,61 +1,29 @@
 // The bank of the sheet commands (generate, mark): the file named by --bank,
 // or the built-in bank without it, loaded and validated as the window's
-// import does. Main thread only, like every command.
+// import does, and the --encoding those commands read their files in. Main
+// thread only, like every command.
 #pragma once
 
 #include <optional>
-#include <string>
 
-#include "bank/bank.h"
 #include "cli/cli.h"
-#include "toolkit/codec.h"
-#include "toolkit/files.h"
+#include "cli/encoding.h"
 
 namespace xiti::cli {
 
+// The --encoding option: GBK without it. A value other than gbk, utf-8 or
+// auto gives nullopt after a usage message on err (exit kExitUsage).
+std::optional<EncodingChoice> EncodingOption(const Invocation& inv);
+
 // Loads the bank into the current bank. Gives false after a message on err
 // when the file is missing, unreadable or empty (a command line never falls
-// back to the built-in bank behind the user's back) or when the bank does
-// not split under the settings (the validation's report is printed).
-// The file is read in place; the current folder stays where it is.
-inline bool LoadCommandBank(Invocation& inv) {
-  Fields& fields = *inv.fields;
-  if (auto file = inv.Option("--bank")) {
-    if (file->empty()) {
-      inv.Usage("--bank needs a file name");
-      return false;
-    }
-    const std::optional<Text> path = GbkPathArgument(*file, *inv.err);
-    if (!path) return false;
-    if (!FileExists(*path)) {
-      inv.Fail("cannot read the bank '" + *file + "': no such file");
-      return false;
-    }
-    const FileHandle handle = OpenDiskFile(*path, 1, 1);
-    Text content = ReadAllText(handle);
-    CloseFile(handle);
-    if (handle == 0) {
-      inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
-      return false;
-    }
-    if (content.empty()) {
-      inv.Fail("the bank '" + *file +
-               "' holds no text (it is empty or starts with a zero byte)");
-      return false;
-    }
-    LoadBankText(fields, *inv.desktop, std::move(content));
-  } else {
-    LoadDefaultBank(fields);
-  }
-  const BankPtr bank = CurrentBank();
-  if (!ValidateBank(fields, *inv.desktop, bank->Lines())) {
-    *inv.err << "xiti: the bank does not fit the settings (";
-    PrintGbk(*inv.err, fields.GetFieldText(field::提示编辑框));
-    *inv.err << "):\n";
-    PrintField(*inv.err, fields, field::样本编辑框);
-    return false;
-  }
-  return true;
-}
+// back to the built-in bank behind the user's back), when a UTF-8 bank is
+// not well-formed or holds a character GBK cannot hold (it is never changed
+// silently), or when the bank does not split under the settings (the
+// validation's report is printed). The file is read in place; the current
+// folder stays where it is. A UTF-8 file is brought into GBK first.
+bool LoadCommandBank(Invocation& inv, EncodingChoice encoding);
+// The same in GBK, as the window reads a bank.
+bool LoadCommandBank(Invocation& inv);
 
 }  // namespace xiti::cli

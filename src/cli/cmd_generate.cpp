@@ -1,20 +1,45 @@
 // `xiti generate`: writes shuffled exercise sheets as the window's 生成习题
 // does, from the built-in bank or --bank FILE, into --out DIR or the current
-// folder, and prints the path of each sheet written.
+// folder, and prints the path of each sheet written. --encoding tells how the
+// bank is read; the sheets are GBK, as the window writes them, unless
+// --encoding utf-8 asks for UTF-8.
 #include <sys/stat.h>
 
 #include <ostream>
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/encoding.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
+#include "toolkit/files.h"
 
 namespace xiti::cli {
 namespace {
 
+// Rewrites the first count sheets in folder as UTF-8 with a byte-order mark,
+// each replaced whole. Gives false after a message when one cannot be.
+bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
+  for (int32_t n = 1; n <= count; ++n) {
+    const Text path = Concat(folder, SheetFileName(n));
+    const FileHandle handle = OpenDiskFile(path, 1, 1);
+    const ByteBuffer gbk = ReadAllBytes(handle);
+    CloseFile(handle);
+    const std::optional<std::string> utf8 = FromGbk(gbk, Encoding::kUtf8);
+    if (handle == 0 || !utf8 || !ReplaceFileContents(path, {kUtf8Bom, *utf8})) {
+      *inv.err << "xiti: the sheet ";
+      PrintGbk(*inv.err, path);
+      *inv.err << " could not be written in UTF-8; it stays in GBK\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int RunGenerate(Invocation& inv) {
   if (!inv.arguments.empty()) return inv.Usage("generate takes no arguments (see --out)");
+  const std::optional<EncodingChoice> encoding = EncodingOption(inv);
+  if (!encoding) return kExitUsage;
   Fields& fields = *inv.fields;
 
   Text folder;  // empty: the current folder
@@ -42,12 +67,15 @@ int RunGenerate(Invocation& inv) {
   }
   const Text question_count = fields.GetFieldText(field::抽提数编辑框);
 
-  if (!LoadCommandBank(inv)) return kExitFailed;
+  if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
   // Loading sets the question count to the bank's size, as in the window;
   // a count given on the command line wins.
   if (questions) fields.SetFieldText(field::抽提数编辑框, question_count);
 
   const int32_t written = GenerateSheetsIn(fields, *inv.desktop, folder);
+  if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
+    return kExitFailed;
+  }
   if (written < sheets) {
     *inv.err << "xiti: " << written << " of " << sheets << " sheets written";
     const Text status = fields.GetFieldText(field::提示编辑框);
@@ -66,11 +94,12 @@ int RunGenerate(Invocation& inv) {
 }  // namespace
 
 XITI_REGISTER_COMMAND(Command{
-    "generate", "generate [--bank FILE] [--out DIR]",
+    "generate", "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
     "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
     "      current folder, printing each sheet's path; every question of the bank unless\n"
-    "      --questions is given",
-    {{"--bank", true}, {"--out", true}},
+    "      --questions is given. --encoding: how FILE is read (default gbk; auto takes a\n"
+    "      UTF-8 file as UTF-8); the sheets are GBK unless it is utf-8",
+    {{"--bank", true}, {"--encoding", true}, {"--out", true}},
     RunGenerate});
 
 }  // namespace xiti::cli

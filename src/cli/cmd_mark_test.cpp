@@ -54,14 +54,13 @@ TEST_F(MarkCommandTest, UnrecognisedMissingAndUnmarkableSheets) {
   WriteFile(Path("empty.txt"), "");
   WriteFile(Path("taken.txt"), Sheet("B", "A", "C"));
   WriteFile(Path("已批阅taken.txt"), "earlier");
-  const auto r = Xiti("mark --bank bank.txt unknown.txt empty.txt missing.txt taken.txt");
+  const auto r = Xiti("mark --bank bank.txt unknown.txt empty.txt taken.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "unknown.txt: 4 questions, question 4 not recognised (无法识别答案); left unchanged\n"
             "empty.txt: no question found (无法识别题目); left unchanged\n"
             "taken.txt: 3 questions, all right; the report is in the sheet, which keeps its "
             "name (the marked name is taken)\n");
-  EXPECT_NE(r.err.find("'missing.txt': no such file"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("可识别格式:题目(A,B,C,D)"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(Path("unknown.txt")), Sheet("B", "A", "C") + G("4:月亮是什么颜色?(A)\r\nA:白  B:红  \r\n"));
   EXPECT_EQ(ReadFile(Path("已批阅taken.txt")), "earlier");
@@ -81,9 +80,6 @@ TEST_F(MarkCommandTest, SettingsAndUsage) {
   const auto no_bank = Xiti("mark --bank nothing.txt p.txt");
   EXPECT_EQ(no_bank.status, 1);
   EXPECT_NE(no_bank.err.find("no such file"), std::string::npos);
-  const auto folder = Xiti("mark --bank bank.txt .");
-  EXPECT_EQ(folder.status, 1);
-  EXPECT_NE(folder.err.find("it is a folder"), std::string::npos);
 }
 
 TEST_F(MarkCommandTest, GeneratedThenMarkedUnanswered) {

@@ -70,6 +70,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     v.wrong.clear();
     v.pupil_answers.clear();
     v.correct_answers.clear();
+    v.questions.clear();
     return v;
   };
 
@@ -112,6 +113,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
       break;
     }
     if (correct_code.empty()) return stop(k, true);
+    v.questions.push_back({t, v.wrong.empty() || v.wrong.back() != k});
   }
   return v;
 }
@@ -126,6 +128,15 @@ Text MarkReport(const SheetVerdict& verdict) {
 
 MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
                      const MarkingSettings& settings, AnsweredSheet sheet) {
+  return MarkSheet(fields, bank, settings, std::move(sheet),
+                   [](const Text& report, const ByteBuffer& stored) {
+                     return Concat(report, stored);
+                   });
+}
+
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
+                     const MarkingSettings& settings, AnsweredSheet sheet,
+                     const MarkedSheetComposer& compose) {
   static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
   static const Text kQuestionStatus = "无法识别题目"_gbk;
   static const Text kAnswerStatus = "无法识别答案"_gbk;
@@ -157,7 +168,7 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
   CloseFile(handle);
 
   // Replaced whole: until the new file is complete the old one stays.
-  if (!ReplaceFileContents(sheet.path, {MarkReport(v), stored})) {
+  if (!ReplaceFileContents(sheet.path, {compose(MarkReport(v), stored)})) {
     result.outcome = MarkOutcome::kWriteFailed;
     return result;
   }

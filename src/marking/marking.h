@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,16 @@ struct MarkingBank {
 // The bank with its shared index for these settings (built on first use).
 MarkingBank MarkingBankFor(BankPtr bank, const MarkingSettings& settings);
 
+// How one recognised question of a sheet went: its question text in the form
+// marking compares (the same on every sheet, whatever its number there) and
+// whether the pupil's answer was right.
+struct QuestionOutcome {
+  Text question;
+  bool right = false;
+
+  bool operator==(const QuestionOutcome&) const = default;
+};
+
 // What the questions of a sheet came to, before anything is written.
 struct SheetVerdict {
   int32_t question_count = 0;
@@ -54,6 +65,9 @@ struct SheetVerdict {
   std::vector<int32_t> wrong;        // questions answered wrongly, in order
   Text pupil_answers;                // "k:code," per wrong answer
   Text correct_answers;              // "k:code," per wrong answer
+  // Question k at [k - 1], for a sheet whose questions were all recognised;
+  // empty when the run stopped.
+  std::vector<QuestionOutcome> questions{};
 };
 
 // Judges every question of the sheet; normalises its question lines in place.
@@ -85,6 +99,17 @@ struct MarkResult {
 // in front of the file at sheet.path and renames it.
 MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
                      const MarkingSettings& settings, AnsweredSheet sheet);
+
+// Builds the bytes of a marked sheet from the report and every byte the
+// sheet file holds when it is written back.
+using MarkedSheetComposer =
+    std::function<ByteBuffer(const Text& report, const ByteBuffer& stored)>;
+
+// MarkSheet with the marked file made by compose instead of the GBK report
+// followed by the stored bytes (a sheet kept in another encoding).
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
+                     const MarkingSettings& settings, AnsweredSheet sheet,
+                     const MarkedSheetComposer& compose);
 
 // Reads the sheet file at path and marks it as MarkSheet does.
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank,

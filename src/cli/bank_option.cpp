@@ -1,0 +1,74 @@
+#include "cli/bank_option.h"
+
+#include <ostream>
+#include <string>
+
+#include "bank/bank.h"
+#include "toolkit/codec.h"
+#include "toolkit/files.h"
+
+namespace xiti::cli {
+
+std::optional<EncodingChoice> EncodingOption(const Invocation& inv) {
+  const std::optional<std::string> value = inv.Option("--encoding");
+  if (!value) return EncodingChoice::kGbk;
+  const std::optional<EncodingChoice> choice = ParseEncodingChoice(*value);
+  if (!choice) inv.Usage("--encoding takes gbk, utf-8 or auto, not '" + *value + "'");
+  return choice;
+}
+
+bool LoadCommandBank(Invocation& inv) { return LoadCommandBank(inv, EncodingChoice::kGbk); }
+
+bool LoadCommandBank(Invocation& inv, EncodingChoice encoding) {
+  Fields& fields = *inv.fields;
+  if (auto file = inv.Option("--bank")) {
+    if (file->empty()) {
+      inv.Usage("--bank needs a file name");
+      return false;
+    }
+    const std::optional<Text> path = GbkPathArgument(*file, *inv.err);
+    if (!path) return false;
+    if (!FileExists(*path)) {
+      inv.Fail("cannot read the bank '" + *file + "': no such file");
+      return false;
+    }
+    const FileHandle handle = OpenDiskFile(*path, 1, 1);
+    Text content = ReadAllText(handle);
+    CloseFile(handle);
+    if (handle == 0) {
+      inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
+      return false;
+    }
+    GbkText read = ToGbk(content, encoding);
+    if (!read.well_formed) {
+      inv.Fail("the bank '" + *file + "' is not UTF-8 text (line " +
+               std::to_string(FirstLineWithoutGbkForm(content)) +
+               "); see --encoding gbk or auto");
+      return false;
+    }
+    if (!read.exact) {
+      inv.Fail("line " + std::to_string(FirstLineWithoutGbkForm(content)) + " of the bank '" +
+               *file + "' holds a character that GBK cannot hold; the tool works in GBK");
+      return false;
+    }
+    if (read.gbk.empty()) {
+      inv.Fail("the bank '" + *file +
+               "' holds no text (it is empty or starts with a zero byte)");
+      return false;
+    }
+    LoadBankText(fields, *inv.desktop, std::move(read.gbk));
+  } else {
+    LoadDefaultBank(fields);
+  }
+  const BankPtr bank = CurrentBank();
+  if (!ValidateBank(fields, *inv.desktop, bank->Lines())) {
+    *inv.err << "xiti: the bank does not fit the settings (";
+    PrintGbk(*inv.err, fields.GetFieldText(field::提示编辑框));
+    *inv.err << "):\n";
+    PrintField(*inv.err, fields, field::样本编辑框);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace xiti::cli

@@ -1,0 +1,103 @@
+#include "cli/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace xiti::cli {
+namespace {
+
+using testing::G;
+
+TEST(Encoding, ChoiceNames) {
+  EXPECT_EQ(ParseEncodingChoice("gbk"), EncodingChoice::kGbk);
+  EXPECT_EQ(ParseEncodingChoice("GBK"), EncodingChoice::kGbk);
+  EXPECT_EQ(ParseEncodingChoice("utf-8"), EncodingChoice::kUtf8);
+  EXPECT_EQ(ParseEncodingChoice("UTF8"), EncodingChoice::kUtf8);
+  EXPECT_EQ(ParseEncodingChoice("Auto"), EncodingChoice::kAuto);
+  for (const char* bad : {"", "latin1", "utf-16", "gb2312", "auto "}) {
+    EXPECT_EQ(ParseEncodingChoice(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(Encoding, WellFormedUtf8) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"empty", "", true},
+      {"ascii", "q//a\r\n", true},
+      {"chinese", "水的化学式", true},
+      {"byte-order mark", "\xEF\xBB\xBFq", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true},
+      {"highest", "\xF4\x8F\xBF\xBF", true},
+      {"gbk bytes", std::string(G("水的化学式")), false},
+      {"overlong two", "\xC0\x80", false},
+      {"overlong three", "\xE0\x80\x80", false},
+      {"overlong four", "\xF0\x80\x80\x80", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"F5 lead", "\xF5\x80\x80\x80", false},
+      {"lone continuation", "a\x80", false},
+      {"cut at the end", "\xE6\xB0", false},
+      {"bad continuation", "\xE6\x41\xB4", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.name;
+}
+
+TEST(Encoding, AutoLooksAtEachFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Encoding expected;
+  } cases[] = {
+      {"utf-8 text", "中国的首都是?//北京", Encoding::kUtf8},
+      {"mark before ascii", "\xEF\xBB\xBFq//a", Encoding::kUtf8},
+      {"mark alone", "\xEF\xBB\xBF", Encoding::kUtf8},
+      {"gbk text", std::string(G("中国的首都是?//北京")), Encoding::kGbk},
+      {"ascii only", "q//a//b", Encoding::kGbk},
+      {"empty", "", Encoding::kGbk},
+      {"utf-8 with one bad byte", "北京\xFF", Encoding::kGbk},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodingOf(c.bytes, EncodingChoice::kAuto), c.expected) << c.name;
+    EXPECT_EQ(EncodingOf(c.bytes, EncodingChoice::kGbk), Encoding::kGbk) << c.name;
+    EXPECT_EQ(EncodingOf(c.bytes, EncodingChoice::kUtf8), Encoding::kUtf8) << c.name;
+  }
+}
+
+TEST(Encoding, IntoGbk) {
+  const GbkText bom = ToGbk("\xEF\xBB\xBF北京//上海\r\n", EncodingChoice::kAuto);
+  EXPECT_EQ(bom.encoding, Encoding::kUtf8);
+  EXPECT_EQ(bom.gbk, G("北京//上海\r\n"));
+  EXPECT_TRUE(bom.exact && bom.well_formed);
+
+  const Text gbk = G("北京");
+  const GbkText kept = ToGbk(gbk, EncodingChoice::kAuto);
+  EXPECT_EQ(kept.encoding, Encoding::kGbk);
+  EXPECT_EQ(kept.gbk, gbk);
+
+  // An emoji has no GBK form: it reads as "?", and says so.
+  const GbkText lossy = ToGbk("北京😀(A)", EncodingChoice::kUtf8);
+  EXPECT_EQ(lossy.gbk, G("北京?(A)"));
+  EXPECT_FALSE(lossy.exact);
+  EXPECT_TRUE(lossy.well_formed);
+
+  const GbkText forced = ToGbk(gbk, EncodingChoice::kUtf8);
+  EXPECT_FALSE(forced.well_formed);
+  EXPECT_FALSE(forced.exact);
+
+  EXPECT_EQ(FirstLineWithoutGbkForm("a\nb\r\nc😀\nd"), 3u);
+  EXPECT_EQ(FirstLineWithoutGbkForm("\xEF\xBB\xBF" "a\n\xFF\n"), 2u);
+  EXPECT_EQ(FirstLineWithoutGbkForm("北京\n上海\n"), 0u);
+}
+
+TEST(Encoding, OutOfGbk) {
+  EXPECT_EQ(FromGbk(G("你的答案:1:A,"), Encoding::kUtf8), "你的答案:1:A,");
+  EXPECT_EQ(FromGbk(G("你的答案"), Encoding::kGbk), G("你的答案"));
+  EXPECT_EQ(FromGbk("\x81", Encoding::kUtf8), std::nullopt);
+}
+
+}  // namespace
+}  // namespace xiti::cli
