@@ -272,6 +272,29 @@ TEST_F(MarkClassTest, EachSheetIsItsOwnRun) {
             "a.txt,1,0,1,0,1,\"1:A,\",\"1:B,\",\r\nb.txt,1,0,1,0,1,\"1:A,\",\"1:B,\",\r\n");
 }
 
+// A sheet named twice is marked once; a sheet whose name GBK cannot hold is
+// left alone with a row that says why, and the others are marked.
+TEST_F(MarkClassTest, NamedTwiceOrUnnameable) {
+  WriteFile(Path("bank.txt"), G(BankUtf8()));
+  ASSERT_EQ(mkdir(Path("class").c_str(), 0755), 0);
+  const std::string sheet = "1:中国的首都是?(A)\r\nA:北京  B:上海  C:南京  D:西安  \r\n";
+  WriteFile(Path("class/a.txt"), G(sheet));
+  WriteFile(Path("class/😀.txt"), G(sheet));
+  const auto r = Xiti("mark --bank bank.txt --summary s.csv class/a.txt class ./class/a.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "class/a.txt: 1 question, all right; marked as class/已批阅a.txt\n"
+            "class/😀.txt: its name holds characters that the tool cannot use (GBK); left "
+            "unchanged\nsummary written to s.csv\n");
+  EXPECT_EQ(Read("class/已批阅a.txt"), G("你的答案全部正确！\r\n" + sheet));
+  EXPECT_EQ(Read("class/😀.txt"), G(sheet));
+  const std::string csv = Read("s.csv");
+  EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+            "class/a.txt,1,1,0,100,,,,\r\n"
+            "class/😀.txt,,,,,,,,its name holds characters that the tool cannot use (GBK); left "
+            "unchanged\r\n");
+}
+
 TEST_F(MarkClassTest, BanksInUtf8) {
   const std::string sheet = "1:中国的首都是?(A)\r\nA:北京  B:上海  C:南京  D:西安  \r\n";
   // Under auto the sheet is GBK, under utf-8 UTF-8; each is marked in its own.
