@@ -4,30 +4,6 @@
 
 namespace xiti {
 
-HeadlessFields::HeadlessFields() {
-  for (const FieldDefault& d : FieldDefaults()) {
-    texts_[std::string(d.name)] = Utf8ToGbk(d.utf8_text);
-  }
-}
-
-Text HeadlessFields::GetFieldText(std::string_view name) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto it = texts_.find(name);
-  return it == texts_.end() ? Text() : it->second;
-}
-
-void HeadlessFields::SetFieldText(std::string_view name, std::string_view text) {
-  std::lock_guard<std::mutex> lock(mu_);
-  texts_[std::string(name)] = Text(text);
-}
-
-void HeadlessFields::AppendFieldTexts(std::string_view name,
-                                      std::span<const std::string_view> texts) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Text& t = texts_[std::string(name)];
-  for (std::string_view piece : texts) t.append(piece);
-}
-
 void HeadlessDesktop::QueueChoice(Text path) {
   std::lock_guard<std::mutex> lock(mu_);
   choices_.push_back(std::move(path));

@@ -15,21 +15,12 @@
 
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/memory_fields.h"
 
 namespace xiti {
 
-class HeadlessFields : public Fields {
- public:
-  HeadlessFields();
-  Text GetFieldText(std::string_view name) override;
-  void SetFieldText(std::string_view name, std::string_view text) override;
-  void AppendFieldTexts(std::string_view name,
-                        std::span<const std::string_view> texts) override;
-
- private:
-  std::mutex mu_;
-  std::map<std::string, Text, std::less<>> texts_;
-};
+// The command line keeps the settings and outputs in memory.
+using HeadlessFields = InMemoryFields;
 
 class HeadlessDesktop : public Desktop {
  public:

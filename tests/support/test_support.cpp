@@ -67,30 +67,6 @@ std::vector<std::string> TempFolderTest::ListFolder() const {
   return names;
 }
 
-MemoryFields::MemoryFields() {
-  for (const FieldDefault& d : FieldDefaults()) {
-    texts_[std::string(d.name)] = Utf8ToGbk(d.utf8_text);
-  }
-}
-
-Text MemoryFields::GetFieldText(std::string_view name) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto it = texts_.find(name);
-  return it == texts_.end() ? Text() : it->second;
-}
-
-void MemoryFields::SetFieldText(std::string_view name, std::string_view text) {
-  std::lock_guard<std::mutex> lock(mu_);
-  texts_[std::string(name)] = Text(text);
-}
-
-void MemoryFields::AppendFieldTexts(std::string_view name,
-                                   std::span<const std::string_view> texts) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Text& t = texts_[std::string(name)];
-  for (std::string_view piece : texts) t.append(piece);
-}
-
 std::string MemoryFields::Utf8(std::string_view name) { return GbkToUtf8(GetFieldText(name)); }
 
 void MemoryFields::SetUtf8(std::string_view name, std::string_view utf8) {

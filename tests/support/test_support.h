@@ -17,6 +17,7 @@
 
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/memory_fields.h"
 #include "toolkit/text.h"
 
 namespace xiti::testing {
@@ -46,22 +47,13 @@ class TempFolderTest : public ::testing::Test {
   std::string old_cwd_;
 };
 
-// Fields held in memory, starting with the window's initial texts.
-class MemoryFields : public Fields {
+// Fields held in memory, starting with the window's initial texts, with
+// UTF-8 shorthands for tests.
+class MemoryFields : public InMemoryFields {
  public:
-  MemoryFields();
-  Text GetFieldText(std::string_view name) override;
-  void SetFieldText(std::string_view name, std::string_view text) override;
-  void AppendFieldTexts(std::string_view name,
-                        std::span<const std::string_view> texts) override;
-
-  // Convenience: the field's text as UTF-8, and setting it from UTF-8.
+  // The field's text as UTF-8, and setting it from UTF-8.
   std::string Utf8(std::string_view name);
   void SetUtf8(std::string_view name, std::string_view utf8);
-
- private:
-  std::mutex mu_;
-  std::map<std::string, Text, std::less<>> texts_;
 };
 
 // A desktop whose dialogs answer from a script.
