@@ -8,55 +8,15 @@
 #include <vector>
 #include <algorithm>
 
+#include "reference.h"
 #include "toolkit/text.h"
 
 namespace {
 
 using xiti::Text;
-
-bool At(const std::string& t, size_t i, const std::string& s, bool fold) {
-  if (i + s.size() > t.size()) return false;
-  for (size_t k = 0; k < s.size(); ++k) {
-    unsigned char a = t[i + k], c = s[k];
-    if (fold) {
-      if (a >= 'a' && a <= 'z') a -= 32;
-      if (c >= 'a' && c <= 'z') c -= 32;
-    }
-    if (a != c) return false;
-  }
-  return true;
-}
-
-// The character walk in its plainest form: from offset i, a byte of 0x80 or
-// above steps two bytes; a lone first byte at the end stops the walk.
-// visit(i) gives how many bytes it consumed (0: step over the character) or
-// -1 to stop.
-template <typename Visit>
-size_t Walk(const std::string& t, size_t i, Visit visit) {
-  while (i < t.size()) {
-    const bool lead = static_cast<unsigned char>(t[i]) >= 0x80;
-    if (lead && i + 1 == t.size()) return t.size() + 1;  // lone byte reached
-    const long used = visit(i);
-    if (used < 0) return i;
-    i += used > 0 ? static_cast<size_t>(used) : (lead ? 2 : 1);
-  }
-  return t.size();
-}
-
-xiti::TextList RefSplit(const std::string& t, const std::string& sep) {
-  xiti::TextList out;
-  if (t.empty()) return out;
-  if (sep.empty()) return {t};
-  size_t start = 0;
-  Walk(t, 0, [&](size_t i) -> long {
-    if (!At(t, i, sep, false)) return 0;
-    out.push_back(t.substr(start, i - start));
-    start = i + sep.size();
-    return static_cast<long>(sep.size());
-  });
-  if (start < t.size()) out.push_back(t.substr(start));
-  return out;
-}
+using xiti::fuzz::At;
+using xiti::fuzz::RefSplit;
+using xiti::fuzz::Walk;
 
 int32_t RefFind(const std::string& t, const std::string& s, int32_t start, bool fold) {
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;

@@ -269,13 +269,17 @@ FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
   static constexpr int kFlags[] = {0,        O_RDONLY,          O_WRONLY,
                                    O_RDWR,   O_WRONLY | O_CREAT, O_WRONLY | O_CREAT,
                                    O_RDWR | O_CREAT};
-  const int fd = open(native->c_str(), kFlags[mode] | O_CLOEXEC, 0666);
+  // Without O_NONBLOCK, opening a named pipe that nobody writes would wait
+  // for ever; the flag comes off again once the file is open.
+  const int fd = open(native->c_str(), kFlags[mode] | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return 0;
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     return 0;
   }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags != -1) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   auto e = std::make_shared<Entry>();
   e->kind = Kind::kDisk;
   e->fd = fd;
