@@ -17,9 +17,11 @@ std::optional<EncodingChoice> EncodingOption(const Invocation& inv) {
   return choice;
 }
 
-bool LoadCommandBank(Invocation& inv) { return LoadCommandBank(inv, EncodingChoice::kGbk); }
+namespace {
 
-bool LoadCommandBank(Invocation& inv, EncodingChoice encoding) {
+// hint: say so when a bank read as GBK looks like UTF-8 (for commands that
+// take --encoding).
+bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
   Fields& fields = *inv.fields;
   if (auto file = inv.Option("--bank")) {
     if (file->empty()) {
@@ -38,6 +40,11 @@ bool LoadCommandBank(Invocation& inv, EncodingChoice encoding) {
     if (handle == 0) {
       inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
       return false;
+    }
+    if (hint && encoding == EncodingChoice::kGbk &&
+        EncodingOf(content, EncodingChoice::kAuto) == Encoding::kUtf8) {
+      *inv.err << "xiti: note: the bank '" << *file
+               << "' looks like UTF-8 text; it is read as GBK (see --encoding auto)\n";
     }
     GbkText read = ToGbk(content, encoding);
     if (!read.well_formed) {
@@ -69,6 +76,14 @@ bool LoadCommandBank(Invocation& inv, EncodingChoice encoding) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadCommandBank(Invocation& inv) { return LoadBank(inv, EncodingChoice::kGbk, false); }
+
+bool LoadCommandBank(Invocation& inv, EncodingChoice encoding) {
+  return LoadBank(inv, encoding, true);
 }
 
 }  // namespace xiti::cli

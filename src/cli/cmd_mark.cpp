@@ -38,6 +38,7 @@ struct SheetOutcome {
   std::optional<MarkResult> result;  // nullopt: not judged (see problem)
   std::string problem;               // why it was not judged
   bool inexact = false;              // characters without a GBK form read as "?"
+  bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
 };
 
 // A file that a CSV option names.
@@ -143,13 +144,20 @@ bool GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
 // its GBK form and written back in UTF-8 in front of its own bytes.
 SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      const SheetToMark& sheet, EncodingChoice choice) {
-  SheetOutcome outcome{sheet.shown, std::nullopt, "", false};
+  SheetOutcome outcome{sheet.shown, std::nullopt, "", false, false};
   if (!sheet.path) {
     outcome.problem = "its name holds characters that the tool cannot use (GBK)";
     return outcome;
   }
   if (choice == EncodingChoice::kGbk) {
     outcome.result = MarkSheetFile(fields, bank, settings, *sheet.path);
+    if (outcome.result->outcome == MarkOutcome::kUnrecognisedQuestion ||
+        outcome.result->outcome == MarkOutcome::kUnrecognisedAnswer) {
+      const FileHandle handle = OpenDiskFile(*sheet.path, 1, 1);
+      outcome.looks_utf8 =
+          EncodingOf(ReadAllText(handle), EncodingChoice::kAuto) == Encoding::kUtf8;
+      CloseFile(handle);
+    }
     return outcome;
   }
   // Read as MarkSheetFile reads it, then brought into GBK.
@@ -370,6 +378,10 @@ int RunMark(Invocation& inv) {
       *inv.err << "xiti: note: '" << outcome.shown
                << "' holds characters that GBK cannot hold; they were compared as \"?\" and "
                   "the sheet's own text is kept\n";
+    }
+    if (outcome.looks_utf8) {
+      *inv.err << "xiti: note: '" << outcome.shown
+               << "' looks like UTF-8 text; it was read as GBK (see --encoding auto)\n";
     }
     all_marked &= Report(*inv.out, outcome);
     unrecognised |= outcome.result && Unrecognised(*outcome.result);

@@ -326,6 +326,14 @@ TEST_F(MarkClassTest, BanksInUtf8) {
     const std::string generated = Read("打乱的习题[1].txt");
     EXPECT_EQ(generated.substr(0, utf8 ? 5 : 2), (utf8 ? kBom : "") + "1:") << c.name;
   }
+
+  // Read as GBK, as the window reads it, a UTF-8 bank gets a hint.
+  WriteFile(Path("bank.txt"), BankUtf8());
+  const auto hint = Xiti("generate --bank bank.txt");
+  EXPECT_NE(hint.err.find("xiti: note: the bank 'bank.txt' looks like UTF-8 text; it is read as "
+                          "GBK (see --encoding auto)"),
+            std::string::npos)
+      << hint.err;
 }
 
 TEST_F(MarkClassTest, SheetsInUtf8KeepTheirEncoding) {
@@ -342,6 +350,8 @@ TEST_F(MarkClassTest, SheetsInUtf8KeepTheirEncoding) {
     const char* encoding;
     int status;
     const char* err;       // a part of the messages
+    const char* line = "";  // the line printed for a sheet left unchanged
+    const char* bank = "bank.txt";
   } cases[] = {
       {"utf-8", q1 + "a" + o1 + q2 + "A" + o2, wrong_report + q1 + "a" + o1 + q2 + "A" + o2,
        "auto", 0, ""},
@@ -354,15 +364,23 @@ TEST_F(MarkClassTest, SheetsInUtf8KeepTheirEncoding) {
        "auto", 0, "compared as \"?\""},
       {"gbk read as auto", G(q1 + "A" + o1), G("你的答案全部正确！\r\n" + q1 + "A" + o1), "auto", 0,
        ""},
-      {"gbk read as utf-8", G(q1 + "A" + o1), "", "utf-8", 1, ""},
+      {"gbk read as utf-8", G(q1 + "A" + o1), "", "utf-8", 1, "",
+       "s.txt: it is not UTF-8 text (see --encoding gbk or auto); left unchanged\n"},
+      // The window's way: a UTF-8 sheet is not recognised, with a hint.
+      {"utf-8 read as gbk", q1 + "A" + o1, "", "gbk", 1,
+       "'s.txt' looks like UTF-8 text; it was read as GBK (see --encoding auto)",
+       "s.txt: 1 question, question 1 not recognised (无法识别答案); left unchanged\n",
+       "bank-gbk.txt"},
   };
+  WriteFile(Path("bank-gbk.txt"), G(BankUtf8()));
   for (const auto& c : cases) {
     WriteFile(Path("s.txt"), c.sheet);
-    const auto r = Xiti(std::string("mark --encoding ") + c.encoding + " --bank bank.txt s.txt");
+    const auto r = Xiti(std::string("mark --encoding ") + c.encoding + " --bank " + c.bank +
+                        " s.txt");
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
     if (c.marked.empty()) {
-      EXPECT_EQ(r.out, "s.txt: it is not UTF-8 text (see --encoding gbk or auto); left unchanged\n");
+      EXPECT_EQ(r.out, c.line) << c.name;
       EXPECT_EQ(Read("s.txt"), c.sheet) << c.name;
       EXPECT_FALSE(Exists(Path("已批阅s.txt"))) << c.name;
     } else {
