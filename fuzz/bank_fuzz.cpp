@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool through_file = in.Byte() & 1;
   const std::string_view raw = in.Rest();
 
-  FuzzFields fields;
+  InMemoryFields fields;
   FuzzDesktop desktop;
   fields.SetFieldText(field::题库分隔符, separator);
   fields.SetFieldText(field::题标编辑框, labels);

@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The package download on the same chunks.
   ClearScratch();
-  FuzzFields fields;
+  InMemoryFields fields;
   FuzzDesktop desktop;
   int finished = 0;
   DownloadResult result;

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearScratch();
   WriteNative(kInput, file);
   const DuplicateMode mode = (shape & 0x40) ? DuplicateMode::kExtract : DuplicateMode::kRemove;
-  FuzzFields fields;
+  InMemoryFields fields;
   FuzzDesktop desktop;
   desktop.choice = kInput;
   const DuplicateRun run = RunDuplicateTool(fields, desktop, mode, Text(kOutput));

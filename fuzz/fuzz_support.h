@@ -1,9 +1,9 @@
-// Small stand-ins for the window and the desktop that the fuzz targets hand
-// to the core, plus a scratch folder for targets that write files. They need
-// neither GoogleTest nor Qt.
+// A small stand-in for the desktop that the fuzz targets hand to the core
+// (beside the core's own in-memory fields), plus a scratch folder for targets
+// that write files. Neither needs GoogleTest or Qt.
 //
-// A fuzz target runs one input at a time on one thread; these classes are
-// not meant to be shared between threads.
+// A fuzz target runs one input at a time on one thread; the desktop is not
+// meant to be shared between threads.
 #pragma once
 
 #include <dirent.h>
@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@
 
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/memory_fields.h"
 #include "toolkit/text.h"
 
 namespace xiti::fuzz {
@@ -34,28 +34,6 @@ namespace xiti::fuzz {
 inline void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }
-
-// Fields in a map, starting from the window's initial texts.
-class FuzzFields final : public Fields {
- public:
-  FuzzFields() {
-    for (const FieldDefault& d : FieldDefaults()) texts_[std::string(d.name)] = InitialFieldText(d.name);
-  }
-  Text GetFieldText(std::string_view name) override {
-    auto it = texts_.find(name);
-    return it == texts_.end() ? Text() : it->second;
-  }
-  void SetFieldText(std::string_view name, std::string_view text) override {
-    texts_[std::string(name)] = Text(text);
-  }
-  void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override {
-    Text& t = texts_[std::string(name)];
-    for (std::string_view piece : texts) t.append(piece);
-  }
-
- private:
-  std::map<std::string, Text, std::less<>> texts_;
-};
 
 // A desktop whose dialog answers one queued path (or cancels), with a clock
 // that stands still and a record of what it was asked to open.

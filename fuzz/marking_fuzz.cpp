@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Text bank_text = zero == std::string_view::npos ? Text(kBank) : AsText(rest.substr(0, zero));
   const std::string_view sheet_bytes = zero == std::string_view::npos ? rest : rest.substr(zero + 1);
 
-  FuzzFields fields;
+  InMemoryFields fields;
   fields.SetFieldText(field::题库分隔符, separator);
   fields.SetFieldText(field::左包裹答案符号, wrappers.left);
   fields.SetFieldText(field::右包裹答案符号, wrappers.right);
