@@ -80,11 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string link(in.Byte() % 64, '\0');
   for (char& c : link) c = static_cast<char>(in.Byte());
   CheckLink(AsText(link));
-  const std::string_view response = in.Rest();
+  const uint8_t pad_byte = in.Byte();
+  std::string_view response = in.Rest();
+  // Now and then a header that ends close to the most the parser takes, on
+  // either side, which inputs of a few kilobytes never reach by themselves.
+  std::string padded;
+  size_t filler = 0;  // bytes of filling, which arrive as one chunk
+  if (flags & 2) {
+    const size_t pad = DownloadResponse::kMaxHeaderBytes - 80 + pad_byte % 96;
+    padded = "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(pad, 'a') + std::string(response);
+    response = padded;
+    filler = pad;
+  }
 
   // The response in chunks of the given sizes, taken in turn; whole without.
   std::vector<std::string_view> chunks;
-  for (size_t at = 0, k = 0; at < response.size(); ++k) {
+  if (filler > 0) chunks.push_back(response.substr(0, filler));
+  for (size_t at = filler, k = 0; at < response.size(); ++k) {
     const size_t n = cuts.empty() ? response.size() : std::min(cuts[k % cuts.size()], response.size() - at);
     chunks.push_back(response.substr(at, n));
     at += n;
