@@ -93,39 +93,32 @@ bool CsvOption(const Invocation& inv, const std::string& option,
   return true;
 }
 
-// Gathers the sheets named by the arguments. Gives false with a message when
-// one is missing or unusable, before any sheet is touched.
-bool GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
-                  std::vector<SheetToMark>& sheets) {
+// Gathers the sheets named by the arguments. Gives kExitOk, or the exit
+// status after a message when one is missing or unusable, before any sheet
+// is touched.
+int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
+                 std::vector<SheetToMark>& sheets) {
   std::set<std::string> seen;
   auto add = [&](const std::string& shown, std::optional<Text> path) {
     if (seen.insert(FileKey(shown)).second) sheets.push_back({shown, std::move(path)});
   };
   for (const std::string& arg : inv.arguments) {
-    if (arg.empty()) {
-      inv.Usage("a sheet name is empty");
-      return false;
-    }
+    if (arg.empty()) return inv.Usage("a sheet name is empty");
     std::optional<Text> path = GbkPathArgument(arg, *inv.err);
-    if (!path) return false;
+    if (!path) return kExitFailed;
     struct stat st {};
     if (stat(arg.c_str(), &st) != 0) {
-      inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
-      return false;
+      return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
     }
     if (S_ISREG(st.st_mode)) {
       add(arg, std::move(path));
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
-      inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
-      return false;
+      return inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
     }
     const std::optional<std::vector<std::string>> names = UnmarkedSheetsIn(arg);
-    if (!names) {
-      inv.Fail("cannot read the folder '" + arg + "'");
-      return false;
-    }
+    if (!names) return inv.Fail("cannot read the folder '" + arg + "'");
     for (const std::string& name : *names) {
       const std::string shown = JoinFolder(arg, name);
       // A summary kept beside the sheets is not a sheet.
@@ -134,10 +127,10 @@ bool GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
     }
   }
   if (sheets.empty()) {
-    inv.Fail("no answered sheet to mark (a folder's sheets named \"已批阅...\" are marked already)");
-    return false;
+    return inv.Fail(
+        "no answered sheet to mark (a folder's sheets named \"已批阅...\" are marked already)");
   }
-  return true;
+  return kExitOk;
 }
 
 // Marks one sheet as the window would; a sheet read as UTF-8 is compared in
@@ -362,7 +355,9 @@ int RunMark(Invocation& inv) {
   }
   if (inv.arguments.empty()) return inv.Usage("mark needs one or more answered sheets or folders");
   std::vector<SheetToMark> sheets;
-  if (!GatherSheets(inv, outputs, sheets)) return kExitFailed;
+  if (const int gathered = GatherSheets(inv, outputs, sheets); gathered != kExitOk) {
+    return gathered;
+  }
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
 
   Fields& fields = *inv.fields;

@@ -428,6 +428,7 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
     const char* message;
   } cases[] = {
       {"mark --bank bank.txt", 2, "one or more answered sheets"},
+      {"mark --bank bank.txt class ''", 2, "a sheet name is empty"},
       {"mark --bank bank.txt --encoding latin1 class", 2, "--encoding takes gbk, utf-8 or auto"},
       {"mark --bank bank.txt --encoding class", 2, "--encoding takes"},
       {"mark --bank bank.txt --summary '' class", 2, "--summary needs a file name"},
