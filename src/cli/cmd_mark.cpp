@@ -6,7 +6,6 @@
 // UTF-8 sheet gets its report in UTF-8.
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <ostream>
