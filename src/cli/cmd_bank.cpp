@@ -16,8 +16,10 @@ int RunBank(Invocation& inv) {
   if (auto file = inv.Option("--bank"); file && file->empty()) {
     return inv.Usage("--bank needs a file name");
   }
+  const auto encoding = EncodingOption(inv);
+  if (!encoding) return kExitUsage;
   Fields& fields = *inv.fields;
-  const bool valid = LoadCommandBank(inv);
+  const bool valid = LoadCommandBank(inv, *encoding);
   static const Text kBadBank = "题库错误"_gbk;
   const Text status = fields.GetFieldText(field::提示编辑框);
   // Nothing was loaded when the file could not be read: the reason is out.
@@ -46,10 +48,10 @@ int RunFormats(Invocation& inv) {
 }  // namespace
 
 XITI_REGISTER_COMMAND(Command{
-    "bank", "bank [--bank FILE]",
+    "bank", "bank [--bank FILE] [--encoding gbk|utf-8|auto]",
     "import and check a bank (the built-in one without --bank); exit 1 when it is invalid\n"
     "      or FILE is missing, unreadable or empty (never replaced by the built-in bank)",
-    {{"--bank", true}},
+    {{"--bank", true}, {"--encoding", true}},
     RunBank});
 
 XITI_REGISTER_COMMAND(Command{

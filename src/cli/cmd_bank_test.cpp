@@ -33,6 +33,16 @@ TEST_F(BankCommandsTest, BuiltInBank) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(BankCommandsTest, Utf8BankWithEncodingOption) {
+  WriteFile(Path("utf8.txt"), "\xEF\xBB\xBF" "水的化学式是?//H2O//CO2//O2//NaCl\r\n");
+  for (const char* encoding : {"utf-8", "auto"}) {
+    const CommandRun r = Xiti(std::string("bank --encoding ") + encoding + " --bank utf8.txt");
+    EXPECT_EQ(r.status, 0) << encoding << ": " << r.err;
+    EXPECT_EQ(r.out, "status: 可生成习题\nquestions: 1\n") << encoding;
+  }
+  EXPECT_EQ(Xiti("bank --encoding latin1 --bank utf8.txt").status, 2);
+}
+
 TEST_F(BankCommandsTest, ValidFiles) {
   WriteFile(Path("good.txt"), "q//a//b//c//d\r\nr//a//b//c//d//e\r\n");
   ASSERT_EQ(mkdir(Path("文件夹").c_str(), 0755), 0);
