@@ -27,6 +27,15 @@ using testing::U;
 
 constexpr long kFileBytes = 200L << 20;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Shadow memory (an eighth of the heap) and the quarantine of freed blocks.
+constexpr long kSanitizerShadowPerCopyKb = (kFileBytes / 8) / 1024;
+constexpr long kSanitizerSlackKb = 256L << 10;
+#else
+constexpr long kSanitizerShadowPerCopyKb = 0;
+constexpr long kSanitizerSlackKb = 0;
+#endif
+
 struct ChildRun {
   bool exited_cleanly = false;
   std::string said;    // what the child wrote to the pipe
@@ -79,6 +88,14 @@ ChildRun RunInChild(const std::function<std::string()>& work) {
 
 class LargeFilesTest : public testing::TempFolderTest {
  protected:
+  void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory is several times the heap; the plain "
+                    "and the address-sanitizer builds check these files";
+#endif
+    TempFolderTest::SetUp();
+  }
+
   // A file of head and then whole copies of line, of at least kFileBytes;
   // gives its size.
   long WriteLines(const std::string& path, const std::string& line, const std::string& head = "") {
@@ -109,7 +126,8 @@ class LargeFilesTest : public testing::TempFolderTest {
   }
   // A run may hold a few copies of the file, and little else.
   void ExpectBoundedMemory(const ChildRun& run, long copies) {
-    const long limit_kb = run.start_rss_kb + copies * (kFileBytes / 1024) + (96L << 10);
+    const long limit_kb = run.start_rss_kb + copies * (kFileBytes / 1024 + kSanitizerShadowPerCopyKb) +
+                          (96L << 10) + kSanitizerSlackKb;
     std::printf("peak memory %ld MB (at the start %ld MB, limit %ld MB)\n", run.peak_rss_kb / 1024,
                 run.start_rss_kb / 1024, limit_kb / 1024);
     EXPECT_LE(run.peak_rss_kb, limit_kb);
