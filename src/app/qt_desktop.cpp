@@ -87,7 +87,14 @@ std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
                               });
       });
     });
-    native = future.get();
+    // Only the dialog keeps the promise now, so a dialog that goes away
+    // without an answer breaks it: that counts as cancelled.
+    answer.reset();
+    try {
+      native = future.get();
+    } catch (const std::future_error&) {
+      native.reset();
+    }
   }
   if (!native) return std::nullopt;
   std::optional<Text> gbk = NameFromNative(*native);
@@ -120,7 +127,12 @@ int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {
                              });
     });
   });
-  return future.get();
+  answer.reset();  // as in ChooseFile
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return 0;  // the box went away without an answer: as if OK
+  }
 }
 
 void QtDesktop::ShellOpen(const Text& path) {

@@ -138,6 +138,17 @@ class QtDesktopTest : public QObject {
     QCOMPARE(runner_->requests()[0].text, QStringLiteral("one"));
   }
 
+  void aDialogThatGoesAwayUnansweredCountsAsCancelled() {
+    runner_->SetAnswerAtOnce(false);
+    std::future<std::optional<Text>> open =
+        std::async(std::launch::async, [&] { return desktop_->ChooseFile("open"); });
+    QTRY_COMPARE(runner_->OpenCount(), 1);
+    desktop_.reset();
+    runner_.reset();  // the open dialog goes with it, never answered
+    QTRY_VERIFY(Ready(open));
+    QCOMPARE(open.get(), std::optional<Text>());
+  }
+
   void aPathThatGbkCannotNameIsRefused() {
     const QString chosen = Path(QString::fromUtf8("ok 😀.txt"));
     Touch(chosen);
