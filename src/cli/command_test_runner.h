@@ -18,21 +18,34 @@ struct CommandRun {
   std::string err;
 };
 
-inline CommandRun RunXitiIn(const std::string& folder, const std::string& args) {
+// Runs `cd folder && env xiti args`: env holds variable assignments for the
+// program ("HOME='/x' TMPDIR='/y'"). With merge_stderr, stderr goes into out
+// in the order written, and err stays empty.
+inline CommandRun RunXitiWith(const std::string& folder, const std::string& env,
+                              const std::string& args, bool merge_stderr) {
   const std::string err_file = folder + "/.stderr";
-  const std::string command =
-      "cd '" + folder + "' && " + XITI_BINARY + " " + args + " 2>'" + err_file + "'";
+  const std::string command = "cd '" + folder + "' && " + env + (env.empty() ? "" : " ") +
+                              XITI_BINARY + " " + args +
+                              (merge_stderr ? " 2>&1" : " 2>'" + err_file + "'");
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   std::array<char, 4096> buffer{};
   size_t n;
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
   const int status = pclose(pipe);
-  std::ifstream in(err_file, std::ios::binary);
-  std::ostringstream err;
-  err << in.rdbuf();
-  std::remove(err_file.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err.str()};
+  std::string err;
+  if (!merge_stderr) {
+    std::ifstream in(err_file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    err = text.str();
+    std::remove(err_file.c_str());
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
+
+inline CommandRun RunXitiIn(const std::string& folder, const std::string& args) {
+  return RunXitiWith(folder, "", args, false);
 }
 
 }  // namespace xiti::testing
