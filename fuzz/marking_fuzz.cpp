@@ -12,6 +12,7 @@
 
 #include "bank/bank.h"
 #include "fuzz_support.h"
+#include "linear_marking.h"
 #include "marking/marking.h"
 #include "reference.h"
 #include "toolkit/codec.h"
@@ -52,58 +53,6 @@ const char kBank[] =
     "months?//12//10//11//13\r\n"
     "capital?//Shanghai//Beijing//Nanjing//Xian\r\n"
     "\xA3\xD1\xA3\xF5iz?//\xA3\xE1nswer//b//c//d\r\n";
-
-// Marking as its steps read, over a working copy of the bank searched line
-// by line, in the forms the marking compares in.
-SheetVerdict LinearJudge(const BankSnapshot& bank, const MarkingSettings& s, std::string_view left,
-                         std::string_view right, AnsweredSheet& sheet) {
-  SheetVerdict v;
-  v.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
-  if (v.question_count == 0) {
-    v.unrecognised = 1;
-    return v;
-  }
-  auto stop = [&v](int32_t k, bool answer) {
-    SheetVerdict out;
-    out.question_count = v.question_count;
-    out.unrecognised = k;
-    out.unrecognised_answer = answer;
-    return out;
-  };
-  const size_t n_labels = std::min({size_t{4}, s.labels.size(), s.codes.size()});
-  const size_t n_codes = std::min(size_t{4}, s.codes.size());
-  std::vector<std::string> working(bank.Lines().begin(), bank.Lines().end());
-  for (int32_t k = 1; k <= v.question_count; ++k) {
-    Text& q = sheet.lines[2 * k - 2];
-    const Text& o = sheet.lines[2 * k - 1];
-    q = NormaliseQuestionLine(q, s.separator, left, right);
-    const Text t = QuestionTextOf(q, s.separator, left);
-    if (t.empty()) return stop(k, false);
-    Text correct_code;
-    const size_t m = working.size();
-    for (size_t j = 0; j < m; ++j) {
-      const std::vector<std::string> parts = RefSplit(working[j], s.separator);
-      if (parts.empty() || ToUpper(ToHalfWidth(parts[0])) != t) continue;
-      for (size_t i = 0; i < n_labels; ++i) {
-        if (ToHalfWidth(ToUpper(parts.at(1))) == OptionTextAfter(o, s.labels[i])) {
-          correct_code = s.codes[i];
-        }
-      }
-      bool known = false;
-      for (size_t i = 0; i < n_codes; ++i) known = known || correct_code == s.codes[i];
-      if (!known) continue;
-      const Text a = AnswerCodeOf(q, left, right);
-      if (a == ToUpper(ToHalfWidth(correct_code))) continue;
-      v.wrong.push_back(k);
-      v.pupil_answers += NumberToText(k) + ":" + a + ",";
-      v.correct_answers += NumberToText(k) + ":" + ToHalfWidth(ToUpper(correct_code)) + ",";
-      working.erase(working.begin() + static_cast<std::ptrdiff_t>(j));
-      break;
-    }
-    if (correct_code.empty()) return stop(k, true);
-  }
-  return v;
-}
 
 // The conversions of single lines, whatever the lines hold.
 void CheckLineConversions(const TextList& lines, const MarkingSettings& s, const Text& left,
@@ -164,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnsweredSheet judged = sheet;
   AnsweredSheet reference = sheet;
   const SheetVerdict v = JudgeSheet(marking_bank, settings, wrappers.left, wrappers.right, judged);
-  const SheetVerdict r = LinearJudge(*bank, settings, wrappers.left, wrappers.right, reference);
+  const SheetVerdict r = xiti::testing::LinearJudge(*bank, settings, wrappers.left, wrappers.right, reference);
   Check(v.question_count == r.question_count, "verdict: question count");
   Check(v.unrecognised == r.unrecognised, "verdict: unrecognised question");
   Check(v.unrecognised == 0 || v.unrecognised_answer == r.unrecognised_answer, "verdict: kind");

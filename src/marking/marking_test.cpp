@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bank/displays.h"
+#include "linear_marking.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
@@ -54,55 +55,6 @@ Text FiveQuestions(const std::vector<std::string>& a) {
                     {"一年有几个月?", {"10", "13", "12", "11"}, a[2]},
                     {"光速约为每秒多少?", {"3万公里", "300公里", "3000公里", "30万公里"}, a[3]},
                     {"地球是第几颗行星?", {"1", "3", "4", "2"}, a[4]}});
-}
-
-// Marking exactly as the steps of the algorithm say, over a copied working
-// bank and a linear search, to compare the indexed marking against.
-SheetVerdict LinearJudge(const BankSnapshot& bank, const MarkingSettings& s,
-                         std::string_view left, std::string_view right, AnsweredSheet sheet) {
-  SheetVerdict v;
-  v.question_count = sheet.question_count;
-  if (sheet.question_count == 0) {
-    v.unrecognised = 1;
-    return v;
-  }
-  TextList working(bank.Lines().begin(), bank.Lines().end());
-  Text correct_code;
-  for (int32_t k = 1; k <= sheet.question_count; ++k) {
-    Text& q = sheet.lines[2 * k - 2];
-    const Text& o = sheet.lines[2 * k - 1];
-    q = NormaliseQuestionLine(q, s.separator, left, right);
-    const Text t = QuestionTextOf(q, s.separator, left);
-    if (t.empty()) {
-      return SheetVerdict{v.question_count, k, false, {}, {}, {}};
-    }
-    const size_t m = working.size();
-    for (size_t j = 1; j <= m; ++j) {
-      const TextList parts = SplitText(working[j - 1], s.separator);
-      if (ToUpper(ToHalfWidth(parts[0])) != t) continue;
-      for (size_t i = 1; i <= 4; ++i) {
-        if (i > s.labels.size() || i > s.codes.size()) break;
-        if (ToHalfWidth(ToUpper(parts[1])) == OptionTextAfter(o, s.labels[i - 1])) {
-          correct_code = s.codes[i - 1];
-        }
-      }
-      bool known = false;
-      for (size_t i = 1; i <= 4 && i <= s.codes.size(); ++i) known |= correct_code == s.codes[i - 1];
-      if (!known) continue;
-      const Text a = AnswerCodeOf(q, left, right);
-      if (a == ToUpper(ToHalfWidth(correct_code))) continue;
-      v.wrong.push_back(k);
-      v.pupil_answers += NumberToText(k) + ":" + a + ",";
-      v.correct_answers += NumberToText(k) + ":" + ToHalfWidth(ToUpper(correct_code)) + ",";
-      RemoveAt(working, static_cast<int64_t>(j));
-      break;
-    }
-    if (correct_code.empty()) {
-      return SheetVerdict{v.question_count, k, true, {}, {}, {}};
-    }
-    correct_code.clear();
-  }
-  return v;
 }
 
 class MarkingTest : public testing::TempFolderTest {
@@ -527,7 +479,8 @@ TEST(MarkingEquivalence, IndexedEqualsLinearSearch) {
         const AnsweredSheet sheet = SheetFromText(G(text));
         AnsweredSheet copy = sheet;
         const SheetVerdict got = JudgeSheet(indexed, s, "(", ")", copy);
-        const SheetVerdict want = LinearJudge(*bank, s, "(", ")", sheet);
+        AnsweredSheet reference = sheet;
+        const SheetVerdict want = testing::LinearJudge(*bank, s, "(", ")", reference);
         ASSERT_EQ(got.unrecognised, want.unrecognised) << text;
         ASSERT_EQ(got.unrecognised_answer, want.unrecognised_answer) << text;
         ASSERT_EQ(got.wrong, want.wrong) << text;
