@@ -143,15 +143,6 @@ TEST_F(DuplicateToolsTest, LongLinesComeOutWhole) {
   EXPECT_EQ(ReadFile(U(desktop.opened()[0])), b + "\r\n" + a + "\r\n");
 }
 
-// The name the next TempFileName call in folder will give.
-Text NextResultName(Clock& clock, const Text& folder) {
-  const Text probe = TempFileName(clock, folder);
-  const std::string hex = probe.substr(folder.size(), probe.size() - folder.size() - 4);
-  char next[16];
-  snprintf(next, sizeof next, "%x", static_cast<unsigned>(std::stoul(hex, nullptr, 16) + 1));
-  return Concat(folder, next, ".tmp.txt");
-}
-
 TEST_F(DuplicateToolsTest, TakenResultNamesAreLeftAlone) {
   WriteFile(Path("input.txt"), "z\r\nz\r\n");
   WriteFile(Path("victim.txt"), "keep");
@@ -161,7 +152,7 @@ TEST_F(DuplicateToolsTest, TakenResultNamesAreLeftAlone) {
     testing::FakeDesktop desktop(0x40);
     const Text out = NewOutFolder();
     desktop.SetSpecialFolder(11, out);
-    const Text taken = NextResultName(desktop.GetClock(), out);
+    const Text taken = testing::NextTempFileName(desktop.GetClock(), out) + ".txt";
     if (as_link) {
       ASSERT_EQ(symlink(Path("victim.txt").c_str(), U(taken).c_str()), 0);
     } else {

@@ -17,16 +17,6 @@ namespace {
 
 using ResultFileTest = testing::TempFolderTest;
 
-// The name the next TempFileName call in folder will give (the call counter
-// moves on by one per call).
-Text NextTempName(Clock& clock, const Text& folder) {
-  const Text probe = TempFileName(clock, folder);
-  const std::string hex = probe.substr(folder.size(), probe.size() - folder.size() - 4);
-  char next[16];
-  snprintf(next, sizeof next, "%x", static_cast<unsigned>(std::stoul(hex, nullptr, 16) + 1));
-  return Concat(folder, next, ".tmp");
-}
-
 TEST_F(ResultFileTest, TakesTheNextFreeTemporaryName) {
   FixedClock clock(0x5000);
   const Text folder = testing::G(folder_ + "/");
@@ -42,7 +32,7 @@ TEST_F(ResultFileTest, TakesTheNextFreeTemporaryName) {
   }
   // A file and a link sitting at the first names are passed over, untouched.
   WriteFile(Path("victim"), "keep");
-  const Text first = Concat(NextTempName(clock, folder), ".txt");
+  const Text first = Concat(testing::NextTempFileName(clock, folder), ".txt");
   WriteFile(testing::U(first), "old");
   ResultFile second(clock, folder);
   ASSERT_TRUE(second.Append("new"));
@@ -51,7 +41,7 @@ TEST_F(ResultFileTest, TakesTheNextFreeTemporaryName) {
   EXPECT_EQ(ReadFile(testing::U(first)), "old");
   EXPECT_EQ(ReadFile(testing::U(second.name())), "new");
 
-  const Text linked = Concat(NextTempName(clock, folder), ".txt");
+  const Text linked = Concat(testing::NextTempFileName(clock, folder), ".txt");
   ASSERT_EQ(symlink(Path("victim").c_str(), testing::U(linked).c_str()), 0);
   ResultFile third(clock, folder);
   ASSERT_TRUE(third.Append("new"));

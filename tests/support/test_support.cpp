@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "toolkit/codec.h"
+#include "toolkit/files.h"
 
 namespace xiti::testing {
 
@@ -122,6 +123,14 @@ std::vector<FakeDesktop::Message> FakeDesktop::messages() {
 std::vector<Text> FakeDesktop::opened() {
   std::lock_guard<std::mutex> lock(mu_);
   return opened_;
+}
+
+Text NextTempFileName(Clock& clock, const Text& folder) {
+  const Text probe = TempFileName(clock, folder);
+  const std::string hex = probe.substr(folder.size(), probe.size() - folder.size() - 4);
+  char next[16];
+  snprintf(next, sizeof next, "%x", static_cast<unsigned>(std::stoul(hex, nullptr, 16) + 1));
+  return Concat(folder, next, ".tmp");
 }
 
 Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }

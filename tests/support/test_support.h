@@ -93,6 +93,10 @@ class FakeDesktop : public Desktop {
   std::map<int, Text> folders_;
 };
 
+// The name the next TempFileName call in folder will give (the call counter
+// moves on by one per call, so this probes once and counts one further).
+Text NextTempFileName(Clock& clock, const Text& folder);
+
 // UTF-8 <-> GBK shorthands for test tables.
 Text G(std::string_view utf8);
 std::string U(std::string_view gbk);
