@@ -149,7 +149,8 @@ Times TimeWc(const std::string& path) {
 
 int main() {
   const char* tmpdir = getenv("TMPDIR");
-  std::string folder_pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/xiti-bench-XXXXXX";
+  std::string folder_pattern =
+      std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/xiti-bench-XXXXXX";
   if (!mkdtemp(folder_pattern.data())) {
     std::cerr << "bench_bank_import: cannot make a temporary folder\n";
     return 1;
@@ -188,51 +189,53 @@ int main() {
     wc.KeepBest(TimeWc(path));
 
     desktop.QueueChoice(gbk_path);
-    import.KeepBest(Measure([&] { xiti::ImportBank(fields, desktop); }));
-    if (xiti::CurrentBank()->Count() != kLines) ++failures;
-    xiti::ReplaceBank(nullptr);
+    import.KeepBest(Measure([&] { xiti::ImportBank(fields, desktop);
+  }));
+  if (xiti::CurrentBank()->Count() != kLines) ++failures;
+  xiti::ReplaceBank(nullptr);
 
-    // The stages one by one: reading the file, cutting it into lines, and
-    // counting the fields of every line.
-    desktop.QueueChoice(gbk_path);
-    xiti::Text text;
-    read.KeepBest(Measure([&] { text = xiti::ChooseAndReadText(desktop, xiti::Text()); }));
-    {
-      xiti::Text copy = text;
-      std::unique_ptr<xiti::BankSnapshot> snapshot;
-      split.KeepBest(
-          Measure([&] { snapshot = std::make_unique<xiti::BankSnapshot>(std::move(copy)); }));
-      check.KeepBest(Measure([&] {
-        if (xiti::FirstInvalidLine(snapshot->Lines(), "//", 4) != 0) ++failures;
-      }));
-    }
-
-    load.KeepBest(Measure([&] { xiti::LoadBankText(fields, desktop, std::move(text)); }));
-    if (xiti::CurrentBank()->Count() != kLines) ++failures;
-    xiti::ReplaceBank(nullptr);
+  // The stages one by one: reading the file, cutting it into lines, and
+  // counting the fields of every line.
+  desktop.QueueChoice(gbk_path);
+  xiti::Text text;
+  read.KeepBest(Measure([&] { text = xiti::ChooseAndReadText(desktop, xiti::Text()); }));
+  {
+    xiti::Text copy = text;
+    std::unique_ptr<xiti::BankSnapshot> snapshot;
+    split.KeepBest(
+        Measure([&] { snapshot = std::make_unique<xiti::BankSnapshot>(std::move(copy)); }));
+    check.KeepBest(Measure([&] {
+      if (xiti::FirstInvalidLine(snapshot->Lines(), "//", 4) != 0) ++failures;
+    }));
   }
 
-  const double mb = static_cast<double>(file_bytes) / 1e6;
-  std::printf("bank: %zu lines, %.1f MB; best of %d runs, wall-clock / processor time\n", kLines,
-              mb, kRuns);
-  std::printf("wc -l                             %7.1f / %7.1f ms\n", wc.wall * 1e3, wc.cpu * 1e3);
-  std::printf("ImportBank (read+split+validate)  %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx"
-              " (aim <= 5x)\n",
-              import.wall * 1e3, import.cpu * 1e3, import.wall / wc.wall, import.cpu / wc.cpu);
-  std::printf("LoadBankText (split+validate)     %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx\n",
-              load.wall * 1e3, load.cpu * 1e3, load.wall / wc.wall, load.cpu / wc.cpu);
-  std::printf("  stages: read %.1f / %.1f ms, split into lines %.1f / %.1f ms, field counts "
-              "%.1f / %.1f ms\n",
-              read.wall * 1e3, read.cpu * 1e3, split.wall * 1e3, split.cpu * 1e3,
-              check.wall * 1e3, check.cpu * 1e3);
-  const double file_kb = static_cast<double>(file_bytes) / 1024.0;
-  std::printf("memory: before %ld kB, peak %ld kB, holding the bank %ld kB\n", rss_before, peak,
-              held);
-  std::printf("peak / file size %.2fx, (peak - before) / file size %.2fx (aim <= 2x)\n",
-              static_cast<double>(peak) / file_kb,
-              static_cast<double>(peak - rss_before) / file_kb);
+  load.KeepBest(Measure([&] { xiti::LoadBankText(fields, desktop, std::move(text)); }));
+  if (xiti::CurrentBank()->Count() != kLines) ++failures;
+  xiti::ReplaceBank(nullptr);
+}
 
-  std::filesystem::remove_all(folder);
-  if (failures) std::cerr << "bench_bank_import: " << failures << " runs loaded a wrong bank\n";
-  return failures ? 1 : 0;
+const double mb = static_cast<double>(file_bytes) / 1e6;
+std::printf("bank: %zu lines, %.1f MB; best of %d runs, wall-clock / processor time\n", kLines, mb,
+            kRuns);
+std::printf("wc -l                             %7.1f / %7.1f ms\n", wc.wall * 1e3, wc.cpu * 1e3);
+std::printf(
+    "ImportBank (read+split+validate)  %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx"
+    " (aim <= 5x)\n",
+    import.wall * 1e3, import.cpu * 1e3, import.wall / wc.wall, import.cpu / wc.cpu);
+std::printf("LoadBankText (split+validate)     %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx\n",
+            load.wall * 1e3, load.cpu * 1e3, load.wall / wc.wall, load.cpu / wc.cpu);
+std::printf(
+    "  stages: read %.1f / %.1f ms, split into lines %.1f / %.1f ms, field counts "
+    "%.1f / %.1f ms\n",
+    read.wall * 1e3, read.cpu * 1e3, split.wall * 1e3, split.cpu * 1e3, check.wall * 1e3,
+    check.cpu * 1e3);
+const double file_kb = static_cast<double>(file_bytes) / 1024.0;
+std::printf("memory: before %ld kB, peak %ld kB, holding the bank %ld kB\n", rss_before, peak,
+            held);
+std::printf("peak / file size %.2fx, (peak - before) / file size %.2fx (aim <= 2x)\n",
+            static_cast<double>(peak) / file_kb, static_cast<double>(peak - rss_before) / file_kb);
+
+std::filesystem::remove_all(folder);
+if (failures) std::cerr << "bench_bank_import: " << failures << " runs loaded a wrong bank\n";
+return failures ? 1 : 0;
 }

@@ -206,8 +206,8 @@ int main() {
   std::printf("generate one sheet               %9.1f ms\n", generate * 1e3);
   std::printf("build the bank index (once)      %9.1f ms\n", index * 1e3);
   std::printf("read one sheet file              %9.1f us\n", read * 1e6);
-  std::printf("judge one sheet (no file work)   %9.1f us  ratio to reading %6.2fx\n",
-              judge * 1e6, judge / read);
+  std::printf("judge one sheet (no file work)   %9.1f us  ratio to reading %6.2fx\n", judge * 1e6,
+              judge / read);
   std::printf("safe write of one sheet           %9.1f us  ratio to reading %6.2fx\n",
               safe_write * 1e6, safe_write / read);
   std::printf("mark one sheet (MarkSheetFile)   %9.1f us  ratio to reading %6.2fx (aim <= 20x)\n",

@@ -21,7 +21,12 @@ using namespace xiti::fuzz;
 
 // Settings worth trying; a choice past the end takes its text from the input.
 const char* const kSeparators[] = {"//", "/", ",", "", "\xCC\xE2", "\xA1\xA1", "\r\n", "\xB0"};
-const char* const kLabels[] = {"A:,B:,C:,D:", "", "A:", "A:,B:,C:,D:,E:", "A:,B:,C:,D:,", ",,,",
+const char* const kLabels[] = {"A:,B:,C:,D:",
+                               "",
+                               "A:",
+                               "A:,B:,C:,D:,E:",
+                               "A:,B:,C:,D:,",
+                               ",,,",
                                "\xD2\xBB:,\xB6\xFE:,\xC8\xFD:,\xCB\xC4:"};
 
 Text Pick(Input& in, const char* const* table, size_t n) {
@@ -66,9 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool fallback = content.empty();
   // The built-in bank's lines and verdicts are worked out once per setting.
-  static const std::vector<std::string> kDefaultLines = RefSplit(BytesToText(DefaultBankBytes()), "\r\n");
+  static const std::vector<std::string> kDefaultLines =
+      RefSplit(BytesToText(DefaultBankBytes()), "\r\n");
   static std::map<std::pair<Text, size_t>, size_t> default_verdicts;
-  const std::vector<std::string> own_lines = fallback ? std::vector<std::string>() : RefSplit(content, "\r\n");
+  const std::vector<std::string> own_lines =
+      fallback ? std::vector<std::string>() : RefSplit(content, "\r\n");
   const std::vector<std::string>& lines = fallback ? kDefaultLines : own_lines;
   const BankPtr bank = CurrentBank();
   Check(bank->Count() == lines.size(), "line count");
@@ -104,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(status == kBad, "status of an invalid bank");
     const Text area = fields.GetFieldText(field::样本编辑框);
     const Text tail = kBadLine + lines[bad - 1];
-    Check(area.size() >= tail.size() && area.compare(area.size() - tail.size(), tail.size(), tail) == 0,
+    Check(area.size() >= tail.size() &&
+              area.compare(area.size() - tail.size(), tail.size(), tail) == 0,
           "the first invalid line is shown");
     Check(count == (fallback ? NumberToText(static_cast<int32_t>(lines.size()))
                              : InitialFieldText(field::抽提数编辑框)),

@@ -38,7 +38,8 @@ Parsed Parse(const std::vector<std::string_view>& chunks) {
     Check(body.size() <= c.size(), "body bytes come from this chunk");
     p.body.append(body);
     Check(r.body_bytes() == static_cast<int64_t>(p.body.size()), "body bytes counted");
-    if (r.content_length()) Check(r.body_bytes() <= *r.content_length(), "never past Content-Length");
+    if (r.content_length())
+      Check(r.body_bytes() <= *r.content_length(), "never past Content-Length");
   }
   p.verdict = r.Finish();
   p.status = r.status();
@@ -97,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> chunks;
   if (filler > 0) chunks.push_back(response.substr(0, filler));
   for (size_t at = filler, k = 0; at < response.size(); ++k) {
-    const size_t n = cuts.empty() ? response.size() : std::min(cuts[k % cuts.size()], response.size() - at);
+    const size_t n =
+        cuts.empty() ? response.size() : std::min(cuts[k % cuts.size()], response.size() - at);
     chunks.push_back(response.substr(at, n));
     at += n;
   }
@@ -121,9 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(whole.body == expected, "body is the bytes after the blank line");
   if (whole.verdict == DownloadResponse::Error::kNone) {
     Check(header_read && whole.status == 200, "success needs a good header");
-    Check(!whole.length || static_cast<int64_t>(whole.body.size()) == *whole.length, "success needs the whole body");
+    Check(!whole.length || static_cast<int64_t>(whole.body.size()) == *whole.length,
+          "success needs the whole body");
   }
-  if (blank == std::string_view::npos) Check(whole.verdict != DownloadResponse::Error::kNone, "no header, no success");
+  if (blank == std::string_view::npos)
+    Check(whole.verdict != DownloadResponse::Error::kNone, "no header, no success");
 
   // The package download on the same chunks.
   ClearScratch();
@@ -132,15 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int finished = 0;
   DownloadResult result;
   {
-    PackageDownload download(fields, desktop, kFolder, "p.zip", "1.3", [&](const DownloadResult& r) {
-      ++finished;
-      result = r;
-    });
+    PackageDownload download(fields, desktop, kFolder, "p.zip", "1.3",
+                             [&](const DownloadResult& r) {
+                               ++finished;
+                               result = r;
+                             });
     for (const std::string_view c : chunks) download.OnData(c);
     download.OnClosed(timed_out);
   }
   Check(finished == 1, "the end is reported once");
-  const bool whole_body = whole.verdict == DownloadResponse::Error::kNone && (!timed_out || whole.length);
+  const bool whole_body =
+      whole.verdict == DownloadResponse::Error::kNone && (!timed_out || whole.length);
   Check(result.ok == whole_body, "success exactly when the body is whole");
   const std::vector<std::string> names = ScratchNames();
   if (result.ok) {

@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(status == kNoDuplicates, "status without duplicates");
   } else {
     Check(run.results == kept, "result count");
-    Check(status == kResults + NumberToText(static_cast<int32_t>(kept)), "status with the result count");
+    Check(status == kResults + NumberToText(static_cast<int32_t>(kept)),
+          "status with the result count");
   }
   return 0;
 }

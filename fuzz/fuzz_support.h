@@ -68,9 +68,10 @@ inline const std::string& ScratchFolder() {
   static const std::string* folder = [] {
     struct stat st {};
     const char* tmp = std::getenv("TMPDIR");
-    std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0
-                           ? "/dev/shm"
-                           : (tmp && *tmp ? tmp : "/tmp");
+    std::string base =
+        stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0
+            ? "/dev/shm"
+            : (tmp && *tmp ? tmp : "/tmp");
     std::string pattern = base + "/xiti-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) Fail("cannot make a scratch folder");
     const std::string* made = new std::string(pattern);

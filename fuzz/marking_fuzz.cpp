@@ -33,8 +33,13 @@ struct LabelSet {
 };
 
 const char* const kSeparators[] = {"//", ":", "", "\xCC\xE2", "/"};
-const Wrappers kWrappers[] = {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"", ""},
-                              {"((", "))"}, {"a", "b"}, {"\xA3\xA8", "\xA3\xA9"}};
+const Wrappers kWrappers[] = {{"(", ")"},
+                              {"{", "}"},
+                              {"[", "]"},
+                              {"", ""},
+                              {"((", "))"},
+                              {"a", "b"},
+                              {"\xA3\xA8", "\xA3\xA9"}};
 const LabelSet kLabelSets[] = {
     {"A:,B:,C:,D:", "A,B,C,D"},
     {"\xD2\xBB:,\xB6\xFE:,\xC8\xFD:,\xCB\xC4:", "1,2,3,4"},
@@ -62,13 +67,15 @@ void CheckLineConversions(const TextList& lines, const MarkingSettings& s, const
   const size_t n = std::min<size_t>(lines.size(), 64);
   for (size_t i = 0; i < n; ++i) {
     const Text normalised = NormaliseQuestionLine(lines[i], s.separator, left, right);
-    if (half_width_settings) Check(ToHalfWidth(normalised) == normalised, "normalised line is half-width");
+    if (half_width_settings)
+      Check(ToHalfWidth(normalised) == normalised, "normalised line is half-width");
     const Text answer = AnswerCodeOf(normalised, left, right);
     Check(ToUpper(ToHalfWidth(answer)) == answer, "answer code is in its folded form");
     Check(QuestionTextOf(normalised, s.separator, left).size() <= normalised.size(),
           "question text lies within the line");
     for (const Text& label : s.labels) {
-      Check(OptionTextAfter(lines[i], label).size() <= lines[i].size(), "option text lies within the line");
+      Check(OptionTextAfter(lines[i], label).size() <= lines[i].size(),
+            "option text lies within the line");
     }
   }
 }
@@ -86,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view rest = in.Rest();
   // "bank \0 sheet", or a sheet alone against the small bank.
   const size_t zero = rest.find('\0');
-  const Text bank_text = zero == std::string_view::npos ? Text(kBank) : AsText(rest.substr(0, zero));
-  const std::string_view sheet_bytes = zero == std::string_view::npos ? rest : rest.substr(zero + 1);
+  const Text bank_text =
+      zero == std::string_view::npos ? Text(kBank) : AsText(rest.substr(0, zero));
+  const std::string_view sheet_bytes =
+      zero == std::string_view::npos ? rest : rest.substr(zero + 1);
 
   InMemoryFields fields;
   fields.SetFieldText(field::题库分隔符, separator);
@@ -113,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnsweredSheet judged = sheet;
   AnsweredSheet reference = sheet;
   const SheetVerdict v = JudgeSheet(marking_bank, settings, wrappers.left, wrappers.right, judged);
-  const SheetVerdict r = xiti::testing::LinearJudge(*bank, settings, wrappers.left, wrappers.right, reference);
+  const SheetVerdict r =
+      xiti::testing::LinearJudge(*bank, settings, wrappers.left, wrappers.right, reference);
   Check(v.question_count == r.question_count, "verdict: question count");
   Check(v.unrecognised == r.unrecognised, "verdict: unrecognised question");
   Check(v.unrecognised == 0 || v.unrecognised_answer == r.unrecognised_answer, "verdict: kind");
@@ -136,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     Check(result.outcome == MarkOutcome::kMarked, "outcome of a recognised sheet");
     Check(names == std::vector<std::string>{kMarkedName}, "only the marked sheet is left");
-    Check(ReadNative(ScratchFolder() + "/" + kMarkedName) == MarkReport(v) + std::string(sheet_bytes),
-          "report in front of every original byte");
+    Check(
+        ReadNative(ScratchFolder() + "/" + kMarkedName) == MarkReport(v) + std::string(sheet_bytes),
+        "report in front of every original byte");
   }
   return 0;
 }

@@ -1,12 +1,12 @@
 // Drives the text operations with arbitrary bytes and compares them with
 // deliberately plain reference versions built on a list of character
 // boundaries.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "reference.h"
 #include "toolkit/text.h"
@@ -31,8 +31,8 @@ int32_t RefFind(const std::string& t, const std::string& s, int32_t start, bool 
   return found;
 }
 
-Text RefReplace(const std::string& t, const std::string& o, const std::string& n,
-                int32_t start, int32_t count) {
+Text RefReplace(const std::string& t, const std::string& o, const std::string& n, int32_t start,
+                int32_t count) {
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;
   if (t.empty() || o.empty() || off >= t.size() || count == 0) return t;
   std::string out = t.substr(0, off);

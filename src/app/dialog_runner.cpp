@@ -12,11 +12,16 @@ constexpr int kSystemModal = 0x1000;
 
 QMessageBox::Icon IconOf(int style) {
   switch (style & 0xF0) {
-    case 0x10: return QMessageBox::Critical;
-    case 0x20: return QMessageBox::Question;
-    case 0x30: return QMessageBox::Warning;
-    case 0x40: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case 0x10:
+      return QMessageBox::Critical;
+    case 0x20:
+      return QMessageBox::Question;
+    case 0x30:
+      return QMessageBox::Warning;
+    case 0x40:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 
@@ -52,8 +57,8 @@ void QtDialogRunner::ChooseFile(const QString& prompt, bool modal_here,
 void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int style,
                                  bool modal_here, std::function<void(int)> done) {
   const bool system_modal = (style & kSystemModal) != 0;
-  auto* box = new QMessageBox(IconOf(style), title, text, QMessageBox::Ok,
-                              modal_here ? owner_ : nullptr);
+  auto* box =
+      new QMessageBox(IconOf(style), title, text, QMessageBox::Ok, modal_here ? owner_ : nullptr);
   box->setTextFormat(Qt::PlainText);  // texts may come from a web page
   if (system_modal) {
     box->setWindowModality(Qt::ApplicationModal);

@@ -29,8 +29,8 @@ class DialogRunner {
   // A message box; done gets the button code (0 for OK). style is the
   // message-box flag word (icon, and 0x1000 for one that stays above
   // everything and blocks the whole application).
-  virtual void ShowMessage(const QString& text, const QString& title, int style,
-                           bool modal_here, std::function<void(int)> done) = 0;
+  virtual void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
+                           std::function<void(int)> done) = 0;
 
   // Asks the desktop to open a file with its application; returns at once.
   virtual void OpenUrl(const QUrl& url) = 0;

@@ -14,8 +14,7 @@
 
 namespace xiti {
 
-void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop,
-                       ConnectionHost& host) {
+void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, ConnectionHost& host) {
   Fields* f = &fields;
   Desktop* d = &desktop;
   ConnectionHost* h = &host;
@@ -36,10 +35,8 @@ void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop,
 
   // As background tasks, one per click.
   on_click(control::核对答案, [f, d] { StartTask([f, d] { MarkAnsweredSheet(*f, *d); }); });
-  on_click(control::删除文本重复,
-           [f, d] { StartTask([f, d] { RemoveDuplicateLines(*f, *d); }); });
-  on_click(control::取出文本重复,
-           [f, d] { StartTask([f, d] { ExtractDuplicateLines(*f, *d); }); });
+  on_click(control::删除文本重复, [f, d] { StartTask([f, d] { RemoveDuplicateLines(*f, *d); }); });
+  on_click(control::取出文本重复, [f, d] { StartTask([f, d] { ExtractDuplicateLines(*f, *d); }); });
   on_click(control::下载更新, [f, d, h] {
     if (BeginUpdateClick()) {
       StartTask([f, d, h] { CheckForUpdate(*f, *d, *h, DefaultUpdateSettings()); });

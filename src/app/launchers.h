@@ -14,7 +14,6 @@ namespace xiti {
 
 class MainWindow;
 
-void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop,
-                       ConnectionHost& host);
+void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, ConnectionHost& host);
 
 }  // namespace xiti

@@ -29,7 +29,9 @@ using testing::MemoryFields;
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 constexpr std::string_view kFormatFields[] = {field::题标编辑框, field::左包裹答案符号,
                                               field::右包裹答案符号, field::填写格式编辑框};
@@ -113,7 +115,8 @@ class LaunchersTest : public QObject {
     QCOMPARE(fields_->GetFieldText(field::抽提数编辑框), NumberToText(static_cast<int32_t>(lines)));
     QCOMPARE(runner_->requests().size(), size_t{1});
     QVERIFY(runner_->requests()[0].modal_here);
-    QCOMPARE(runner_->requests()[0].text, QString::fromUtf8("生成,核对习题答案使用.取消为默认题库."));
+    QCOMPARE(runner_->requests()[0].text,
+             QString::fromUtf8("生成,核对习题答案使用.取消为默认题库."));
   }
 
   void recognisedFormatsFillTheTextArea() {
@@ -177,8 +180,10 @@ class LaunchersTest : public QObject {
   void lineToolsRunAsTasks_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("prompt");
-    QTest::newRow("remove") << Q(control::删除文本重复) << QString::fromUtf8("需删除文中重复文本文件");
-    QTest::newRow("extract") << Q(control::取出文本重复) << QString::fromUtf8("需取出文中重复文本文件");
+    QTest::newRow("remove") << Q(control::删除文本重复)
+                            << QString::fromUtf8("需删除文中重复文本文件");
+    QTest::newRow("extract") << Q(control::取出文本重复)
+                             << QString::fromUtf8("需取出文中重复文本文件");
   }
 
   void lineToolsRunAsTasks() {
@@ -207,8 +212,8 @@ class LaunchersTest : public QObject {
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    qputenv("XITI_RELEASE_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port) +
-                                    "/soft/46461.html");
+    qputenv("XITI_RELEASE_URL",
+            QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/soft/46461.html");
     runner_->SetAnswerAtOnce(false);
     Click(control::下载更新);
     QTRY_COMPARE_WITH_TIMEOUT(runner_->OpenCount(), 1, 60000);

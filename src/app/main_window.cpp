@@ -66,8 +66,8 @@ QString Name(std::string_view name) {
 
 QString InitialText(std::string_view name) {
   for (const FieldDefault& d : FieldDefaults()) {
-    if (d.name == name) return QString::fromUtf8(d.utf8_text.data(),
-                                                 static_cast<qsizetype>(d.utf8_text.size()));
+    if (d.name == name)
+      return QString::fromUtf8(d.utf8_text.data(), static_cast<qsizetype>(d.utf8_text.size()));
   }
   return QString();
 }

@@ -56,7 +56,12 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
-    struct Row { const char* name; const char* kind; int x, y, w, h; const char* caption; };
+    struct Row {
+      const char* name;
+      const char* kind;
+      int x, y, w, h;
+      const char* caption;
+    };
     const Row rows[] = {
         {"标签6", "label", 1, 2, 90, 24, "操作提示:"},
         {"提示编辑框", "edit", 94, 2, 82, 24, ""},
@@ -188,10 +193,14 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("after");
     for (const char* f : {"生成数编辑框", "抽提数编辑框"}) {
       const QString name = QString::fromUtf8(f);
-      QTest::newRow((std::string(f) + " letters").c_str()) << name << "abcXYZ" << "";
-      QTest::newRow((std::string(f) + " digits and minus").c_str()) << name << "-0123456789" << "-0123456789";
-      QTest::newRow((std::string(f) + " mixed").c_str()) << name << "1a2.3 4+" << "1234";
-      QTest::newRow((std::string(f) + " full-width digit").c_str()) << name << QString::fromUtf8("１2") << "2";
+      QTest::newRow((std::string(f) + " letters").c_str()) << name << "abcXYZ"
+                                                           << "";
+      QTest::newRow((std::string(f) + " digits and minus").c_str()) << name << "-0123456789"
+                                                                    << "-0123456789";
+      QTest::newRow((std::string(f) + " mixed").c_str()) << name << "1a2.3 4+"
+                                                         << "1234";
+      QTest::newRow((std::string(f) + " full-width digit").c_str())
+          << name << QString::fromUtf8("１2") << "2";
     }
   }
 
@@ -253,9 +262,9 @@ class MainWindowTest : public QObject {
 
   void tabStops() {
     const std::set<QString> expected = {
-        "提示编辑框", "生成数编辑框", "题库分隔符", "题标编辑框", "抽提数编辑框",
-        "左包裹答案符号", "右包裹答案符号", "填写格式编辑框", "样式1", "样式2",
-        "样式3", "删除文本重复", "取出文本重复", "下载更新"};
+        "提示编辑框",     "生成数编辑框",   "题库分隔符",     "题标编辑框", "抽提数编辑框",
+        "左包裹答案符号", "右包裹答案符号", "填写格式编辑框", "样式1",      "样式2",
+        "样式3",          "删除文本重复",   "取出文本重复",   "下载更新"};
     std::set<QString> tab_focus;
     for (QWidget* w : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (w->focusPolicy() & Qt::TabFocus) tab_focus.insert(w->objectName());

@@ -1,8 +1,8 @@
 #include "app/qt_connection_host.h"
 
+#include <unistd.h>
 #include <QTcpSocket>
 #include <QTimer>
-#include <unistd.h>
 
 #include "app/main_thread.h"
 
@@ -63,8 +63,7 @@ class ConnectionReader : public QObject {
 
 }  // namespace
 
-void QtConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
-                             int idle_limit_ms) {
+void QtConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) {
   main_thread::Post([fd, events = std::move(events), idle_limit_ms] {
     auto* reader = new ConnectionReader(events, idle_limit_ms);
     reader->Start(fd);

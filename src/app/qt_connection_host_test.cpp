@@ -3,11 +3,11 @@
 // thread in arrival order.
 #include "app/qt_connection_host.h"
 
-#include <QtTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QtTest>
 
 #include <thread>
 
@@ -129,7 +129,8 @@ class QtConnectionHostTest : public QObject {
     auto events = std::make_shared<Recorder>();
     AdoptFromATask(host_, p.client, events, 0);
     std::string body;
-    for (int i = 0; i < 3 * 1024 * 1024; ++i) body.push_back(static_cast<char>((i * 7 + i / 251) & 0xFF));
+    for (int i = 0; i < 3 * 1024 * 1024; ++i)
+      body.push_back(static_cast<char>((i * 7 + i / 251) & 0xFF));
     std::thread server([&] {
       SendAll(p.server, body);
       close(p.server);

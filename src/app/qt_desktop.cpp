@@ -1,8 +1,8 @@
 #include "app/qt_desktop.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QStandardPaths>
-#include <unistd.h>
 
 #include <climits>
 #include <deque>
@@ -79,12 +79,11 @@ std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
     std::future<std::optional<std::string>> future = answer->get_future();
     main_thread::Post([q = queue_, prompt_utf8, answer] {
       DialogQueue::Add(q, [q, prompt_utf8, answer](std::function<void()> closed) {
-        q->runner->ChooseFile(QStringFromUtf8(prompt_utf8), false,
-                              [answer, closed](std::optional<QString> path) {
-                                answer->set_value(path ? std::optional(NativeBytes(*path))
-                                                       : std::nullopt);
-                                closed();
-                              });
+        q->runner->ChooseFile(
+            QStringFromUtf8(prompt_utf8), false, [answer, closed](std::optional<QString> path) {
+              answer->set_value(path ? std::optional(NativeBytes(*path)) : std::nullopt);
+              closed();
+            });
       });
     });
     // Only the dialog keeps the promise now, so a dialog that goes away
@@ -120,8 +119,8 @@ int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {
   std::future<int> future = answer->get_future();
   main_thread::Post([q = queue_, text_utf8, title_utf8, style, answer] {
     DialogQueue::Add(q, [q, text_utf8, title_utf8, style, answer](std::function<void()> closed) {
-      q->runner->ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style,
-                             false, [answer, closed](int button) {
+      q->runner->ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style, false,
+                             [answer, closed](int button) {
                                answer->set_value(button);
                                closed();
                              });

@@ -2,6 +2,7 @@
 // tasks, the real dialogs' settings, the shell and the folders.
 #include "app/qt_desktop.h"
 
+#include <unistd.h>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <future>
 #include <thread>
-#include <unistd.h>
 
 #include "app/fake_dialog_runner.h"
 #include "toolkit/codec.h"
@@ -114,9 +114,8 @@ class QtDesktopTest : public QObject {
     std::future<std::optional<Text>> first =
         std::async(std::launch::async, [&] { return desktop_->ChooseFile("one"); });
     QTRY_COMPARE(runner_->OpenCount(), 1);
-    std::future<int> message = std::async(std::launch::async, [&] {
-      return desktop_->ShowMessage("two", kStyleTaskModalInfo, "t");
-    });
+    std::future<int> message = std::async(
+        std::launch::async, [&] { return desktop_->ShowMessage("two", kStyleTaskModalInfo, "t"); });
     std::future<std::optional<Text>> file =
         std::async(std::launch::async, [&] { return desktop_->ChooseFile("three"); });
     // The later requests wait behind the open dialog; each opens only when
@@ -170,9 +169,8 @@ class QtDesktopTest : public QObject {
     QCOMPARE(m.style, 4160);
     QVERIFY(m.modal_here);
 
-    std::future<int> answer = std::async(std::launch::async, [&] {
-      return desktop_->ShowMessage("x", kStyleTaskModalInfo, "y");
-    });
+    std::future<int> answer = std::async(
+        std::launch::async, [&] { return desktop_->ShowMessage("x", kStyleTaskModalInfo, "y"); });
     QTRY_VERIFY(Ready(answer));
     QCOMPARE(answer.get(), 0);
     QVERIFY(!runner_->requests().back().modal_here);
@@ -211,14 +209,15 @@ class QtDesktopTest : public QObject {
     const QString chosen = Path("bank.txt");
     Touch(chosen);
     std::optional<std::optional<QString>> answer;
-    real.ChooseFile(QString::fromUtf8("读入习题"), false, [&](std::optional<QString> p) { answer = p; });
+    real.ChooseFile(QString::fromUtf8("读入习题"), false,
+                    [&](std::optional<QString> p) { answer = p; });
     QFileDialog* dialog = OpenFileDialog();
     QVERIFY(dialog);
     QVERIFY(!dialog->parentWidget());  // the main window stays free
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(dialog->nameFilters(),
-             QStringList({QString::fromUtf8("文本文件(*.txt)"), QString::fromUtf8("所有文件(*.*)")}));
+    QCOMPARE(dialog->nameFilters(), QStringList({QString::fromUtf8("文本文件(*.txt)"),
+                                                 QString::fromUtf8("所有文件(*.*)")}));
     QCOMPARE(dialog->selectedNameFilter(), QString::fromUtf8("文本文件(*.txt)"));
     auto* name_box = dialog->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(name_box);
@@ -273,8 +272,8 @@ class QtDesktopTest : public QObject {
     QFETCH(int, modality);
     QtDialogRunner real(nullptr);
     std::optional<int> code;
-    real.ShowMessage(QStringLiteral("<b>not html</b>"), QString::fromUtf8("软件升级"), style,
-                     false, [&](int c) { code = c; });
+    real.ShowMessage(QStringLiteral("<b>not html</b>"), QString::fromUtf8("软件升级"), style, false,
+                     [&](int c) { code = c; });
     QMessageBox* box = OpenMessageBox();
     QVERIFY(box);
     QCOMPARE(box->icon(), QMessageBox::Information);

@@ -29,8 +29,7 @@ void QtFields::SetFieldText(std::string_view name, std::string_view text) {
   main_thread::Call([&] { SetHere(name, text); });
 }
 
-void QtFields::AppendFieldTexts(std::string_view name,
-                                std::span<const std::string_view> texts) {
+void QtFields::AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) {
   main_thread::Call([&] { AppendHere(name, texts); });
 }
 

@@ -26,8 +26,7 @@ class QtFields : public Fields {
 
   Text GetFieldText(std::string_view name) override;
   void SetFieldText(std::string_view name, std::string_view text) override;
-  void AppendFieldTexts(std::string_view name,
-                        std::span<const std::string_view> texts) override;
+  void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override;
 
  private:
   // What the program last wrote into a field and what the widget showed then.

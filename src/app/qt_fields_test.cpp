@@ -47,8 +47,8 @@ class QtFieldsTest : public QObject {
     QTest::addColumn<QByteArray>("text");
     const QByteArray chinese = QByteArray::fromStdString("题库错误"_gbk);
     const QByteArray invalid("\x81\x20x\xff", 4);  // not GBK: shown as replacement marks
-    for (std::string_view f : {field::提示编辑框, field::题标编辑框, field::样本编辑框,
-                               field::MainWindow}) {
+    for (std::string_view f :
+         {field::提示编辑框, field::题标编辑框, field::样本编辑框, field::MainWindow}) {
       const std::string name(f);
       const QString q = QString::fromUtf8(f.data(), static_cast<qsizetype>(f.size()));
       QTest::newRow((name + " chinese").c_str()) << q << chinese;

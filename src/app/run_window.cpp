@@ -18,14 +18,13 @@ namespace xiti {
 
 int RunWindow(int argc, char** argv) {
   RunWindowProgram(
-      argc, argv,
-      [](MainWindow& window) { return std::make_unique<QtDialogRunner>(&window); }, nullptr);
+      argc, argv, [](MainWindow& window) { return std::make_unique<QtDialogRunner>(&window); },
+      nullptr);
 }
 
-void RunWindowProgram(
-    int argc, char** argv,
-    const std::function<std::unique_ptr<DialogRunner>(MainWindow&)>& make_runner,
-    const std::function<void(WindowProgram&)>& on_shown) {
+void RunWindowProgram(int argc, char** argv,
+                      const std::function<std::unique_ptr<DialogRunner>(MainWindow&)>& make_runner,
+                      const std::function<void(WindowProgram&)>& on_shown) {
   QApplication app(argc, argv);
   QApplication::setWindowIcon(AppIcon());
   // Closing the main window ends the program, also while a task's dialog

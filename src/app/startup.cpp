@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "bank/bank.h"
 #include "toolkit/dialogs.h"
@@ -19,8 +19,7 @@ bool IsWritableFolder(const std::string& folder) {
 }
 
 std::string ChooseStartFolder(const std::string& program_folder,
-                              const std::string& documents_folder,
-                              const std::string& home_folder) {
+                              const std::string& documents_folder, const std::string& home_folder) {
   for (const std::string* f : {&program_folder, &documents_folder, &home_folder}) {
     if (IsWritableFolder(*f)) return *f;
   }
@@ -29,10 +28,10 @@ std::string ChooseStartFolder(const std::string& program_folder,
 
 bool EnterStartFolder() {
   auto native = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
-  const std::string folder = ChooseStartFolder(
-      native(QCoreApplication::applicationDirPath()),
-      native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
-      native(QDir::homePath()));
+  const std::string folder =
+      ChooseStartFolder(native(QCoreApplication::applicationDirPath()),
+                        native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+                        native(QDir::homePath()));
   return !folder.empty() && chdir(folder.c_str()) == 0;
 }
 

@@ -17,8 +17,7 @@ bool IsWritableFolder(const std::string& folder);
 // is not writable: then the documents folder, else the home folder, else the
 // program's folder all the same. Native paths; empty candidates are skipped.
 std::string ChooseStartFolder(const std::string& program_folder,
-                              const std::string& documents_folder,
-                              const std::string& home_folder);
+                              const std::string& documents_folder, const std::string& home_folder);
 
 // Moves the current directory to ChooseStartFolder of this program's folder,
 // the user's documents and home folders (needs a QCoreApplication). False

@@ -1,12 +1,12 @@
 // Start-up folder, background tasks and the release of shared state.
 #include "app/startup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -43,12 +43,30 @@ class StartupTest : public QObject {
     QTest::addColumn<QString>("documents");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("own folder") << "program" << "documents" << "home" << "program";
-    QTest::newRow("own folder gone") << "missing" << "documents" << "home" << "documents";
-    QTest::newRow("own folder is a file") << "a file" << "documents" << "home" << "documents";
-    QTest::newRow("no documents folder") << "missing" << "" << "home" << "home";
-    QTest::newRow("documents missing") << "missing" << "missing too" << "home" << "home";
-    QTest::newRow("nothing usable") << "missing" << "" << "" << "missing";
+    QTest::newRow("own folder") << "program"
+                                << "documents"
+                                << "home"
+                                << "program";
+    QTest::newRow("own folder gone") << "missing"
+                                     << "documents"
+                                     << "home"
+                                     << "documents";
+    QTest::newRow("own folder is a file") << "a file"
+                                          << "documents"
+                                          << "home"
+                                          << "documents";
+    QTest::newRow("no documents folder") << "missing"
+                                         << ""
+                                         << "home"
+                                         << "home";
+    QTest::newRow("documents missing") << "missing"
+                                       << "missing too"
+                                       << "home"
+                                       << "home";
+    QTest::newRow("nothing usable") << "missing"
+                                    << ""
+                                    << ""
+                                    << "missing";
   }
 
   void startFolder() {

@@ -11,22 +11,26 @@ namespace {
 // palette of what it draws, so the main window's edit boxes get their own
 // colours here again (yellow on black, the text area black on white); edit
 // boxes of dialogs keep the usual colours.
-#define XITI_EDIT_RULES                                                         \
-  "QLineEdit, QPlainTextEdit, QTextEdit {"                                      \
-  " border: 1px solid; border-top-color: #6b6b6b; border-left-color: #6b6b6b;" \
-  " border-bottom-color: #c8c8c8; border-right-color: #c8c8c8; padding: 0px; }" \
-  "xiti--MainWindow > QLineEdit { color: #ffff00; background-color: #000000; }" \
+#define XITI_EDIT_RULES                                                              \
+  "QLineEdit, QPlainTextEdit, QTextEdit {"                                           \
+  " border: 1px solid; border-top-color: #6b6b6b; border-left-color: #6b6b6b;"       \
+  " border-bottom-color: #c8c8c8; border-right-color: #c8c8c8; padding: 0px; }"      \
+  "xiti--MainWindow > QLineEdit { color: #ffff00; background-color: #000000; }"      \
   "xiti--MainWindow > QPlainTextEdit { color: #000000; background-color: #ffffff; }" \
-  "QComboBox, QAbstractSpinBox { border: 1px solid #7a7a7a; padding: 0px 2px; }" \
-  "QGroupBox { border: 1px solid #7a7a7a; margin-top: 8px; }"                  \
-  "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"                 \
+  "QComboBox, QAbstractSpinBox { border: 1px solid #7a7a7a; padding: 0px 2px; }"     \
+  "QGroupBox { border: 1px solid #7a7a7a; margin-top: 8px; }"                        \
+  "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"                       \
   "QCheckBox, QRadioButton { spacing: 4px; }"
 
-#define XITI_BUTTON_RULES(face, hover, pressed, edge)                           \
-  "QPushButton { color: #000000; background-color: " face ";"                   \
-  " border: 1px solid " edge "; padding: 0px; }"                                \
-  "QPushButton:hover { background-color: " hover "; }"                         \
-  "QPushButton:pressed { background-color: " pressed "; }"                      \
+#define XITI_BUTTON_RULES(face, hover, pressed, edge)     \
+  "QPushButton { color: #000000; background-color: " face \
+  ";"                                                     \
+  " border: 1px solid " edge                              \
+  "; padding: 0px; }"                                     \
+  "QPushButton:hover { background-color: " hover          \
+  "; }"                                                   \
+  "QPushButton:pressed { background-color: " pressed      \
+  "; }"                                                   \
   "QPushButton:focus { border-color: #2f6fc4; }"
 
 constexpr const char* kSchemes[] = {

@@ -44,8 +44,8 @@ void ReplaceBank(BankPtr bank) {
   // old is released here, outside the lock.
 }
 
-size_t FirstInvalidLine(std::span<const std::string_view> lines,
-                        std::string_view separator, size_t label_count) {
+size_t FirstInvalidLine(std::span<const std::string_view> lines, std::string_view separator,
+                        size_t label_count) {
   const size_t needed = label_count + 1;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (CountFieldsUpTo(lines[i], separator, needed) < needed) return i + 1;
@@ -53,8 +53,7 @@ size_t FirstInvalidLine(std::span<const std::string_view> lines,
   return 0;
 }
 
-bool ValidateBank(Fields& fields, Desktop& desktop,
-                  std::span<const std::string_view> lines) {
+bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines) {
   static const Text kNoBank = "未导入题库"_gbk;
   static const Text kBadBank = "题库错误"_gbk;
   static const Text kBadLine = "\r\n无法分割,错误位置:"_gbk;

@@ -60,12 +60,11 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content);
 // True when lines is not empty and every line splits into the question and
 // one field per label; otherwise reports the first bad line (sample display,
 // "题库错误" and the line) or the empty list ("未导入题库").
-bool ValidateBank(Fields& fields, Desktop& desktop,
-                  std::span<const std::string_view> lines);
+bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines);
 
 // The first invalid line (1-based) under a separator and label count, or 0
 // when all are valid. Pure; no reporting.
-size_t FirstInvalidLine(std::span<const std::string_view> lines,
-                        std::string_view separator, size_t label_count);
+size_t FirstInvalidLine(std::span<const std::string_view> lines, std::string_view separator,
+                        size_t label_count);
 
 }  // namespace xiti

@@ -26,7 +26,10 @@ TEST(CountFieldsUpTo, Cases) {
       {"limit zero", "q//a", "//", 0, 0},
       {"empty separator: one field", "q//a//b", "", 5, 1},
       {"second byte '/' is no separator", "\x81/a/b", "/", 5, 2},
-      {"separator from a first byte", "a\x81\x81" "b", "\x81", 5, 3},
+      {"separator from a first byte",
+       "a\x81\x81"
+       "b",
+       "\x81", 5, 3},
       {"one-byte first-byte separator at the very end is not matched", "a\x81", "\x81", 5, 1},
       {"three slashes", "a///b", "//", 5, 2},
   };
@@ -40,10 +43,10 @@ TEST(CountFieldsUpTo, Cases) {
 // separators of every kind, give what the plain character walk gives.
 TEST(BankScan, AgreesWithTheCharacterWalk) {
   // Bytes of 0x80 and above are frequent, so that long runs of them occur.
-  const char alphabet[] = {'a', '/', '\r', '\n', '\x81', '\xB0', '|', '\x7F', '\xFE', '\x40',
-                           '\x81', '\xB0', '\xC4', '\xD6'};
-  const Text separators[] = {"\r\n", "//", "/", "|", "\x81", "\x81/", "a\x81", "\xB0\xB0",
-                             "\r", "/a/"};
+  const char alphabet[] = {'a',    '/',    '\r',   '\n',   '\x81', '\xB0', '|',
+                           '\x7F', '\xFE', '\x40', '\x81', '\xB0', '\xC4', '\xD6'};
+  const Text separators[] = {"\r\n",  "//",    "/",        "|",  "\x81",
+                             "\x81/", "a\x81", "\xB0\xB0", "\r", "/a/"};
   std::mt19937 rng(20240601);
   for (int round = 0; round < 20000; ++round) {
     const size_t length = rng() % 40;

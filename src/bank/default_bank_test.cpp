@@ -18,9 +18,7 @@ using testing::U;
 
 constexpr std::string_view kSeparator = "//";
 
-std::vector<std::string_view> DefaultLines() {
-  return SplitTextViews(DefaultBankBytes(), "\r\n");
-}
+std::vector<std::string_view> DefaultLines() { return SplitTextViews(DefaultBankBytes(), "\r\n"); }
 
 // The question and the four options of a line; the line's one trailing
 // separator is left out.

@@ -53,8 +53,9 @@ void ShowRecognisedFormats(Fields& fields) {
   const Text right = fields.GetFieldText(field::右包裹答案符号);
   fields.AppendFieldText(field::样本编辑框, {kFirst, left, codes, right, kSecond});
   for (size_t i = 0; i < labels.size(); ++i) {
-    fields.AppendFieldText(field::样本编辑框,
-                           {labels[i], kAnswer, NumberToText(static_cast<int32_t>(i + 1)), Spaces(2)});
+    fields.AppendFieldText(
+        field::样本编辑框,
+        {labels[i], kAnswer, NumberToText(static_cast<int32_t>(i + 1)), Spaces(2)});
   }
   fields.AppendFieldText(field::样本编辑框, {kClosing});
 }

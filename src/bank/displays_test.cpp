@@ -45,30 +45,44 @@ TEST(ShowSample, ExactTexts) {
     std::string want;
   };
   const Case cases[] = {
-      {"initial settings, clock 0", {}, 0,
+      {"initial settings, clock 0",
+       {},
+       0,
        "可分割样式:题目//正确答案1//错误2//错误3//错误4//\r\n"
        "分割后结果:题目()\r\n"
        "A:错误2  B:正确答案1  C:错误4  D:错误3  "},
-      {"initial settings, clock 1000", {}, 1000,
+      {"initial settings, clock 1000",
+       {},
+       1000,
        "可分割样式:题目//正确答案1//错误2//错误3//错误4//\r\n"
        "分割后结果:题目()\r\n"
        "A:错误2  B:错误4  C:正确答案1  D:错误3  "},
-      {"no labels", {.labels = ""}, 0,
+      {"no labels",
+       {.labels = ""},
+       0,
        "可分割样式:题目//\r\n"
        "分割后结果:题目()\r\n"},
-      {"separator '/'", {.separator = "/"}, 0,
+      {"separator '/'",
+       {.separator = "/"},
+       0,
        "可分割样式:题目/正确答案1/错误2/错误3/错误4/\r\n"
        "分割后结果:题目()\r\n"
        "A:错误2  B:正确答案1  C:错误4  D:错误3  "},
-      {"empty separator: labels with empty texts", {.separator = ""}, 0,
+      {"empty separator: labels with empty texts",
+       {.separator = ""},
+       0,
        "可分割样式:题目正确答案1错误2错误3错误4\r\n"
        "分割后结果:题目正确答案1错误2错误3错误4()\r\n"
        "A:  B:  C:  D:  "},
-      {"preset 2", {.preset = 2}, 0,
+      {"preset 2",
+       {.preset = 2},
+       0,
        "可分割样式:题目//正确答案1//错误2//错误3//错误4//\r\n"
        "分割后结果:题目{}\r\n"
        "一:错误2  二:正确答案1  三:错误4  四:错误3  "},
-      {"Chinese separator inside the pattern's words", {.separator = "目"}, 0,
+      {"Chinese separator inside the pattern's words",
+       {.separator = "目"},
+       0,
        "可分割样式:题目目正确答案1目错误2目错误3目错误4目\r\n"
        "分割后结果:题()\r\n"
        "A:正确答案1  B:  C:错误3  D:错误2  "},
@@ -125,12 +139,15 @@ TEST(ShowRecognisedFormats, ExactTexts) {
     std::string want;
   };
   const Case cases[] = {
-      {"initial settings", {},
+      {"initial settings",
+       {},
        "可识别格式:题目(A,B,C,D)\r\n可识别格式:A:答案1  B:答案2  C:答案3  D:答案4  " + kClosing},
       {"no labels", {.labels = ""}, "可识别格式:题目(A,B,C,D)\r\n可识别格式:" + kClosing},
-      {"preset 3", {.preset = 3},
+      {"preset 3",
+       {.preset = 3},
        "可识别格式:题目[A,B,C,D]\r\n可识别格式:①:答案1  ②:答案2  ③:答案3  ④:答案4  " + kClosing},
-      {"five labels", {.labels = "A:,B:,C:,D:,E:"},
+      {"five labels",
+       {.labels = "A:,B:,C:,D:,E:"},
        "可识别格式:题目(A,B,C,D)\r\n可识别格式:A:答案1  B:答案2  C:答案3  D:答案4  E:答案5  " +
            kClosing},
   };

@@ -49,8 +49,7 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
     GbkText read = ToGbk(content, encoding);
     if (!read.well_formed) {
       inv.Fail("the bank '" + *file + "' is not UTF-8 text (line " +
-               std::to_string(FirstLineWithoutGbkForm(content)) +
-               "); see --encoding gbk or auto");
+               std::to_string(FirstLineWithoutGbkForm(content)) + "); see --encoding gbk or auto");
       return false;
     }
     if (!read.exact) {
@@ -59,8 +58,7 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       return false;
     }
     if (read.gbk.empty()) {
-      inv.Fail("the bank '" + *file +
-               "' holds no text (it is empty or starts with a zero byte)");
+      inv.Fail("the bank '" + *file + "' holds no text (it is empty or starts with a zero byte)");
       return false;
     }
     LoadBankText(fields, *inv.desktop, std::move(read.gbk));

@@ -28,7 +28,8 @@ constexpr SettingOption kSettings[] = {
     {"--right", field::右包裹答案符号, "right answer wrapper (default \")\")"},
     {"--codes", field::填写格式编辑框, "answer codes, comma-separated (default \"A,B,C,D\")"},
     {"--sheets", field::生成数编辑框, "number of sheets to generate (default 1)"},
-    {"--questions", field::抽提数编辑框, "questions per sheet (default: all lines of the loaded bank)"},
+    {"--questions", field::抽提数编辑框,
+     "questions per sheet (default: all lines of the loaded bank)"},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -91,9 +92,7 @@ bool RegisterCommand(Command command) {
 
 void PrintGbk(std::ostream& out, std::string_view gbk) { out << GbkToUtf8(gbk); }
 
-void PrintGbkLine(std::ostream& out, std::string_view gbk) {
-  out << GbkToUtf8(gbk) << "\n";
-}
+void PrintGbkLine(std::ostream& out, std::string_view gbk) { out << GbkToUtf8(gbk) << "\n"; }
 
 void PrintField(std::ostream& out, Fields& fields, std::string_view name) {
   std::string text = GbkToUtf8(fields.GetFieldText(name));
@@ -116,8 +115,7 @@ std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err
   return gbk;
 }
 
-std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out,
-                                  std::ostream& err) {
+std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return std::nullopt;
 
@@ -130,8 +128,7 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out,
     const std::string& a = args[i];
     if (a == "--") break;
     if (a.rfind("-", 0) == 0 && a.size() > 1) {
-      if (a.find('=') == std::string::npos && a != "--help" && a != "-h" &&
-          a != "--version") {
+      if (a.find('=') == std::string::npos && a != "--help" && a != "-h" && a != "--version") {
         ++i;  // skip its value
       }
       continue;
@@ -204,16 +201,14 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out,
     if (auto it = options.find(s.option); it != options.end()) {
       auto gbk = Utf8ToGbkExact(it->second);
       if (!gbk) {
-        return inv.Usage(std::string(s.option) +
-                         " holds characters that GBK cannot hold");
+        return inv.Usage(std::string(s.option) + " holds characters that GBK cannot hold");
       }
       fields.SetFieldText(s.field, *gbk);
     }
   }
   if (auto clock = options.find("--clock"); clock != options.end()) {
     const std::string& v = clock->second;
-    if (v.empty() || v.size() > 10 ||
-        v.find_first_not_of("0123456789") != std::string::npos ||
+    if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos ||
         std::stoull(v) > 0xFFFFFFFFull) {
       return inv.Usage("--clock takes a number of milliseconds (0 to 4294967295)");
     }

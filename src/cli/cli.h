@@ -25,8 +25,8 @@ inline constexpr int kExitUsage = 2;
 // (already holding the settings from the options) and desktop, and the
 // streams to report on.
 struct Invocation {
-  std::vector<std::string> arguments;               // after the command name
-  std::map<std::string, std::string> options;       // "--bank" -> value
+  std::vector<std::string> arguments;          // after the command name
+  std::map<std::string, std::string> options;  // "--bank" -> value
   HeadlessFields* fields = nullptr;
   HeadlessDesktop* desktop = nullptr;
   std::ostream* out = nullptr;
@@ -57,8 +57,7 @@ bool RegisterCommand(Command command);
 
 // Parses the arguments and runs the command. Gives the exit status, or
 // nullopt when no command was given (the caller then opens the window).
-std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out,
-                                  std::ostream& err);
+std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 // Text printing helpers: GBK in, UTF-8 out.
 void PrintGbk(std::ostream& out, std::string_view gbk);
@@ -74,6 +73,5 @@ std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err
 
 #define XITI_CONCAT_INNER(a, b) a##b
 #define XITI_CONCAT(a, b) XITI_CONCAT_INNER(a, b)
-#define XITI_REGISTER_COMMAND(...)                        \
-  static const bool XITI_CONCAT(xiti_command_, __LINE__) = \
-      ::xiti::cli::RegisterCommand(__VA_ARGS__)
+#define XITI_REGISTER_COMMAND(...) \
+  static const bool XITI_CONCAT(xiti_command_, __LINE__) = ::xiti::cli::RegisterCommand(__VA_ARGS__)

@@ -26,8 +26,8 @@ TEST_F(CommandLine, HelpAndVersion) {
 }
 
 TEST_F(CommandLine, BadUsageExitsTwoWithAMessage) {
-  for (const char* args : {"no-such-command", "--no-such-option x", "--preset 4 --help-me",
-                           "--separator"}) {
+  for (const char* args :
+       {"no-such-command", "--no-such-option x", "--preset 4 --help-me", "--separator"}) {
     const xiti::testing::CommandRun r = RunXiti(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("xiti: "), std::string::npos) << args;

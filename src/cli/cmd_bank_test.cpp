@@ -34,7 +34,9 @@ TEST_F(BankCommandsTest, BuiltInBank) {
 }
 
 TEST_F(BankCommandsTest, Utf8BankWithEncodingOption) {
-  WriteFile(Path("utf8.txt"), "\xEF\xBB\xBF" "水的化学式是?//H2O//CO2//O2//NaCl\r\n");
+  WriteFile(Path("utf8.txt"),
+            "\xEF\xBB\xBF"
+            "水的化学式是?//H2O//CO2//O2//NaCl\r\n");
   for (const char* encoding : {"utf-8", "auto"}) {
     const CommandRun r = Xiti(std::string("bank --encoding ") + encoding + " --bank utf8.txt");
     EXPECT_EQ(r.status, 0) << encoding << ": " << r.err;
@@ -110,8 +112,8 @@ TEST_F(BankCommandsTest, UnusableFilesAreErrors) {
 }
 
 TEST_F(BankCommandsTest, BadUsage) {
-  for (const char* args : {"bank extra", "bank --bank", "bank --bank=", "sample x",
-                           "formats --bank x"}) {
+  for (const char* args :
+       {"bank extra", "bank --bank", "bank --bank=", "sample x", "formats --bank x"}) {
     const CommandRun r = Xiti(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("xiti: "), std::string::npos) << args;
@@ -131,7 +133,8 @@ TEST_F(BankCommandsTest, Displays) {
        "分割后结果:题目正确答案1错误2错误3错误4()\n"
        "A:  B:  C:  D:  \n"},
       {"--labels '' sample", "可分割样式:题目//\n分割后结果:题目()\n"},
-      {"formats", "可识别格式:题目(A,B,C,D)\n可识别格式:A:答案1  B:答案2  C:答案3  D:答案4  \n" + closing},
+      {"formats",
+       "可识别格式:题目(A,B,C,D)\n可识别格式:A:答案1  B:答案2  C:答案3  D:答案4  \n" + closing},
       {"--preset 2 formats",
        "可识别格式:题目{1,2,3,4}\n可识别格式:一:答案1  二:答案2  三:答案3  四:答案4  \n" + closing},
   };

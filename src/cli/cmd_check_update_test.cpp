@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "test_http_server.h"
 #include "cli/command_test_runner.h"
+#include "test_http_server.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 
@@ -35,8 +35,10 @@ class CheckUpdateCommandTest : public xiti::testing::TempFolderTest {
 
   // Runs the program with its home (and desktop folder) in the test folder.
   RunResult Xiti(const std::string& args) {
-    return xiti::testing::RunXitiWith(folder_, "HOME='" + Path("home") + "' XDG_CONFIG_HOME='" + Path("home") +
-                                           "' no_proxy='*' NO_PROXY='*'", args, true);
+    return xiti::testing::RunXitiWith(folder_,
+                                      "HOME='" + Path("home") + "' XDG_CONFIG_HOME='" +
+                                          Path("home") + "' no_proxy='*' NO_PROXY='*'",
+                                      args, true);
   }
 
   std::string UrlOption() { return "--url '" + server_.Url("/soft/46461.html") + "'"; }
@@ -55,16 +57,17 @@ TEST_F(CheckUpdateCommandTest, UpToDateOrNoLink) {
   EXPECT_EQ(changed.status, 1);
   EXPECT_EQ(changed.out, "习题 Xiti 软件升级 — 联系开发者 获得地址连接失败，可能已经被阻止！\n");
 
-  const RunResult nobody = Xiti("check-update --url http://127.0.0.1:" +
-                                std::to_string(ScriptedServer::RefusedPort()) + "/soft/46461.html");
+  const RunResult nobody =
+      Xiti("check-update --url http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) +
+           "/soft/46461.html");
   EXPECT_EQ(nobody.status, 1);
   EXPECT_NE(nobody.out.find("获得地址连接失败"), std::string::npos) << nobody.out;
 }
 
 TEST_F(CheckUpdateCommandTest, DownloadsIntoTheFolderOrTheDesktop) {
   const std::string package("PK\x03\x04\0\xff package bytes", 20);
-  const std::string zip = HttpResponse("200 OK", package,
-                                       "Content-Length: " + std::to_string(package.size()) + "\r\n");
+  const std::string zip =
+      HttpResponse("200 OK", package, "Content-Length: " + std::to_string(package.size()) + "\r\n");
   server_.Serve({Send(ReleasePage(server_.Url("/d/pkg_v1.3.zip")))});
   server_.Serve({Send(zip)});
   const RunResult into = Xiti("check-update " + UrlOption() + " --download packages");

@@ -28,8 +28,7 @@ class EchoingFields : public Fields {
       out_.flush();
     }
   }
-  void AppendFieldTexts(std::string_view name,
-                        std::span<const std::string_view> texts) override {
+  void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override {
     inner_.AppendFieldTexts(name, texts);
   }
 

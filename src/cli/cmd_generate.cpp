@@ -94,7 +94,8 @@ int RunGenerate(Invocation& inv) {
 }  // namespace
 
 XITI_REGISTER_COMMAND(Command{
-    "generate", "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
+    "generate",
+    "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
     "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
     "      current folder, printing each sheet's path; every question of the bank unless\n"
     "      --questions is given. --encoding: how FILE is read (default gbk; auto takes a\n"

@@ -64,8 +64,8 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
 
 // Reads and checks a CSV option. Gives false with the exit status in status
 // when it is unusable; nothing is written here.
-bool CsvOption(const Invocation& inv, const std::string& option,
-               std::optional<OutputFile>& file, int& status) {
+bool CsvOption(const Invocation& inv, const std::string& option, std::optional<OutputFile>& file,
+               int& status) {
   const std::optional<std::string> value = inv.Option(option);
   if (!value) return true;
   if (value->empty()) {
@@ -195,13 +195,13 @@ bool Unrecognised(const MarkResult& r) {
 
 // "question 4 not recognised (无法识别答案)" or "no question found (…)".
 std::string UnrecognisedReason(const MarkResult& r) {
-  std::string reason = r.verdict.question_count == 0
-                           ? "no question found"
-                           : "question " + std::to_string(r.verdict.unrecognised) +
-                                 " not recognised";
+  std::string reason =
+      r.verdict.question_count == 0
+          ? "no question found"
+          : "question " + std::to_string(r.verdict.unrecognised) + " not recognised";
   return reason + " (" +
          GbkToUtf8(r.outcome == MarkOutcome::kUnrecognisedAnswer ? "无法识别答案"_gbk
-                                                                  : "无法识别题目"_gbk) +
+                                                                 : "无法识别题目"_gbk) +
          ")";
 }
 
@@ -306,8 +306,8 @@ std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
     }
     table.AddRow({s.shown, std::to_string(v.question_count), std::to_string(right),
                   std::to_string(wrong), PercentText(right, v.question_count),
-                  WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers),
-                  GbkToUtf8(v.correct_answers), note});
+                  WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers), GbkToUtf8(v.correct_answers),
+                  note});
   }
   return table.Bytes();
 }
@@ -321,8 +321,8 @@ std::string ItemStatsCsv(const std::vector<SheetOutcome>& sheets) {
   CsvTable table;
   table.AddRow({"题目 question", "出现次数 asked", "答错次数 wrong", "错误率 wrong (%)"});
   for (const ItemStat& item : tally.MostMissedFirst()) {
-    table.AddRow({GbkToUtf8(item.question), std::to_string(item.asked),
-                  std::to_string(item.wrong), PercentText(item.wrong, item.asked)});
+    table.AddRow({GbkToUtf8(item.question), std::to_string(item.asked), std::to_string(item.wrong),
+                  PercentText(item.wrong, item.asked)});
   }
   return table.Bytes();
 }

@@ -128,14 +128,16 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   // every eighth pupil, who makes no mistake; a wrong answer is the next
   // code, or nothing for question 4 of the bank. Some right answers are
   // typed in lower case or full width, which count as right.
-  auto wrong = [](int n, size_t j) { return n % 8 != 0 && (3 * n + 5 * static_cast<int>(j)) % 7 == 0; };
+  auto wrong = [](int n, size_t j) {
+    return n % 8 != 0 && (3 * n + 5 * static_cast<int>(j)) % 7 == 0;
+  };
   struct Expected {
     std::vector<int32_t> wrong_numbers;
     std::string answers, correct;
   };
   std::map<int, Expected> expected;
   std::map<int, std::string> answered_sheets;  // GBK, as the pupils saved them
-  std::map<Text, ItemStat> items;  // by comparable question (GBK)
+  std::map<Text, ItemStat> items;              // by comparable question (GBK)
   for (int n = 1; n <= 40; ++n) {
     const std::string name = "class/打乱的习题[" + std::to_string(n) + "].txt";
     const Text sheet = Read(name);
@@ -147,12 +149,14 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
       const AskedQuestion& a = asked[k - 1];
       std::string answer = a.right_code;
       if (wrong(n, a.bank_index)) {
-        answer = a.bank_index == 4 ? "" : std::string(1, static_cast<char>('A' + (a.right_code[0] - 'A' + 1) % 4));
+        answer = a.bank_index == 4
+                     ? ""
+                     : std::string(1, static_cast<char>('A' + (a.right_code[0] - 'A' + 1) % 4));
         e.wrong_numbers.push_back(static_cast<int32_t>(k));
         e.answers += std::to_string(k) + ":" + answer + ",";
         e.correct += std::to_string(k) + ":" + a.right_code + ",";
       } else if ((n + a.bank_index) % 3 == 0) {
-        answer = n % 2 ? std::string(1, static_cast<char>(a.right_code[0] + 32))  // "b"
+        answer = n % 2 ? std::string(1, static_cast<char>(a.right_code[0] + 32))             // "b"
                        : U(std::string{'\xA3', static_cast<char>(a.right_code[0] + 0x80)});  // "Ｂ"
       }
       answers.push_back(answer);
@@ -186,11 +190,12 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   EXPECT_NE(r.err.find("可识别格式"), std::string::npos) << r.err;
 
   // The summary: a row per sheet in name order.
-  std::string summary = kBom +
-                        "文件 file,题数 questions,答对 right,答错 wrong,得分 score (%),"
-                        "错题 wrong questions,学生答案 answers given,正确答案 correct answers,"
-                        "备注 note\r\n"
-                        "class/empty.txt,,,,,,,,no question found (无法识别题目); left unchanged\r\n";
+  std::string summary =
+      kBom +
+      "文件 file,题数 questions,答对 right,答错 wrong,得分 score (%),"
+      "错题 wrong questions,学生答案 answers given,正确答案 correct answers,"
+      "备注 note\r\n"
+      "class/empty.txt,,,,,,,,no question found (无法识别题目); left unchanged\r\n";
   std::string out = "class/empty.txt: no question found (无法识别题目); left unchanged\n";
   for (int n = 1; n <= 40; ++n) {
     const std::string name = "class/打乱的习题[" + std::to_string(n) + "].txt";
@@ -210,16 +215,17 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     }
     const auto quoted = [](const std::string& s) { return s.empty() ? s : "\"" + s + "\""; };
     summary += name + ",10," + std::to_string(10 - misses) + "," + std::to_string(misses) + "," +
-               std::to_string(10 * (10 - misses)) + "," + numbers + "," + quoted(e.answers) +
-               "," + quoted(e.correct) + ",\r\n";
+               std::to_string(10 * (10 - misses)) + "," + numbers + "," + quoted(e.answers) + "," +
+               quoted(e.correct) + ",\r\n";
     const std::string marked = "class/已批阅打乱的习题[" + std::to_string(n) + "].txt";
     out += name + ": 10 questions, " +
            (misses ? std::to_string(misses) + " wrong:" + listed + " (answers " + e.answers +
                          " right " + e.correct + ")"
                    : "all right") +
            "; marked as " + marked + "\n";
-    const std::string report = misses ? "你的答案:" + e.answers + "\r\n正确答案:" + e.correct + "\r\n"
-                                      : "你的答案全部正确！\r\n";
+    const std::string report = misses
+                                   ? "你的答案:" + e.answers + "\r\n正确答案:" + e.correct + "\r\n"
+                                   : "你的答案全部正确！\r\n";
     EXPECT_EQ(Read(marked), G(report) + answered_sheets[n]) << marked;
     EXPECT_FALSE(Exists(Path(name))) << name;
   }
@@ -345,23 +351,23 @@ TEST_F(MarkClassTest, SheetsInUtf8KeepTheirEncoding) {
   const std::string wrong_report = "你的答案:2:A,\r\n正确答案:2:C,\r\n";
   const struct {
     const char* name;
-    std::string sheet;     // as the pupil saved it
-    std::string marked;    // what marking makes of it (empty: left as it was)
+    std::string sheet;   // as the pupil saved it
+    std::string marked;  // what marking makes of it (empty: left as it was)
     const char* encoding;
     int status;
-    const char* err;       // a part of the messages
+    const char* err;        // a part of the messages
     const char* line = "";  // the line printed for a sheet left unchanged
     const char* bank = "bank.txt";
   } cases[] = {
-      {"utf-8", q1 + "a" + o1 + q2 + "A" + o2, wrong_report + q1 + "a" + o1 + q2 + "A" + o2,
-       "auto", 0, ""},
+      {"utf-8", q1 + "a" + o1 + q2 + "A" + o2, wrong_report + q1 + "a" + o1 + q2 + "A" + o2, "auto",
+       0, ""},
       {"utf-8 with its mark", kBom + q1 + "A" + o1 + q2 + "Ｃ" + o2,
        kBom + "你的答案全部正确！\r\n" + q1 + "A" + o1 + q2 + "Ｃ" + o2, "utf-8", 0, ""},
       // An emoji has no GBK form: the answer is compared as "?", the pupil's
       // text stays as it was behind the report.
       {"utf-8 beyond gbk", q1 + "A" + o1 + q2 + "😀" + o2 + "老师好😀\r\n",
-       "你的答案:2:?,\r\n正确答案:2:C,\r\n" + q1 + "A" + o1 + q2 + "😀" + o2 + "老师好😀\r\n",
-       "auto", 0, "compared as \"?\""},
+       "你的答案:2:?,\r\n正确答案:2:C,\r\n" + q1 + "A" + o1 + q2 + "😀" + o2 + "老师好😀\r\n", "auto",
+       0, "compared as \"?\""},
       {"gbk read as auto", G(q1 + "A" + o1), G("你的答案全部正确！\r\n" + q1 + "A" + o1), "auto", 0,
        ""},
       {"gbk read as utf-8", G(q1 + "A" + o1), "", "utf-8", 1, "",
@@ -375,8 +381,8 @@ TEST_F(MarkClassTest, SheetsInUtf8KeepTheirEncoding) {
   WriteFile(Path("bank-gbk.txt"), G(BankUtf8()));
   for (const auto& c : cases) {
     WriteFile(Path("s.txt"), c.sheet);
-    const auto r = Xiti(std::string("mark --encoding ") + c.encoding + " --bank " + c.bank +
-                        " s.txt");
+    const auto r =
+        Xiti(std::string("mark --encoding ") + c.encoding + " --bank " + c.bank + " s.txt");
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
     if (c.marked.empty()) {

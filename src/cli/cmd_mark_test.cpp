@@ -50,7 +50,8 @@ TEST_F(MarkCommandTest, MarksEachSheetAndSaysHowItWent) {
 }
 
 TEST_F(MarkCommandTest, UnrecognisedMissingAndUnmarkableSheets) {
-  WriteFile(Path("unknown.txt"), Sheet("B", "A", "C") + G("4:月亮是什么颜色?(A)\r\nA:白  B:红  \r\n"));
+  WriteFile(Path("unknown.txt"),
+            Sheet("B", "A", "C") + G("4:月亮是什么颜色?(A)\r\nA:白  B:红  \r\n"));
   WriteFile(Path("empty.txt"), "");
   WriteFile(Path("taken.txt"), Sheet("B", "A", "C"));
   WriteFile(Path("已批阅taken.txt"), "earlier");
@@ -62,7 +63,8 @@ TEST_F(MarkCommandTest, UnrecognisedMissingAndUnmarkableSheets) {
             "taken.txt: 3 questions, all right; the report is in the sheet, which keeps its "
             "name (the marked name is taken)\n");
   EXPECT_NE(r.err.find("可识别格式:题目(A,B,C,D)"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(Path("unknown.txt")), Sheet("B", "A", "C") + G("4:月亮是什么颜色?(A)\r\nA:白  B:红  \r\n"));
+  EXPECT_EQ(ReadFile(Path("unknown.txt")),
+            Sheet("B", "A", "C") + G("4:月亮是什么颜色?(A)\r\nA:白  B:红  \r\n"));
   EXPECT_EQ(ReadFile(Path("已批阅taken.txt")), "earlier");
   EXPECT_EQ(ReadFile(Path("taken.txt")), G("你的答案全部正确！\r\n") + Sheet("B", "A", "C"));
 }

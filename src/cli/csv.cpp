@@ -39,9 +39,7 @@ std::string CsvField(std::string_view utf8) {
 
 void CsvTable::AddRow(const std::vector<std::string>& fields) { AppendRow(rows_, fields); }
 
-void CsvTable::AddRow(std::initializer_list<std::string_view> fields) {
-  AppendRow(rows_, fields);
-}
+void CsvTable::AddRow(std::initializer_list<std::string_view> fields) { AppendRow(rows_, fields); }
 
 std::string CsvTable::Bytes() const { return std::string(kUtf8Bom) + rows_; }
 

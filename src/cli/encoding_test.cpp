@@ -89,7 +89,9 @@ TEST(Encoding, IntoGbk) {
   EXPECT_FALSE(forced.exact);
 
   EXPECT_EQ(FirstLineWithoutGbkForm("a\nb\r\nc😀\nd"), 3u);
-  EXPECT_EQ(FirstLineWithoutGbkForm("\xEF\xBB\xBF" "a\n\xFF\n"), 2u);
+  EXPECT_EQ(FirstLineWithoutGbkForm("\xEF\xBB\xBF"
+                                    "a\n\xFF\n"),
+            2u);
   EXPECT_EQ(FirstLineWithoutGbkForm("北京\n上海\n"), 0u);
 }
 

@@ -30,7 +30,8 @@ TEST(SheetList, NaturalNameOrder) {
       "王10班.txt",
   };
   for (size_t i = 0; i + 1 < ordered.size(); ++i) {
-    EXPECT_TRUE(NaturalNameLess(ordered[i], ordered[i + 1])) << ordered[i] << " < " << ordered[i + 1];
+    EXPECT_TRUE(NaturalNameLess(ordered[i], ordered[i + 1]))
+        << ordered[i] << " < " << ordered[i + 1];
     EXPECT_FALSE(NaturalNameLess(ordered[i + 1], ordered[i])) << ordered[i + 1];
   }
   EXPECT_FALSE(NaturalNameLess("x1.txt", "x1.txt"));
@@ -42,8 +43,9 @@ TEST(SheetList, NaturalNameOrder) {
 class SheetListTest : public testing::TempFolderTest {};
 
 TEST_F(SheetListTest, UnmarkedTxtFilesOnly) {
-  for (const char* name : {"打乱的习题[10].txt", "打乱的习题[2].txt", "王.TXT", "已批阅打乱的习题[1].txt",
-                           ".hidden.txt", "notes.csv", "readme", "a.txt~", "x.txtx"}) {
+  for (const char* name :
+       {"打乱的习题[10].txt", "打乱的习题[2].txt", "王.TXT", "已批阅打乱的习题[1].txt",
+        ".hidden.txt", "notes.csv", "readme", "a.txt~", "x.txtx"}) {
     WriteFile(Path(name), "1:q()\r\n");
   }
   ASSERT_EQ(mkdir(Path("sub.txt").c_str(), 0755), 0);
@@ -51,8 +53,8 @@ TEST_F(SheetListTest, UnmarkedTxtFilesOnly) {
   ASSERT_EQ(symlink("打乱的习题[2].txt", Path("link.txt").c_str()), 0);
   ASSERT_EQ(symlink("nowhere.txt", Path("dangling.txt").c_str()), 0);
 
-  EXPECT_EQ(UnmarkedSheetsIn(folder_),
-            (std::vector<std::string>{"link.txt", "打乱的习题[2].txt", "打乱的习题[10].txt", "王.TXT"}));
+  EXPECT_EQ(UnmarkedSheetsIn(folder_), (std::vector<std::string>{"link.txt", "打乱的习题[2].txt",
+                                                                 "打乱的习题[10].txt", "王.TXT"}));
   EXPECT_EQ(UnmarkedSheetsIn(folder_ + "/sub.txt/"), std::vector<std::string>{"inside.txt"});
   EXPECT_EQ(UnmarkedSheetsIn(Path("missing")), std::nullopt);
 }

@@ -15,9 +15,8 @@ Text SheetFileName(int32_t n) {
   return Concat(kStart, NumberToText(n), "].txt");
 }
 
-bool WriteSheet(Fields& fields, Desktop& desktop,
-                std::span<const std::string_view> selection, int32_t n,
-                const Text& folder) {
+bool WriteSheet(Fields& fields, Desktop& desktop, std::span<const std::string_view> selection,
+                int32_t n, const Text& folder) {
   static const Text kDone = "生成完毕"_gbk;
   const TextList labels = SplitText(fields.GetFieldText(field::题标编辑框), ",");
   const int32_t label_count = static_cast<int32_t>(labels.size());
@@ -36,8 +35,8 @@ bool WriteSheet(Fields& fields, Desktop& desktop,
     auto field_at = [&](size_t p) -> std::string_view {
       return p < fields_of_line.size() ? fields_of_line[p] : std::string_view();
     };
-    sheet += Concat(NumberToText(static_cast<int32_t>(i + 1)), ":", field_at(0), left, right,
-                    "\r\n");
+    sheet +=
+        Concat(NumberToText(static_cast<int32_t>(i + 1)), ":", field_at(0), left, right, "\r\n");
     for (int32_t j = 0; j < label_count; ++j) {
       sheet += Concat(labels[j], field_at(static_cast<size_t>(order[j] - 1)), "  ");
     }

@@ -35,8 +35,7 @@ Text SheetFileName(int32_t n);
 // Validates the selection and writes it as sheet n into folder; on success
 // shows "生成完毕" + n, opens the sheet and gives true. A failed validation
 // (reported by it) or write gives false.
-bool WriteSheet(Fields& fields, Desktop& desktop,
-                std::span<const std::string_view> selection, int32_t n,
-                const Text& folder = Text());
+bool WriteSheet(Fields& fields, Desktop& desktop, std::span<const std::string_view> selection,
+                int32_t n, const Text& folder = Text());
 
 }  // namespace xiti

@@ -118,7 +118,7 @@ TEST_F(SheetsTest, SheetCountField) {
     const char* field_after;
     size_t sheets;
   } cases[] = {
-      {"", "1", 1}, {"0", "1", 1}, {"2", "2", 2}, {"２", "２", 2},
+      {"", "1", 1},    {"0", "1", 1},   {"2", "2", 2}, {"２", "２", 2},
       {"00", "00", 0}, {"-1", "-1", 0}, {"x", "x", 0},
   };
   for (const auto& c : cases) {

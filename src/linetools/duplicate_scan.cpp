@@ -183,7 +183,8 @@ class RadixSorter {
       size_t fill[256];
       std::copy(std::begin(start), std::end(start), std::begin(fill));
       Item* const scratch = scratch_.data();
-      for (size_t i = t.lo; i < t.hi; ++i) scratch[fill[(items[i].key >> shift) & 0xFF]++] = items[i];
+      for (size_t i = t.lo; i < t.hi; ++i)
+        scratch[fill[(items[i].key >> shift) & 0xFF]++] = items[i];
       std::copy(scratch + t.lo, scratch + t.hi, items + t.lo);
       for (int b = 0; b < 256; ++b) {
         if (count[b] >= 2) Push(Task{start[b], start[b] + count[b], t.depth, t.byte + 1}, local);
@@ -248,9 +249,9 @@ class RadixSorter {
       for (size_t i = lo + 1; i < hi; ++i) {
         const Item& a = items[i - 1];
         const Item& b = items[i];
-        same_[i] = a.key == b.key && a.size == b.size &&
-                   (a.size == depth ||
-                    std::memcmp(a.data + depth, b.data + depth, a.size - depth) == 0);
+        same_[i] =
+            a.key == b.key && a.size == b.size &&
+            (a.size == depth || std::memcmp(a.data + depth, b.data + depth, a.size - depth) == 0);
       }
     }
   }
@@ -275,10 +276,10 @@ void SortLines(std::span<std::string_view> lines, std::vector<uint8_t>* same_as_
   for (const std::string_view line : lines) {
     items.push_back(Item{LoadKey(line.data(), line.size(), 0), line.data(), line.size()});
   }
-  const bool parallel =
-      lines.size() >= kParallelInput && std::thread::hardware_concurrency() >= 2;
+  const bool parallel = lines.size() >= kParallelInput && std::thread::hardware_concurrency() >= 2;
   RadixSorter(items, same_as_previous ? same_as_previous->data() : nullptr, parallel).Run();
-  for (size_t i = 0; i < items.size(); ++i) lines[i] = std::string_view(items[i].data, items[i].size);
+  for (size_t i = 0; i < items.size(); ++i)
+    lines[i] = std::string_view(items[i].data, items[i].size);
 }
 
 Text DuplicateScan(std::span<const std::string_view> lines, DuplicateMode mode) {

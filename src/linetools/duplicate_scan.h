@@ -34,8 +34,7 @@ enum class DuplicateMode : int { kRemove = 1, kExtract = 10 };
 // sort learns this on its way, so a walk with the flags compares no lines.
 // Needs about 48 bytes per line besides the lines; throws std::bad_alloc
 // when that cannot be had.
-void SortLines(std::span<std::string_view> lines,
-               std::vector<uint8_t>* same_as_previous = nullptr);
+void SortLines(std::span<std::string_view> lines, std::vector<uint8_t>* same_as_previous = nullptr);
 
 // The walk over n sorted lines that decides which lines a mode keeps, with
 // the comparisons supplied: same_as_previous(j) tells whether line j equals
@@ -53,8 +52,8 @@ template <typename SameAsPrevious, typename IsEmpty, typename Emit>
 size_t WalkSortedLines(size_t n, DuplicateMode mode, SameAsPrevious&& same_as_previous,
                        IsEmpty&& is_empty, Emit&& emit) {
   constexpr size_t kNone = static_cast<size_t>(-1);
-  size_t last = kNone;  // index of the last kept line
-  size_t run_start = 0; // first line of the run of equal lines that holds j
+  size_t last = kNone;   // index of the last kept line
+  size_t run_start = 0;  // first line of the run of equal lines that holds j
   size_t kept = 0;
   for (size_t j = 0; j < n; ++j) {
     if (j > 0 && !same_as_previous(j)) run_start = j;
@@ -74,8 +73,7 @@ size_t WalkSortedLines(size_t n, DuplicateMode mode, SameAsPrevious&& same_as_pr
 
 // The walk over sorted lines that compares them itself; emit(line).
 template <typename Emit>
-size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode mode,
-                       Emit&& emit) {
+size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode mode, Emit&& emit) {
   return WalkSortedLines(
       sorted.size(), mode,
       [&](size_t j) {

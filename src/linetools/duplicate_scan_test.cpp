@@ -151,9 +151,9 @@ TEST(SortLines, AgreesWithStdSortOnRandomLines) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     std::mt19937 rng(seed);
     for (const auto& run : runs) {
-      ExpectSortedLikeStdSort(RandomLines(rng, run.count, run.max_tail),
-                              "seed " + std::to_string(seed) + ", " +
-                                  std::to_string(run.count) + " lines");
+      ExpectSortedLikeStdSort(
+          RandomLines(rng, run.count, run.max_tail),
+          "seed " + std::to_string(seed) + ", " + std::to_string(run.count) + " lines");
     }
   }
 }

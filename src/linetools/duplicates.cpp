@@ -15,8 +15,8 @@ Text CountStatus(const Text& label, size_t count) {
   return Concat(label, NumberToText(static_cast<int32_t>(count)));
 }
 
-void Run(Fields& fields, Desktop& desktop, DuplicateMode mode,
-         const std::optional<Text>& output, DuplicateRun& run) {
+void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::optional<Text>& output,
+         DuplicateRun& run) {
   static const Text kRemovePrompt = "需删除文中重复文本文件"_gbk;
   static const Text kExtractPrompt = "需取出文中重复文本文件"_gbk;
   static const Text kTotal = "总数:"_gbk;

@@ -22,12 +22,12 @@ void ExtractDuplicateLines(Fields& fields, Desktop& desktop);
 
 // What one run did.
 struct DuplicateRun {
-  size_t total = 0;          // lines of the chosen file
-  size_t results = 0;        // lines of the result
-  Text result_path;          // the written result file; empty when none
-  bool write_failed = false; // the result could not be written (and is gone)
-  bool lf_line_ends = false; // one line that holds LF bytes: LF alone ends no line
-  bool out_of_memory = false; // the file did not fit in memory; no result
+  size_t total = 0;            // lines of the chosen file
+  size_t results = 0;          // lines of the result
+  Text result_path;            // the written result file; empty when none
+  bool write_failed = false;   // the result could not be written (and is gone)
+  bool lf_line_ends = false;   // one line that holds LF bytes: LF alone ends no line
+  bool out_of_memory = false;  // the file did not fit in memory; no result
 };
 
 // One run of either tool. Without an output name the result goes to a new

@@ -58,7 +58,7 @@ std::vector<std::string> DuplicateToolsTest::ListFolderOf(const std::string& fol
 
 struct ToolCase {
   const char* name;
-  std::string file;                   // bytes of the chosen file
+  std::string file;  // bytes of the chosen file
   DuplicateMode mode;
   std::vector<std::string> statuses;  // every status text, in order (UTF-8)
   std::string result;                 // the result file; "" when none is made
@@ -68,8 +68,15 @@ TEST_F(DuplicateToolsTest, StatusesAndResultFiles) {
   const auto R = DuplicateMode::kRemove;
   const auto X = DuplicateMode::kExtract;
   const std::vector<ToolCase> cases = {
-      {"repeats, remove", "b\r\na\r\nb\r\nc\r\na\r\n", R, {"总数:5", "结果数:3"}, "a\r\nb\r\nc\r\n"},
-      {"repeats, extract", "b\r\na\r\nb\r\nc\r\na\r\n", X, {"总数:5", "结果数:4"},
+      {"repeats, remove",
+       "b\r\na\r\nb\r\nc\r\na\r\n",
+       R,
+       {"总数:5", "结果数:3"},
+       "a\r\nb\r\nc\r\n"},
+      {"repeats, extract",
+       "b\r\na\r\nb\r\nc\r\na\r\n",
+       X,
+       {"总数:5", "结果数:4"},
        "a\r\na\r\nb\r\nb\r\n"},
       {"no repeats, remove", "x\r\ny\r\nz\r\n", R, {"总数:3", "结果数:3"}, "x\r\ny\r\nz\r\n"},
       {"no repeats, extract", "x\r\ny\r\nz\r\n", X, {"总数:3", "结果数:0", "未发现重复"}, ""},
@@ -80,9 +87,15 @@ TEST_F(DuplicateToolsTest, StatusesAndResultFiles) {
       {"only blank lines, remove", "\r\n\r\n\r\n", R, {"总数:3", "结果数:0"}, ""},
       {"only blank lines, extract", "\r\n\r\n\r\n", X, {"总数:3", "结果数:0", "未发现重复"}, ""},
       {"last line without line end", "b\r\na\r\nb", X, {"总数:3", "结果数:2"}, "b\r\nb\r\n"},
-      {"line ends of LF only make one line", "b\na\nb\n", R, {"总数:1", "结果数:1"},
+      {"line ends of LF only make one line",
+       "b\na\nb\n",
+       R,
+       {"总数:1", "结果数:1"},
        "b\na\nb\n\r\n"},
-      {"order", G("题\r\n9\r\na\r\n10\r\nA\r\n题\r\n"), R, {"总数:6", "结果数:5"},
+      {"order",
+       G("题\r\n9\r\na\r\n10\r\nA\r\n题\r\n"),
+       R,
+       {"总数:6", "结果数:5"},
        G("10\r\n9\r\nA\r\na\r\n题\r\n")},
       {"empty file", "", R, {"总数:0"}, ""},
   };
@@ -99,8 +112,8 @@ TEST_F(DuplicateToolsTest, StatusesAndResultFiles) {
     } else {
       ExtractDuplicateLines(fields, desktop);
     }
-    EXPECT_EQ(desktop.prompts(),
-              std::vector<Text>{c.mode == R ? G("需删除文中重复文本文件") : G("需取出文中重复文本文件")});
+    EXPECT_EQ(desktop.prompts(), std::vector<Text>{c.mode == R ? G("需删除文中重复文本文件")
+                                                               : G("需取出文中重复文本文件")});
     EXPECT_EQ(fields.statuses, c.statuses);
     EXPECT_EQ(ReadFile(Path("input.txt")), c.file);  // never changed
     const std::vector<std::string> made = Names(out);
@@ -173,8 +186,8 @@ TEST_F(DuplicateToolsTest, NamedOutputAlwaysHoldsTheResult) {
   StatusFields fields;
   testing::FakeDesktop desktop;
   desktop.QueueChoice(GbkPath("input.txt"));
-  const DuplicateRun none = RunDuplicateTool(fields, desktop, DuplicateMode::kExtract,
-                                             GbkPath("none.txt"));
+  const DuplicateRun none =
+      RunDuplicateTool(fields, desktop, DuplicateMode::kExtract, GbkPath("none.txt"));
   EXPECT_EQ(none.total, 2u);
   EXPECT_EQ(none.results, 0u);
   EXPECT_FALSE(none.write_failed);
@@ -184,8 +197,8 @@ TEST_F(DuplicateToolsTest, NamedOutputAlwaysHoldsTheResult) {
 
   WriteFile(Path("taken.txt"), "old");
   desktop.QueueChoice(GbkPath("input.txt"));
-  const DuplicateRun refused = RunDuplicateTool(fields, desktop, DuplicateMode::kRemove,
-                                                GbkPath("taken.txt"));
+  const DuplicateRun refused =
+      RunDuplicateTool(fields, desktop, DuplicateMode::kRemove, GbkPath("taken.txt"));
   EXPECT_TRUE(refused.write_failed);
   EXPECT_TRUE(refused.result_path.empty());
   EXPECT_EQ(ReadFile(Path("taken.txt")), "old");

@@ -34,8 +34,7 @@ int CreateExclusive(const std::string& native) {
 
 }  // namespace
 
-ResultFile::ResultFile(Clock& clock, Text folder)
-    : clock_(&clock), folder_(std::move(folder)) {}
+ResultFile::ResultFile(Clock& clock, Text folder) : clock_(&clock), folder_(std::move(folder)) {}
 
 ResultFile::ResultFile(Text name) : fixed_name_(std::move(name)) {}
 

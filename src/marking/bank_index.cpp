@@ -26,15 +26,14 @@ Text ComparableQuestion(std::string_view question) { return ToUpper(ToHalfWidth(
 
 Text ComparableAnswer(std::string_view answer) { return ToHalfWidth(ToUpper(answer)); }
 
-BankIndex::BankIndex(const BankSnapshot& bank, std::string_view separator,
-                     size_t label_count)
+BankIndex::BankIndex(const BankSnapshot& bank, std::string_view separator, size_t label_count)
     : separator_(separator) {
   const auto lines = bank.Lines();
   first_invalid_ = ::xiti::FirstInvalidLine(lines, separator, label_count);
   entries_.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    entries_.push_back(
-        {HashOf(ComparableQuestion(FirstField(lines[i], separator))), static_cast<uint32_t>(i + 1)});
+    entries_.push_back({HashOf(ComparableQuestion(FirstField(lines[i], separator))),
+                        static_cast<uint32_t>(i + 1)});
   }
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.line < b.line;
@@ -72,8 +71,7 @@ std::vector<uint32_t> BankIndex::LinesWithQuestion(const BankSnapshot& bank,
   return found;
 }
 
-std::shared_ptr<const BankIndex> SharedBankIndex(const BankPtr& bank,
-                                                 std::string_view separator,
+std::shared_ptr<const BankIndex> SharedBankIndex(const BankPtr& bank, std::string_view separator,
                                                  size_t label_count) {
   struct Cached {
     std::weak_ptr<const BankSnapshot> bank;

@@ -58,8 +58,7 @@ class BankIndex {
 
 // The index of bank under separator and label count, built on first use and
 // reused while the same snapshot is loaded and the settings stay the same.
-std::shared_ptr<const BankIndex> SharedBankIndex(const BankPtr& bank,
-                                                 std::string_view separator,
+std::shared_ptr<const BankIndex> SharedBankIndex(const BankPtr& bank, std::string_view separator,
                                                  size_t label_count);
 
 }  // namespace xiti

@@ -9,9 +9,7 @@ namespace {
 
 using testing::G;
 
-BankPtr MakeBank(std::string_view utf8) {
-  return std::make_shared<const BankSnapshot>(G(utf8));
-}
+BankPtr MakeBank(std::string_view utf8) { return std::make_shared<const BankSnapshot>(G(utf8)); }
 
 TEST(BankIndex, ComparableForms) {
   // Questions: half-width first, then upper case, so a full-width lower-case

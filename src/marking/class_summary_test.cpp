@@ -14,11 +14,19 @@ TEST(ClassSummary, PercentText) {
     int32_t part, whole;
     const char* expected;
   } cases[] = {
-      {3, 3, "100"}, {2, 3, "66.7"}, {1, 3, "33.3"}, {0, 7, "0"},   {1, 8, "12.5"},
-      {1, 6, "16.7"}, {29, 30, "96.7"}, {1, 2000, "0.1"}, {1, 2001, "0"},
+      {3, 3, "100"},
+      {2, 3, "66.7"},
+      {1, 3, "33.3"},
+      {0, 7, "0"},
+      {1, 8, "12.5"},
+      {1, 6, "16.7"},
+      {29, 30, "96.7"},
+      {1, 2000, "0.1"},
+      {1, 2001, "0"},
       {2147483647, 2147483647, "100"},
       // No question, no score.
-      {0, 0, ""},    {3, 0, ""},
+      {0, 0, ""},
+      {3, 0, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PercentText(c.part, c.whole), c.expected) << c.part << "/" << c.whole;
@@ -49,8 +57,8 @@ TEST(ClassSummary, VerdictHoldsEachQuestionsOutcome) {
   EXPECT_EQ(v.questions, (std::vector<QuestionOutcome>{{"Q", false}, {G("水的化学式是?"), true}}));
 
   // A run that stops keeps no outcome.
-  const SheetVerdict stopped = judge(
-      "1:水的化学式是?(b)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n2:月亮(A)\r\nA:白  \r\n");
+  const SheetVerdict stopped =
+      judge("1:水的化学式是?(b)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n2:月亮(A)\r\nA:白  \r\n");
   EXPECT_EQ(stopped.unrecognised, 2);
   EXPECT_TRUE(stopped.questions.empty());
 }

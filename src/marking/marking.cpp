@@ -44,12 +44,11 @@ MarkingBank MarkingBankFor(BankPtr bank, const MarkingSettings& settings) {
 }
 
 SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings,
-                        std::string_view left, std::string_view right,
-                        AnsweredSheet& sheet) {
+                        std::string_view left, std::string_view right, AnsweredSheet& sheet) {
   SheetVerdict v;
   // Never more questions than line pairs, whatever the caller counted.
-  sheet.question_count = std::min(sheet.question_count,
-                                  static_cast<int32_t>(sheet.lines.size() / 2));
+  sheet.question_count =
+      std::min(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2));
   v.question_count = sheet.question_count;
   if (sheet.question_count <= 0) {
     // Nothing to mark is not "all right".
@@ -126,17 +125,15 @@ Text MarkReport(const SheetVerdict& verdict) {
   return Concat(kPupil, verdict.pupil_answers, kCorrect, verdict.correct_answers, "\r\n");
 }
 
-MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
-                     const MarkingSettings& settings, AnsweredSheet sheet) {
-  return MarkSheet(fields, bank, settings, std::move(sheet),
-                   [](const Text& report, const ByteBuffer& stored) {
-                     return Concat(report, stored);
-                   });
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                     AnsweredSheet sheet) {
+  return MarkSheet(
+      fields, bank, settings, std::move(sheet),
+      [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); });
 }
 
-MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
-                     const MarkingSettings& settings, AnsweredSheet sheet,
-                     const MarkedSheetComposer& compose) {
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                     AnsweredSheet sheet, const MarkedSheetComposer& compose) {
   static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
   static const Text kQuestionStatus = "无法识别题目"_gbk;
   static const Text kAnswerStatus = "无法识别答案"_gbk;
@@ -182,8 +179,8 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
   return result;
 }
 
-MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank,
-                         const MarkingSettings& settings, const Text& path) {
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                         const Text& path) {
   // Read as the open-file dialog reads: for reading only, as text.
   const FileHandle handle = OpenDiskFile(path, 1, 1);
   AnsweredSheet sheet = SheetFromText(ReadAllText(handle));

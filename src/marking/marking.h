@@ -73,8 +73,7 @@ struct SheetVerdict {
 // Judges every question of the sheet; normalises its question lines in place.
 // A sheet without any question counts as an unrecognised question 1.
 SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings,
-                        std::string_view left, std::string_view right,
-                        AnsweredSheet& sheet);
+                        std::string_view left, std::string_view right, AnsweredSheet& sheet);
 
 // The report line(s) written in front of a marked sheet.
 Text MarkReport(const SheetVerdict& verdict);
@@ -97,23 +96,21 @@ struct MarkResult {
 // Marks a sheet already read: judges it (reading the wrappers now), and then
 // either reports the unrecognised question in the fields or writes the report
 // in front of the file at sheet.path and renames it.
-MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
-                     const MarkingSettings& settings, AnsweredSheet sheet);
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                     AnsweredSheet sheet);
 
 // Builds the bytes of a marked sheet from the report and every byte the
 // sheet file holds when it is written back.
-using MarkedSheetComposer =
-    std::function<ByteBuffer(const Text& report, const ByteBuffer& stored)>;
+using MarkedSheetComposer = std::function<ByteBuffer(const Text& report, const ByteBuffer& stored)>;
 
 // MarkSheet with the marked file made by compose instead of the GBK report
 // followed by the stored bytes (a sheet kept in another encoding).
-MarkResult MarkSheet(Fields& fields, const MarkingBank& bank,
-                     const MarkingSettings& settings, AnsweredSheet sheet,
-                     const MarkedSheetComposer& compose);
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                     AnsweredSheet sheet, const MarkedSheetComposer& compose);
 
 // Reads the sheet file at path and marks it as MarkSheet does.
-MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank,
-                         const MarkingSettings& settings, const Text& path);
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                         const Text& path);
 
 // The action of 核对答案, run as a background task: loads a bank first when
 // none is usable, otherwise asks for a sheet and marks it.

@@ -87,8 +87,8 @@ class MarkingTest : public testing::TempFolderTest {
   // The text area that an unrecognised question k leaves.
   std::string UnrecognisedArea(int k) {
     testing::MemoryFields shown;
-    for (auto name : {field::题标编辑框, field::左包裹答案符号, field::右包裹答案符号,
-                      field::填写格式编辑框}) {
+    for (auto name :
+         {field::题标编辑框, field::左包裹答案符号, field::右包裹答案符号, field::填写格式编辑框}) {
       shown.SetFieldText(name, fields_.GetFieldText(name));
     }
     ShowRecognisedFormats(shown);
@@ -156,10 +156,9 @@ TEST_F(MarkingTest, CodesAndLabelsOfThePresets) {
   fields_.SetUtf8(field::左包裹答案符号, "{");
   fields_.SetUtf8(field::右包裹答案符号, "}");
   const std::vector<std::string> numbered = {"一:", "二:", "三:", "四:"};
-  WriteFile(Path("s2.txt"),
-            SheetText({{"中国的首都是?", {"上海", "北京", "南京", "西安"}, "2"},
-                       {"一年有几个月?", {"10", "13", "12", "11"}, "２"}},
-                      numbered, "{", "}"));
+  WriteFile(Path("s2.txt"), SheetText({{"中国的首都是?", {"上海", "北京", "南京", "西安"}, "2"},
+                                       {"一年有几个月?", {"10", "13", "12", "11"}, "２"}},
+                                      numbered, "{", "}"));
   const MarkResult r = MarkFile("s2.txt");
   EXPECT_EQ(r.outcome, MarkOutcome::kMarked);
   EXPECT_EQ(U(r.verdict.pupil_answers), "2:2,");
@@ -209,12 +208,14 @@ TEST_F(MarkingTest, UnrecognisedQuestionsAndAnswersLeaveTheFile) {
 TEST_F(MarkingTest, ComparesBankAndSheetInOneForm) {
   // Correct answers with lower-case and full-width forms, and a question with
   // a full-width lower-case letter, are all found.
-  LoadBank("ｈ２ｏ是什么?//water//oil//milk//tea\r\n"
-           "最大的数?//ＯＮＥ ｈｕｎｄｒｅｄ//ten//two//six\r\n"
-           "abc是?//字母//数字//符号//汉字\r\n");
-  WriteFile(Path("s.txt"), SheetText({{"H2O是什么?", {"oil", "WATER", "milk", "tea"}, "b"},
-                                      {"最大的数?", {"ten", "ＯＮＥ ｈｕｎｄｒｅｄ", "two", "six"}, "A"},
-                                      {"ＡＢＣ是?", {"数字", "符号", "汉字", "字母"}, "D"}}));
+  LoadBank(
+      "ｈ２ｏ是什么?//water//oil//milk//tea\r\n"
+      "最大的数?//ＯＮＥ ｈｕｎｄｒｅｄ//ten//two//six\r\n"
+      "abc是?//字母//数字//符号//汉字\r\n");
+  WriteFile(Path("s.txt"),
+            SheetText({{"H2O是什么?", {"oil", "WATER", "milk", "tea"}, "b"},
+                       {"最大的数?", {"ten", "ＯＮＥ ｈｕｎｄｒｅｄ", "two", "six"}, "A"},
+                       {"ＡＢＣ是?", {"数字", "符号", "汉字", "字母"}, "D"}}));
   const MarkResult r = MarkFile("s.txt");
   EXPECT_EQ(r.outcome, MarkOutcome::kMarked);
   EXPECT_EQ(U(r.verdict.pupil_answers), "2:A,");
@@ -292,7 +293,7 @@ TEST_F(MarkingTest, NoBankOrAnInvalidBankLoadsABankFirst) {
   // A second press marks, here a question of the built-in bank.
   const TextList first = SplitText(CurrentBank()->Line(1), "//");
   WriteFile(Path("b.txt"), Concat("1:", first[0], "(A)\r\nA:", first[1], "  B:", first[2],
-                                   "  C:", first[3], "  D:", first[4], "  \r\n"));
+                                  "  C:", first[3], "  D:", first[4], "  \r\n"));
   MarkChosen("b.txt");
   EXPECT_EQ(ReadFile(Path("已批阅b.txt")).substr(0, 20), G("你的答案全部正确！\r\n"));
 
@@ -359,10 +360,10 @@ TEST_F(MarkingTest, MarkedSheetStaysInItsOwnFolder) {
   WriteFile(Path("class/two.txt"), sheet);
   ASSERT_EQ(chdir(folder_.c_str()), 0);
   const MarkingSettings settings = ReadMarkingSettings(fields_);
-  EXPECT_EQ(MarkSheetFile(fields_, MarkingBankFor(CurrentBank(), settings), settings,
-                          G("class/two.txt"))
-                .marked_path,
-            G("class/已批阅two.txt"));
+  EXPECT_EQ(
+      MarkSheetFile(fields_, MarkingBankFor(CurrentBank(), settings), settings, G("class/two.txt"))
+          .marked_path,
+      G("class/已批阅two.txt"));
   EXPECT_TRUE(Exists(Path("class/已批阅two.txt")));
 }
 
@@ -434,8 +435,8 @@ TEST(MarkingEquivalence, IndexedEqualsLinearSearch) {
   auto pick = [&](const std::vector<std::string>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
   };
-  const std::vector<std::string> questions = {"q1", "Q1", "ｑ１", "f(x)", "F(X)", "天", "地",
-                                              "人", "1:2", "ｑ2", "q2", "空"};
+  const std::vector<std::string> questions = {"q1", "Q1", "ｑ１", "f(x)", "F(X)", "天",
+                                              "地", "人", "1:2",  "ｑ2",  "q2",   "空"};
   const std::vector<std::string> answers = {"a", "A", "ａ", "b", "北京", "c", "x y", "", "d"};
   const std::vector<std::string> typed = {"A", "B", "C", "D", "E", "b", "ｃ", "", " A ", "1", "2"};
   struct Setting {
@@ -443,12 +444,10 @@ TEST(MarkingEquivalence, IndexedEqualsLinearSearch) {
     const char* codes;
     size_t fields;
   };
-  const Setting settings_list[] = {{"A:,B:,C:,D:", "A,B,C,D", 4},
-                                   {"A:,B:,C:", "A,B,C", 3},
-                                   {"A:,B:,C:,D:,E:", "A,B,C,D,E", 5},
-                                   {"A:,B:,C:,D:", "A,B", 4},
-                                   {"一:,二:,三:,四:", "1,2,3,4", 4},
-                                   {"A:,B:,C:,D:", "a,,C,D", 4}};
+  const Setting settings_list[] = {
+      {"A:,B:,C:,D:", "A,B,C,D", 4},      {"A:,B:,C:", "A,B,C", 3},
+      {"A:,B:,C:,D:,E:", "A,B,C,D,E", 5}, {"A:,B:,C:,D:", "A,B", 4},
+      {"一:,二:,三:,四:", "1,2,3,4", 4},  {"A:,B:,C:,D:", "a,,C,D", 4}};
   int marked = 0, unrecognised = 0, with_wrong = 0;
   for (const Setting& st : settings_list) {
     for (int round = 0; round < 8; ++round) {

@@ -45,7 +45,8 @@ Answered AnswerSheet(const Text& sheet, const BankSnapshot& bank, Fields& fields
   for (size_t k = 1; 2 * k <= lines.size(); ++k) {
     const Text& q = lines[2 * k - 2];
     const Text prefix = NumberToText(static_cast<int32_t>(k)) + ":";
-    const Text question = q.substr(prefix.size(), q.size() - prefix.size() - left.size() - right.size());
+    const Text question =
+        q.substr(prefix.size(), q.size() - prefix.size() - left.size() - right.size());
     // The options line, label by label.
     const Text& o = lines[2 * k - 1];
     size_t at = 0, right_label = labels.size();
@@ -115,10 +116,20 @@ TEST_F(RoundTripTest, ThousandsOfLinesInManyForms) {
   for (int i = 1; i <= kLines; ++i) {
     const std::string n = std::to_string(i);
     switch (i % 4) {
-      case 0: bank += "第" + n + "题: f(x)=x+" + n + " 的值是?//" + n + "//a" + n + "//b" + n + "//c" + n; break;
-      case 1: bank += "ｗｈａｔ ｉｓ " + n + "（单位）?//ｍｅｔｅｒ " + n + "//km " + n + "//cm " + n + "//mm " + n; break;
-      case 2: bank += "哪个城市" + n + "?//北京" + n + "//上海" + n + "//南京" + n + "//西安" + n + "//"; break;
-      default: bank += "Which " + n + "?//yes " + n + "//no " + n + "//Maybe " + n + "//never " + n + "//extra"; break;
+      case 0:
+        bank += "第" + n + "题: f(x)=x+" + n + " 的值是?//" + n + "//a" + n + "//b" + n + "//c" + n;
+        break;
+      case 1:
+        bank += "ｗｈａｔ ｉｓ " + n + "（单位）?//ｍｅｔｅｒ " + n + "//km " + n + "//cm " + n +
+                "//mm " + n;
+        break;
+      case 2:
+        bank += "哪个城市" + n + "?//北京" + n + "//上海" + n + "//南京" + n + "//西安" + n + "//";
+        break;
+      default:
+        bank += "Which " + n + "?//yes " + n + "//no " + n + "//Maybe " + n + "//never " + n +
+                "//extra";
+        break;
     }
     bank += "\r\n";
   }

@@ -21,8 +21,8 @@ AnsweredSheet LoadAnsweredSheet(Desktop& desktop) {
   return sheet;
 }
 
-Text NormaliseQuestionLine(std::string_view line, std::string_view separator,
-                           std::string_view left, std::string_view right) {
+Text NormaliseQuestionLine(std::string_view line, std::string_view separator, std::string_view left,
+                           std::string_view right) {
   Text h = ToHalfWidth(line);
   // Only the first colon; without one the replacement finds nothing.
   h = ReplaceSubtext(h, ":", separator, FindText(h, ":"), 1, false);
@@ -38,8 +38,7 @@ Text QuestionTextOf(std::string_view normalised, std::string_view separator,
   return ToHalfWidth(ToUpper(TextBetween(normalised, separator, Concat(left, left))));
 }
 
-Text AnswerCodeOf(std::string_view normalised, std::string_view left,
-                  std::string_view right) {
+Text AnswerCodeOf(std::string_view normalised, std::string_view left, std::string_view right) {
   return ToUpper(ToHalfWidth(TextBetween(normalised, Concat(left, left), Concat(right, right))));
 }
 

@@ -20,9 +20,9 @@ namespace xiti {
 
 // One answered sheet as read for marking.
 struct AnsweredSheet {
-  bool chosen = false;     // false: the dialog was cancelled
-  Text path;               // the chosen file (the prompt when cancelled)
-  TextList lines;          // the sheet's CR LF lines
+  bool chosen = false;         // false: the dialog was cancelled
+  Text path;                   // the chosen file (the prompt when cancelled)
+  TextList lines;              // the sheet's CR LF lines
   int32_t question_count = 0;  // Count(lines) / 2, remainder dropped
 };
 
@@ -36,18 +36,16 @@ AnsweredSheet LoadAnsweredSheet(Desktop& desktop);
 // The question line made half-width, its first colon replaced by the
 // separator, its last left wrapper and then its last right wrapper doubled
 // (matches of the wrappers are found without regard to ASCII case).
-Text NormaliseQuestionLine(std::string_view line, std::string_view separator,
-                           std::string_view left, std::string_view right);
+Text NormaliseQuestionLine(std::string_view line, std::string_view separator, std::string_view left,
+                           std::string_view right);
 
 // The text between the separator and the doubled left wrapper of a
 // normalised line, upper-cased and half-width.
-Text QuestionTextOf(std::string_view normalised, std::string_view separator,
-                    std::string_view left);
+Text QuestionTextOf(std::string_view normalised, std::string_view separator, std::string_view left);
 
 // The text between the doubled left and the doubled right wrapper of a
 // normalised line, half-width and upper-cased.
-Text AnswerCodeOf(std::string_view normalised, std::string_view left,
-                  std::string_view right);
+Text AnswerCodeOf(std::string_view normalised, std::string_view left, std::string_view right);
 
 // The text after label up to the next two blanks, on the options line
 // upper-cased and then made half-width.

@@ -76,13 +76,13 @@ TEST(SheetReading, OptionTexts) {
       // Searched as upper case, then half-width.
       {"a:h2o  b:co2  ", "A:", "H2O"},
       {"a:h2o  b:co2  ", "B:", "CO2"},
-      {"a:h2o  b:co2  ", "a:", "A:H2O"},   // absent two-byte label
-      {"a:h2o  b:co2  ", "x", ""},         // absent one-byte label
-      {"a:h2o  b:co2  ", "xyz", ":H2O"},   // absent three-byte label: from byte 2
-      {"A:ｈ２ｏ  B:x  ", "A:", "h2o"},     // full-width lower case stays lower
+      {"a:h2o  b:co2  ", "a:", "A:H2O"},  // absent two-byte label
+      {"a:h2o  b:co2  ", "x", ""},        // absent one-byte label
+      {"a:h2o  b:co2  ", "xyz", ":H2O"},  // absent three-byte label: from byte 2
+      {"A:ｈ２ｏ  B:x  ", "A:", "h2o"},   // full-width lower case stays lower
       {"A:ＣＯ２  B:x  ", "A:", "CO2"},
-      {"A:B:C  B:x  ", "B:", "C"},         // the first "B:" is inside option A
-      {"A:x  B:y", "B:", ""},               // no blanks after the last option
+      {"A:B:C  B:x  ", "B:", "C"},  // the first "B:" is inside option A
+      {"A:x  B:y", "B:", ""},       // no blanks after the last option
       {"一:北京  二:上海  ", "二:", "上海"},
       {"", "A:", ""},
   };
@@ -103,7 +103,7 @@ TEST(SheetReading, LinesAndQuestionCount) {
       {"1:q()\r\nA:a  \r\n", 2, 1},
       {"1:q()\r\nA:a  \r\n2:r()\r\nA:b  \r\nextra\r\n", 5, 2},
       {"1:q()\r\n\r\n2:r()\r\nA:b  ", 4, 2},  // blank lines count
-      {"1:q()\nA:a  \n", 1, 0},                 // LF alone does not end a line
+      {"1:q()\nA:a  \n", 1, 0},               // LF alone does not end a line
   };
   for (const auto& c : cases) {
     const AnsweredSheet s = SheetFromText(c.text);

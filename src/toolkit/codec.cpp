@@ -62,10 +62,14 @@ class Converter {
 size_t Utf8SequenceLength(std::string_view rest) {
   const unsigned char b = static_cast<unsigned char>(rest[0]);
   size_t len = 1;
-  if (b >= 0xF0 && b <= 0xF4) len = 4;
-  else if (b >= 0xE0) len = 3;
-  else if (b >= 0xC2 && b < 0xE0) len = 2;
-  else return 1;
+  if (b >= 0xF0 && b <= 0xF4)
+    len = 4;
+  else if (b >= 0xE0)
+    len = 3;
+  else if (b >= 0xC2 && b < 0xE0)
+    len = 2;
+  else
+    return 1;
   if (len > rest.size()) return 1;
   for (size_t k = 1; k < len; ++k) {
     if ((static_cast<unsigned char>(rest[k]) & 0xC0) != 0x80) return 1;

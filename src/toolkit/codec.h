@@ -26,8 +26,6 @@ std::optional<Text> Utf8ToGbkExact(std::string_view utf8);
 std::optional<std::string> GbkToUtf8Exact(std::string_view gbk);
 
 // A GBK text written as a UTF-8 literal in the source: "题目"_gbk.
-inline Text operator""_gbk(const char* s, size_t n) {
-  return Utf8ToGbk(std::string_view(s, n));
-}
+inline Text operator""_gbk(const char* s, size_t n) { return Utf8ToGbk(std::string_view(s, n)); }
 
 }  // namespace xiti

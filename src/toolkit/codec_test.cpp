@@ -12,7 +12,8 @@ TEST(Codec, RoundTripsChineseAndPresetTexts) {
   } cases[] = {
       {"题目", "\xCC\xE2\xC4\xBF"},
       {"①:", "\xA2\xD9:"},
-      {"你的答案全部正确！", "\xC4\xE3\xB5\xC4\xB4\xF0\xB0\xB8\xC8\xAB\xB2\xBF\xD5\xFD\xC8\xB7\xA3\xA1"},
+      {"你的答案全部正确！",
+       "\xC4\xE3\xB5\xC4\xB4\xF0\xB0\xB8\xC8\xAB\xB2\xBF\xD5\xFD\xC8\xB7\xA3\xA1"},
       {"plain ascii", "plain ascii"},
       {"", ""},
   };
@@ -32,9 +33,14 @@ TEST(Codec, UnrepresentableBecomesQuestionMarkAndGoesOn) {
 }
 
 TEST(Codec, InvalidGbkShowsReplacementCharacter) {
-  EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(GbkToUtf8("a\xFF"
+                      "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(GbkToUtf8("a\xB0"), "a\xEF\xBF\xBD") << "lone lead byte at the end";
-  EXPECT_EQ(GbkToUtf8Exact("a\xFF" "b"), std::nullopt);
+  EXPECT_EQ(GbkToUtf8Exact("a\xFF"
+                           "b"),
+            std::nullopt);
 }
 
 }  // namespace

@@ -48,11 +48,9 @@ class Fields {
   // Replaces the whole text (for MainWindow: the caption).
   virtual void SetFieldText(std::string_view name, std::string_view text) = 0;
   // Adds each text in turn after the last character, whatever is selected.
-  virtual void AppendFieldTexts(std::string_view name,
-                                std::span<const std::string_view> texts) = 0;
+  virtual void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) = 0;
 
-  void AppendFieldText(std::string_view name,
-                       std::initializer_list<std::string_view> texts) {
+  void AppendFieldText(std::string_view name, std::initializer_list<std::string_view> texts) {
     AppendFieldTexts(name, std::span<const std::string_view>(texts.begin(), texts.size()));
   }
 };

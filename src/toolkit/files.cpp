@@ -196,8 +196,7 @@ int64_t CurrentLength(Entry& e) {
 }
 
 // Writes the pieces at the entry's position (the entry is locked).
-bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts,
-                 bool line_ends) {
+bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts, bool line_ends) {
   const int64_t start = e.position;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
@@ -217,8 +216,7 @@ bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts,
   return true;
 }
 
-bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts,
-                 bool line_ends) {
+bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts, bool line_ends) {
   Locked l = LockHandle(h);
   if (!l) return false;
   return WritePieces(*l.entry, parts, line_ends);
@@ -266,9 +264,8 @@ FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
   if (name.empty() || mode < 1 || mode > 6 || share < 1 || share > 4) return 0;
   const auto native = NativeName(name);
   if (!native) return 0;
-  static constexpr int kFlags[] = {0,        O_RDONLY,          O_WRONLY,
-                                   O_RDWR,   O_WRONLY | O_CREAT, O_WRONLY | O_CREAT,
-                                   O_RDWR | O_CREAT};
+  static constexpr int kFlags[] = {
+      0, O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_CREAT, O_WRONLY | O_CREAT, O_RDWR | O_CREAT};
   // Without O_NONBLOCK, opening a named pipe that nobody writes would wait
   // for ever; the flag comes off again once the file is open.
   const int fd = open(native->c_str(), kFlags[mode] | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -373,7 +370,8 @@ Text ReadAllText(FileHandle handle) {
   }
   std::string bytes;
   if (e.kind == Kind::kMemory) {
-    if (e.position < n) bytes = e.memory.substr(static_cast<size_t>(e.position), static_cast<size_t>(n));
+    if (e.position < n)
+      bytes = e.memory.substr(static_cast<size_t>(e.position), static_cast<size_t>(n));
   } else if (e.fd < 0 || !PReadUpTo(e.fd, e.position, n, &bytes)) {
     e.position = n;
     return Text();
@@ -442,8 +440,7 @@ bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts
   return WriteHandle(handle, parts, false);
 }
 
-bool WriteWholeFile(std::string_view name,
-                    std::initializer_list<std::string_view> parts) {
+bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_view> parts) {
   const FileHandle h = OpenDiskFile(name, 4, 4);
   if (h == 0) return false;
   const bool ok = WriteBytes(h, parts);
@@ -451,8 +448,7 @@ bool WriteWholeFile(std::string_view name,
   return ok;
 }
 
-bool ReplaceFileContents(std::string_view name,
-                         std::initializer_list<std::string_view> parts) {
+bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts) {
   if (name.empty()) return false;
   const auto native = NativeName(name);
   if (!native) return false;
@@ -504,8 +500,7 @@ bool ReplaceFileContents(std::string_view name,
   return true;
 }
 
-bool WriteNewFile(std::string_view name,
-                  std::initializer_list<std::string_view> parts) {
+bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts) {
   if (name.empty()) return false;
   const auto native = NativeName(name);
   if (!native) return false;
@@ -596,9 +591,7 @@ Text FileNamePart(std::string_view path) {
   return Text(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-Text TextFromPointer(const char* address) {
-  return address ? Text(address) : Text();
-}
+Text TextFromPointer(const char* address) { return address ? Text(address) : Text(); }
 
 Text CurrentDirectory() {
   char buffer[4096];

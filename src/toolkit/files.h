@@ -63,22 +63,19 @@ bool WriteLine(FileHandle handle, std::initializer_list<std::string_view> parts)
 bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts);
 
 // Creates or truncates name (exclusively) and writes the pieces.
-bool WriteWholeFile(std::string_view name,
-                    std::initializer_list<std::string_view> parts);
+bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_view> parts);
 
 // Replaces name with a file holding the pieces, in one step: the pieces go to
 // a new file in the same folder, which is flushed to disk and then renamed
 // over name. A failure at any point leaves name as it was (and no temporary
 // file behind). A name that is a symbolic link is replaced by the new file;
 // the link's target is not touched. An existing file keeps its permissions.
-bool ReplaceFileContents(std::string_view name,
-                         std::initializer_list<std::string_view> parts);
+bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts);
 
 // Creates name, which must not exist (not even as a symbolic link), and
 // writes the pieces; false when it exists or a write fails (the partial file
 // is removed then).
-bool WriteNewFile(std::string_view name,
-                  std::initializer_list<std::string_view> parts);
+bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts);
 
 // Any file, folder or link of that name.
 bool FileExists(std::string_view name);

@@ -25,9 +25,16 @@ TEST_F(FilesTest, ReadStopsAtZeroAnd1A) {
     Text want;
   } cases[] = {
       {"zero byte", std::string("ab\0cd", 5), "ab"},
-      {"0x1A", "ab\x1A" "cd", "ab"},
+      {"0x1A",
+       "ab\x1A"
+       "cd",
+       "ab"},
       {"lead byte before zero is dropped", std::string("ab\xB0\0cd", 6), "ab"},
-      {"0x1A as a second byte is kept", "a\xB0\x1A" "b", "a\xB0\x1A" "b"},
+      {"0x1A as a second byte is kept",
+       "a\xB0\x1A"
+       "b",
+       "a\xB0\x1A"
+       "b"},
       {"plain", "abc\r\n", "abc\r\n"},
       {"empty", "", ""},
   };

@@ -18,8 +18,7 @@ class InMemoryFields : public Fields {
   InMemoryFields();
   Text GetFieldText(std::string_view name) override;
   void SetFieldText(std::string_view name, std::string_view text) override;
-  void AppendFieldTexts(std::string_view name,
-                        std::span<const std::string_view> texts) override;
+  void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override;
 
  private:
   std::mutex mu_;

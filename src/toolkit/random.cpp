@@ -18,8 +18,8 @@ int32_t NextOutput() {
 uint32_t SystemClock::NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                      static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  const uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }
 
@@ -36,8 +36,7 @@ void ReseedFromClock(Clock& clock) {
   uint32_t seed;
   do {
     seed = t + old_offset;
-  } while (!g_reseed_offset.compare_exchange_weak(
-      old_offset, old_offset + (seed & 0xFFu) + 100u));
+  } while (!g_reseed_offset.compare_exchange_weak(old_offset, old_offset + (seed & 0xFFu) + 100u));
   g_state = seed;
 }
 

@@ -6,9 +6,7 @@
 namespace xiti {
 namespace {
 
-inline unsigned char Byte(std::string_view t, size_t i) {
-  return static_cast<unsigned char>(t[i]);
-}
+inline unsigned char Byte(std::string_view t, size_t i) { return static_cast<unsigned char>(t[i]); }
 
 inline bool IsLead(unsigned char b) { return b >= 0x80; }
 
@@ -17,8 +15,7 @@ inline unsigned char FoldAscii(unsigned char b) {
 }
 
 // True when sought stands at offset i of text (the caller made sure it fits).
-inline bool MatchAt(std::string_view text, size_t i, std::string_view sought,
-                    bool ignore_case) {
+inline bool MatchAt(std::string_view text, size_t i, std::string_view sought, bool ignore_case) {
   if (!ignore_case) {
     return std::memcmp(text.data() + i, sought.data(), sought.size()) == 0;
   }
@@ -96,8 +93,7 @@ TextList SplitText(std::string_view text, std::string_view sep) {
   return out;
 }
 
-std::vector<std::string_view> SplitTextViews(std::string_view text,
-                                             std::string_view sep) {
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view sep) {
   std::vector<std::string_view> out;
   out.reserve(CountSplit(text, sep));  // one exact allocation for large texts
   ForEachSplit(text, sep, [&](std::string_view p) { out.push_back(p); });
@@ -110,8 +106,7 @@ size_t CountSplit(std::string_view text, std::string_view sep) {
   return count;
 }
 
-int32_t FindText(std::string_view text, std::string_view sought, int32_t start,
-                 bool ignore_case) {
+int32_t FindText(std::string_view text, std::string_view sought, int32_t start, bool ignore_case) {
   const size_t n = text.size();
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;
   if (off >= n) return -1;
@@ -146,8 +141,7 @@ int32_t FindTextReverse(std::string_view text, std::string_view sought) {
 Text MidText(std::string_view text, int32_t start, int32_t length) {
   const int64_t n = static_cast<int64_t>(text.size());
   if (start < 1 || start > n || length <= 0) return Text();
-  return Text(text.substr(static_cast<size_t>(start) - 1,
-                          static_cast<size_t>(length)));
+  return Text(text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(length)));
 }
 
 Text RightText(std::string_view text, int32_t n) {
@@ -156,9 +150,8 @@ Text RightText(std::string_view text, int32_t n) {
   return Text(text.substr(text.size() - k));
 }
 
-Text ReplaceSubtext(std::string_view text, std::string_view old_text,
-                    std::string_view new_text, int32_t start, int32_t count,
-                    bool case_sensitive) {
+Text ReplaceSubtext(std::string_view text, std::string_view old_text, std::string_view new_text,
+                    int32_t start, int32_t count, bool case_sensitive) {
   const size_t n = text.size();
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;
   if (text.empty() || old_text.empty() || off >= n || count == 0) {
@@ -288,8 +281,8 @@ int32_t TextToInt(std::string_view t) {
   const Text h = ToHalfWidth(t);
   size_t i = 0;
   const size_t n = h.size();
-  while (i < n && (h[i] == ' ' || h[i] == '\t' || h[i] == '\n' ||
-                   h[i] == '\v' || h[i] == '\f' || h[i] == '\r')) {
+  while (i < n && (h[i] == ' ' || h[i] == '\t' || h[i] == '\n' || h[i] == '\v' || h[i] == '\f' ||
+                   h[i] == '\r')) {
     ++i;
   }
   bool negative = false;
@@ -306,9 +299,7 @@ int32_t TextToInt(std::string_view t) {
   return static_cast<int32_t>(value);
 }
 
-Text Spaces(int32_t n) {
-  return n <= 0 ? Text() : Text(static_cast<size_t>(n), ' ');
-}
+Text Spaces(int32_t n) { return n <= 0 ? Text() : Text(static_cast<size_t>(n), ' '); }
 
 Text TextBetween(std::string_view text, std::string_view start_marker,
                  std::string_view end_marker) {

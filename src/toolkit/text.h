@@ -49,16 +49,15 @@ Text Concat(std::string_view first, const Parts&... rest) {
 // separator adds no empty member, adjacent separators give an empty one.
 TextList SplitText(std::string_view text, std::string_view sep);
 // The same members as views into text (no copies).
-std::vector<std::string_view> SplitTextViews(std::string_view text,
-                                             std::string_view sep);
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view sep);
 // Count(SplitText(text, sep)) without building the list.
 size_t CountSplit(std::string_view text, std::string_view sep);
 
 // First match of sought at a character boundary of the region that starts at
 // byte offset max(start - 1, 0); the position counts from the text's start.
 // ignore_case folds ASCII letters only.
-int32_t FindText(std::string_view text, std::string_view sought,
-                 int32_t start = 1, bool ignore_case = false);
+int32_t FindText(std::string_view text, std::string_view sought, int32_t start = 1,
+                 bool ignore_case = false);
 // Last match of sought at a character boundary, exact case.
 int32_t FindTextReverse(std::string_view text, std::string_view sought);
 
@@ -68,9 +67,8 @@ Text RightText(std::string_view text, int32_t n);
 // Replaces matches of old_text from byte offset max(start - 1, 0) on, at most
 // count of them (negative count: no limit). case_sensitive false folds ASCII
 // letters.
-Text ReplaceSubtext(std::string_view text, std::string_view old_text,
-                    std::string_view new_text, int32_t start,
-                    int32_t count = -1, bool case_sensitive = false);
+Text ReplaceSubtext(std::string_view text, std::string_view old_text, std::string_view new_text,
+                    int32_t start, int32_t count = -1, bool case_sensitive = false);
 
 Text ToUpper(std::string_view t);
 Text ToLower(std::string_view t);
@@ -90,8 +88,7 @@ Text Spaces(int32_t n);
 // The text after the first startMarker up to the first endMarker after it,
 // with the exact arithmetic that marking and the update check rely on (an
 // absent start marker of m bytes starts the rest at position m - 1).
-Text TextBetween(std::string_view text, std::string_view start_marker,
-                 std::string_view end_marker);
+Text TextBetween(std::string_view text, std::string_view start_marker, std::string_view end_marker);
 
 ByteBuffer TextToBytes(std::string_view t);
 // The bytes up to, not including, the first zero byte.

@@ -33,9 +33,13 @@ TEST(SplitText, Cases) {
       {"one-byte separator equal to a lone byte is not matched", "a\xB0", "\xB0", {"a\xB0"}},
       {"Chinese separator", G("甲，乙，"), G("，"), {G("甲"), G("乙")}},
       {"CR LF after a first byte is part of its character", "a\x81\r\nb", "\r\n", {"a\x81\r\nb"}},
-      {"CR LF after a whole character splits", "\x81\x81\r\nb\xB0\xA1\xB0\r\nc\r\n", "\r\n",
+      {"CR LF after a whole character splits",
+       "\x81\x81\r\nb\xB0\xA1\xB0\r\nc\r\n",
+       "\r\n",
        {"\x81\x81", "b\xB0\xA1\xB0\r\nc"}},
-      {"separator inside a character, then a real one", kBar + "|" + kBar + "\x81|", "|",
+      {"separator inside a character, then a real one",
+       kBar + "|" + kBar + "\x81|",
+       "|",
        {kBar, kBar + "\x81|"}},
   };
   for (const Case& c : cases) {
@@ -116,15 +120,13 @@ TEST(ReplaceSubtext, Cases) {
       {"empty new deletes", "a:b:c", ":", "", 1, -1, false, "abc"},
       {"case folded", "xAx", "a", "(a)", 1, -1, false, "x(a)x"},
       {"case exact", "xAx", "a", "(a)", 1, -1, true, "xAx"},
-      {"doubling from the last wrapper", "1//f(x)(B)", "(", "((", 8, -1, false,
-       "1//f(x)((B)"},
+      {"doubling from the last wrapper", "1//f(x)(B)", "(", "((", 8, -1, false, "1//f(x)((B)"},
       {"not across a character boundary", kBar + "|", "|", "!", 1, -1, false, kBar + "!"},
       {"lone byte reached by the scan is dropped", "a:\xB0", ":", "/", 1, -1, false, "a/"},
       {"lone byte after the stop is kept", "a:\xB0", ":", "/", 1, 1, false, "a/\xB0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReplaceSubtext(c.text, c.old_text, c.new_text, c.start, c.count,
-                             c.case_sensitive),
+    EXPECT_EQ(ReplaceSubtext(c.text, c.old_text, c.new_text, c.start, c.count, c.case_sensitive),
               c.want)
         << c.name;
   }

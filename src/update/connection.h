@@ -28,8 +28,7 @@ class ConnectionHost {
   // Takes ownership of the connected socket fd (and closes it in the end).
   // idle_limit_ms > 0: a connection that receives nothing for that long is
   // closed and reported with timed_out. Callable from any thread.
-  virtual void Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
-                     int idle_limit_ms) = 0;
+  virtual void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) = 0;
 };
 
 }  // namespace xiti

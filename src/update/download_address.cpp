@@ -33,8 +33,7 @@ Text FileNameFromAddress(std::string_view t) {
 
 Text BuildDownloadRequest(const DownloadAddress& address) {
   return Concat("GET ", address.trimmed, " HTTP/1.0\r\nAccept: *.*, */*\r\n",
-                "User-Agent: Tavrin Software Downloader\r\nReferer: ",
-                address.host, "\r\n\r\n");
+                "User-Agent: Tavrin Software Downloader\r\nReferer: ", address.host, "\r\n\r\n");
 }
 
 bool IsSendableLink(std::string_view trimmed) {

@@ -11,11 +11,11 @@
 namespace xiti {
 
 struct DownloadAddress {
-  Text trimmed;     // the link without blanks at either end
-  Text host;        // between "http://" (any case) and the next "/", no port
-  int port = 80;    // an explicit ":port" after the host, else 80
+  Text trimmed;         // the link without blanks at either end
+  Text host;            // between "http://" (any case) and the next "/", no port
+  int port = 80;        // an explicit ":port" after the host, else 80
   bool port_ok = true;  // false when ":port" is not a number up to 65535
-  Text file_name;   // after the last "/" of the link as given (not trimmed)
+  Text file_name;       // after the last "/" of the link as given (not trimmed)
 };
 
 DownloadAddress ParseDownloadAddress(std::string_view link);

@@ -19,7 +19,8 @@ TEST(DownloadAddress, HostPortAndName) {
   };
   const Case cases[] = {
       {"http://h/d/p.zip", "h", 80, true, "p.zip"},
-      {"HTTP://Mirror.Example.org/soft/pkg_V1.3.ZIP", "Mirror.Example.org", 80, true, "pkg_V1.3.ZIP"},
+      {"HTTP://Mirror.Example.org/soft/pkg_V1.3.ZIP", "Mirror.Example.org", 80, true,
+       "pkg_V1.3.ZIP"},
       {"  http://h/p.zip", "h", 80, true, "p.zip"},
       {"http://h:8080/d/p.zip", "h", 8080, true, "p.zip"},
       {"http://127.0.0.1:65535/p.zip", "127.0.0.1", 65535, true, "p.zip"},
@@ -69,9 +70,9 @@ TEST(DownloadAddress, NamesAndLinksThatAreRefused) {
   for (const std::string name : {"p.zip", "a b.zip", "..zip", ".hidden", "..."}) {
     EXPECT_TRUE(IsUsableFileName(name)) << name;
   }
-  for (const std::string& name : {std::string(), std::string("."), std::string(".."),
-                                 std::string("a/b"), std::string("a\tb"),
-                                 std::string("p.zip\r"), std::string("\x01")}) {
+  for (const std::string& name :
+       {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("a\tb"),
+        std::string("p.zip\r"), std::string("\x01")}) {
     EXPECT_FALSE(IsUsableFileName(name)) << name;
   }
   EXPECT_TRUE(IsSendableLink(G("http://h/软件 包.zip")));

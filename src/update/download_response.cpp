@@ -10,8 +10,8 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -96,7 +96,8 @@ void DownloadResponse::ReadHeader(std::string_view header) {
     pos = next + 2;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!content_length_ && EqualsIgnoringCase(TrimBlanks(line.substr(0, colon)), "content-length")) {
+    if (!content_length_ &&
+        EqualsIgnoringCase(TrimBlanks(line.substr(0, colon)), "content-length")) {
       content_length_ = ParseLength(line.substr(colon + 1));
     }
   }
@@ -105,7 +106,8 @@ void DownloadResponse::ReadHeader(std::string_view header) {
 std::string_view DownloadResponse::TakeBody(std::string_view bytes) {
   if (content_length_) {
     const int64_t room = std::max<int64_t>(*content_length_ - body_bytes_, 0);
-    if (static_cast<int64_t>(bytes.size()) > room) bytes = bytes.substr(0, static_cast<size_t>(room));
+    if (static_cast<int64_t>(bytes.size()) > room)
+      bytes = bytes.substr(0, static_cast<size_t>(room));
   }
   body_bytes_ += static_cast<int64_t>(bytes.size());
   return bytes;

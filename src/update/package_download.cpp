@@ -12,9 +12,8 @@ constexpr int kMaxNameNumber = 999;
 
 }  // namespace
 
-PackageDownload::PackageDownload(Fields& fields, Desktop& desktop, Text folder,
-                                 Text file_name, Text version,
-                                 std::function<void(const DownloadResult&)> finished)
+PackageDownload::PackageDownload(Fields& fields, Desktop& desktop, Text folder, Text file_name,
+                                 Text version, std::function<void(const DownloadResult&)> finished)
     : fields_(fields),
       desktop_(desktop),
       folder_(std::move(folder)),

@@ -29,8 +29,8 @@ class PackageDownload final : public ConnectionEvents {
   // folder: where the package goes (ends in "/", or empty for the current
   // directory); version: for the window title. finished runs once, on the
   // event thread, after the ending was shown.
-  PackageDownload(Fields& fields, Desktop& desktop, Text folder, Text file_name,
-                  Text version, std::function<void(const DownloadResult&)> finished);
+  PackageDownload(Fields& fields, Desktop& desktop, Text folder, Text file_name, Text version,
+                  std::function<void(const DownloadResult&)> finished);
   ~PackageDownload() override;
 
   void OnData(std::string_view bytes) override;

@@ -14,9 +14,8 @@ ReleaseCheck ParseReleasePage(std::string_view body) {
   check.link = TextBetween(entry, "href=\"", "\"");
   if (check.link.empty()) return check;
   check.version = TextBetween(ToLower(check.link), "v", ".zip");
-  check.decision = CompareText(check.version, kOwnVersion) <= 0
-                       ? ReleaseDecision::kUpToDate
-                       : ReleaseDecision::kNewer;
+  check.decision = CompareText(check.version, kOwnVersion) <= 0 ? ReleaseDecision::kUpToDate
+                                                                : ReleaseDecision::kNewer;
   return check;
 }
 

@@ -64,7 +64,7 @@ class ScriptedServer {
  private:
   void AcceptLoop();
   void Handle(int fd);
-  bool WaitReadable(int fd);      // false when the server stops
+  bool WaitReadable(int fd);  // false when the server stops
   bool SleepUnlessStopped(int ms);
 
   int listen_fd_ = -1;

@@ -105,8 +105,8 @@ void ThreadConnectionHost::Run() {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) break;
       for (Pending& p : pending_) {
-        watched.push_back(Watched{p.fd, std::move(p.events), p.idle_limit_ms,
-                                  DeadlineAfter(p.idle_limit_ms)});
+        watched.push_back(
+            Watched{p.fd, std::move(p.events), p.idle_limit_ms, DeadlineAfter(p.idle_limit_ms)});
       }
       pending_.clear();
     }
@@ -119,7 +119,8 @@ void ThreadConnectionHost::Run() {
     }
     int wait = -1;
     if (next_deadline != SteadyClock::time_point::max()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - SteadyClock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(next_deadline - SteadyClock::now());
       wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60 * 60 * 1000));
     }
     if (wake_fd_ < 0 && (wait < 0 || wait > 100)) wait = 100;  // no wake-up: look often

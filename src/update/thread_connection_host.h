@@ -26,8 +26,7 @@ class ThreadConnectionHost final : public ConnectionHost {
   ThreadConnectionHost(const ThreadConnectionHost&) = delete;
   ThreadConnectionHost& operator=(const ThreadConnectionHost&) = delete;
 
-  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
-             int idle_limit_ms) override;
+  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) override;
 
  private:
   struct Pending {

@@ -35,10 +35,22 @@ class Recorder : public ConnectionEvents {
     std::unique_lock<std::mutex> lock(mu_);
     return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return closes_ > 0; });
   }
-  std::string data() { std::lock_guard<std::mutex> l(mu_); return data_; }
-  int closes() { std::lock_guard<std::mutex> l(mu_); return closes_; }
-  bool timed_out() { std::lock_guard<std::mutex> l(mu_); return timed_out_; }
-  std::vector<std::thread::id> threads() { std::lock_guard<std::mutex> l(mu_); return threads_; }
+  std::string data() {
+    std::lock_guard<std::mutex> l(mu_);
+    return data_;
+  }
+  int closes() {
+    std::lock_guard<std::mutex> l(mu_);
+    return closes_;
+  }
+  bool timed_out() {
+    std::lock_guard<std::mutex> l(mu_);
+    return timed_out_;
+  }
+  std::vector<std::thread::id> threads() {
+    std::lock_guard<std::mutex> l(mu_);
+    return threads_;
+  }
 
  private:
   std::mutex mu_;

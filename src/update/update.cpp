@@ -116,9 +116,8 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
     return;
   }
 
-  const int fd = address.port_ok
-                     ? ClientConnect(address.host, address.port, settings.connect_timeout_ms)
-                     : -1;
+  const int fd =
+      address.port_ok ? ClientConnect(address.host, address.port, settings.connect_timeout_ms) : -1;
   if (fd < 0) {
     ShowMessage(desktop, kConnectFailed, kStyleTaskModalInfo, UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kConnectFailed);
@@ -135,8 +134,7 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
       fields, desktop, desktop.SpecialFolder(3), address.file_name, LatestVersion(),
       [settings](const DownloadResult& result) {
         DeleteLock(g_update_lock.exchange(nullptr));
-        EndUpdate(settings,
-                  result.ok ? UpdateOutcome::kDownloaded : UpdateOutcome::kDownloadFailed,
+        EndUpdate(settings, result.ok ? UpdateOutcome::kDownloaded : UpdateOutcome::kDownloadFailed,
                   result.path);
       });
   host.Adopt(fd, std::move(download), settings.idle_timeout_ms);

@@ -34,10 +34,10 @@ struct UpdateResult {
 };
 
 struct UpdateSettings {
-  std::string release_url;        // XITI_RELEASE_URL, else the build's default
-  int page_timeout_ms = 30000;    // reading the release page
-  int connect_timeout_ms = 15000; // connecting for the download
-  int idle_timeout_ms = 60000;    // a download that receives nothing
+  std::string release_url;         // XITI_RELEASE_URL, else the build's default
+  int page_timeout_ms = 30000;     // reading the release page
+  int connect_timeout_ms = 15000;  // connecting for the download
+  int idle_timeout_ms = 60000;     // a download that receives nothing
   // Runs once at the end of the update, after the user was told, on the
   // thread where it ended (the check's task or the connection's event
   // thread). The update is free again when it runs.

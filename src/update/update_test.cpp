@@ -22,8 +22,8 @@ namespace xiti {
 namespace {
 
 using testing::G;
-using testing::HttpResponse;
 using testing::Hold;
+using testing::HttpResponse;
 using testing::Pause;
 using testing::ScriptedServer;
 using testing::Send;
@@ -45,9 +45,9 @@ std::string ReleasePage(const std::string& link) {
 }
 
 std::string ZipResponse(const std::string& body) {
-  return HttpResponse("200 OK", body,
-                      "Content-Type: application/zip\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n");
+  return HttpResponse(
+      "200 OK", body,
+      "Content-Type: application/zip\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
 }
 
 // Cuts bytes into pieces of n with a pause after each.
@@ -241,7 +241,8 @@ TEST_F(UpdateTest, DownloadsSavedByteForByte) {
   const std::string whole = ZipResponse(package);
   const size_t header_end = whole.find("\r\n\r\n") + 4;
   // A body that holds what looks like a header.
-  const std::string tricky = "PK Content-Type: text/html\r\n\r\nnot a header " + package.substr(0, 999);
+  const std::string tricky =
+      "PK Content-Type: text/html\r\n\r\nnot a header " + package.substr(0, 999);
   const std::string tricky_whole = ZipResponse(tricky);
   const size_t tricky_header_end = tricky_whole.find("\r\n\r\n") + 4;
 
@@ -311,7 +312,8 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
                     Silent()}});
   cases.push_back({"closed before any header", {}});
   cases.push_back({"not HTTP", {Send("SSH-2.0-OpenSSH\r\n\r\nPK")}});
-  cases.push_back({"header without its blank line", {Send("HTTP/1.0 200 OK\r\nContent-Type: x\r\n")}});
+  cases.push_back(
+      {"header without its blank line", {Send("HTTP/1.0 200 OK\r\nContent-Type: x\r\n")}});
   settings_.idle_timeout_ms = 300;
 
   for (Case& c : cases) {
@@ -335,8 +337,8 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
 
 TEST_F(UpdateTest, LinksThatAreRefusedBeforeConnecting) {
   const std::string base = server_.Url("");
-  for (const std::string& link : {base + "/v1.3.zip/", base + "/v1.3.zip/..",
-                                 base + "/d/pkg_v1.3.zip\r\nX-Extra: 1"}) {
+  for (const std::string& link :
+       {base + "/v1.3.zip/", base + "/v1.3.zip/..", base + "/d/pkg_v1.3.zip\r\nX-Extra: 1"}) {
     SCOPED_TRACE(link);
     Mark();
     ServeReleasePage(link);
@@ -415,7 +417,8 @@ TEST_F(UpdateTest, ATargetThatCannotBeCreatedFails) {
 
 TEST_F(UpdateTest, OneUpdateAtATime) {
   ServeReleasePage(PackageUrl());
-  server_.Serve({Send(ZipResponse("PK").substr(0, 30)), Hold(), Send(ZipResponse("PK").substr(30))});
+  server_.Serve(
+      {Send(ZipResponse("PK").substr(0, 30)), Hold(), Send(ZipResponse("PK").substr(30))});
   ASSERT_TRUE(BeginUpdateClick());
   Lock* first = CurrentUpdateLock();
   EXPECT_TRUE(IsRegisteredLock(first));

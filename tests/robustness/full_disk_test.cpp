@@ -61,14 +61,14 @@ class FullDiskTest : public testing::TempFolderTest {
 };
 
 TEST_F(FullDiskTest, MarkedSheetKeepsTheSheet) {
-  const Text sheet = G(
-      "1:水的化学式是?(B)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n"
-      "2:中国的首都是?(B)\r\nA:北京  B:上海  C:南京  D:西安  \r\n");
+  const Text sheet =
+      G("1:水的化学式是?(B)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n"
+        "2:中国的首都是?(B)\r\nA:北京  B:上海  C:南京  D:西安  \r\n");
   WriteFile(OnDisk("s.txt"), sheet);
   Fill();
   const MarkingSettings settings = ReadMarkingSettings(fields_);
-  const MarkResult r = MarkSheetFile(fields_, MarkingBankFor(CurrentBank(), settings), settings,
-                                     G(OnDisk("s.txt")));
+  const MarkResult r =
+      MarkSheetFile(fields_, MarkingBankFor(CurrentBank(), settings), settings, G(OnDisk("s.txt")));
   EXPECT_EQ(r.outcome, MarkOutcome::kWriteFailed);
   EXPECT_EQ(r.verdict.wrong, std::vector<int32_t>{2});
   EXPECT_EQ(DiskNames(), (std::vector<std::string>{"filler", "s.txt"}));

@@ -86,25 +86,49 @@ TEST_F(HostileFilesTest, BankFilesWithOddBytesLineEndsAndSizes) {
   struct Case {
     const char* name;
     std::string bytes;
-    const char* status;            // UTF-8
-    std::string count;             // the question count afterwards
+    const char* status;              // UTF-8
+    std::string count;               // the question count afterwards
     std::vector<std::string> lines;  // loaded lines; empty: the built-in bank
-    std::string bad_line;          // named in the text area; empty: none
+    std::string bad_line;            // named in the text area; empty: none
   };
   const Case cases[] = {
       {"0 bytes", "", "已导入默认", "933", {}, ""},
-      {"lone lead byte at the end", line + "\r\n" + line + "\xB0", "可生成习题", "2",
-       {line, line + "\xB0"}, ""},
-      {"lead byte before a zero byte", line + "\r\nr//a//b//c//\xB0" + kZero + "//d", "题库错误",
-       "30", {line, "r//a//b//c//"}, "r//a//b//c//"},
-      {"NUL and 0x1A bytes after the first line", line + "\r\n\x1A" + kZero + "r//a", "可生成习题",
-       "1", {line}, ""},
-      {"CR-only line ends", line + "\r" + line + "\r", "可生成习题", "1", {line + "\r" + line + "\r"},
+      {"lone lead byte at the end",
+       line + "\r\n" + line + "\xB0",
+       "可生成习题",
+       "2",
+       {line, line + "\xB0"},
        ""},
-      {"line of 1 MB", "q//" + kMegabyte + "//b//c//d\r\n", "可生成习题", "1",
-       {"q//" + kMegabyte + "//b//c//d"}, ""},
-      {"line of 1 MB without a separator", line + "\r\n" + chinese_megabyte, "题库错误", "30",
-       {line, chinese_megabyte}, chinese_megabyte},
+      {"lead byte before a zero byte",
+       line + "\r\nr//a//b//c//\xB0" + kZero + "//d",
+       "题库错误",
+       "30",
+       {line, "r//a//b//c//"},
+       "r//a//b//c//"},
+      {"NUL and 0x1A bytes after the first line",
+       line + "\r\n\x1A" + kZero + "r//a",
+       "可生成习题",
+       "1",
+       {line},
+       ""},
+      {"CR-only line ends",
+       line + "\r" + line + "\r",
+       "可生成习题",
+       "1",
+       {line + "\r" + line + "\r"},
+       ""},
+      {"line of 1 MB",
+       "q//" + kMegabyte + "//b//c//d\r\n",
+       "可生成习题",
+       "1",
+       {"q//" + kMegabyte + "//b//c//d"},
+       ""},
+      {"line of 1 MB without a separator",
+       line + "\r\n" + chinese_megabyte,
+       "题库错误",
+       "30",
+       {line, chinese_megabyte},
+       chinese_megabyte},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,9 +318,7 @@ TEST_F(HostileSheetsTest, SheetChangedBetweenReadingAndWriting) {
     std::vector<std::pair<std::string, std::string>> after;
   };
   const Case cases[] = {
-      {"deleted",
-       [this] { ASSERT_EQ(unlink(Path("s.txt").c_str()), 0); },
-       {}},
+      {"deleted", [this] { ASSERT_EQ(unlink(Path("s.txt").c_str()), 0); }, {}},
       {"replaced by a folder",
        [this] {
          ASSERT_EQ(unlink(Path("s.txt").c_str()), 0);
@@ -309,8 +331,7 @@ TEST_F(HostileSheetsTest, SheetChangedBetweenReadingAndWriting) {
          ASSERT_EQ(unlink(Path("s.txt").c_str()), 0);
          ASSERT_EQ(symlink("other.txt", Path("s.txt").c_str()), 0);
        },
-       {{"other.txt", "someone else's file"},
-        {"已批阅s.txt", report + "someone else's file"}}},
+       {{"other.txt", "someone else's file"}, {"已批阅s.txt", report + "someone else's file"}}},
       {"marked name taken meanwhile",
        [this] { WriteFile(Path("已批阅s.txt"), "another pupil"); },
        {{"s.txt", report + sheet}, {"已批阅s.txt", "another pupil"}}},

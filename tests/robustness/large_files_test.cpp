@@ -2,8 +2,8 @@
 // and its memory stays within a few copies of the file. Each run goes on in
 // a child process, whose own peak memory the parent then reads; the child
 // reports the texts the window would show through a pipe.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,9 +38,9 @@ constexpr long kSanitizerSlackKb = 0;
 
 struct ChildRun {
   bool exited_cleanly = false;
-  std::string said;    // what the child wrote to the pipe
-  long peak_rss_kb = 0;  // the child's own peak resident memory
-  long start_rss_kb = 0; // the parent's resident memory when it forked
+  std::string said;       // what the child wrote to the pipe
+  long peak_rss_kb = 0;   // the child's own peak resident memory
+  long start_rss_kb = 0;  // the parent's resident memory when it forked
 };
 
 long ResidentKb() {
@@ -75,7 +75,8 @@ ChildRun RunInChild(const std::function<std::string()>& work) {
   close(fds[1]);
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.said.append(buffer, static_cast<size_t>(n));
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    run.said.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   struct rusage usage {};
@@ -126,8 +127,9 @@ class LargeFilesTest : public testing::TempFolderTest {
   }
   // A run may hold a few copies of the file, and little else.
   void ExpectBoundedMemory(const ChildRun& run, long copies) {
-    const long limit_kb = run.start_rss_kb + copies * (kFileBytes / 1024 + kSanitizerShadowPerCopyKb) +
-                          (96L << 10) + kSanitizerSlackKb;
+    const long limit_kb = run.start_rss_kb +
+                          copies * (kFileBytes / 1024 + kSanitizerShadowPerCopyKb) + (96L << 10) +
+                          kSanitizerSlackKb;
     std::printf("peak memory %ld MB (at the start %ld MB, limit %ld MB)\n", run.peak_rss_kb / 1024,
                 run.start_rss_kb / 1024, limit_kb / 1024);
     EXPECT_LE(run.peak_rss_kb, limit_kb);
@@ -180,9 +182,9 @@ TEST_F(LargeFilesTest, SparseBankOf200MegabytesReadsAsNothing) {
 // Two answered questions, then one unpaired line that fills 200 MB: the
 // questions are marked and every byte is kept behind the report.
 TEST_F(LargeFilesTest, SheetOf200MegabytesIsMarkedWhole) {
-  const std::string head = G(
-      "1:水的化学式是?(B)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n"
-      "2:中国的首都是?(B)\r\nA:北京  B:上海  C:南京  D:西安  \r\n");
+  const std::string head =
+      G("1:水的化学式是?(B)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n"
+        "2:中国的首都是?(B)\r\nA:北京  B:上海  C:南京  D:西安  \r\n");
   const long size = WriteLines(Path("s.txt"), "0123456789abcdef", head);
   const ChildRun run = MarkInChild(Path("s.txt"));
   ASSERT_TRUE(run.exited_cleanly);
@@ -201,8 +203,8 @@ TEST_F(LargeFilesTest, SparseSheetOf200MegabytesIsLeftAlone) {
   WriteSparse(Path("s.txt"));
   const ChildRun run = MarkInChild(Path("s.txt"));
   ASSERT_TRUE(run.exited_cleanly);
-  EXPECT_EQ(run.said, std::to_string(static_cast<int>(MarkOutcome::kUnrecognisedQuestion)) +
-                          "|无法识别题目");
+  EXPECT_EQ(run.said,
+            std::to_string(static_cast<int>(MarkOutcome::kUnrecognisedQuestion)) + "|无法识别题目");
   ExpectBoundedMemory(run, 2);
   EXPECT_EQ(ListFolder(), std::vector<std::string>{"s.txt"});
   EXPECT_EQ(FileSize(Path("s.txt")), kFileBytes);

@@ -135,7 +135,8 @@ TEST_F(QtStressTest, ButtonsClickedWhileTasksRun) {
 
   for (int i = 0; i < kRounds * kMarkClicksPerRound; ++i) {
     const testing::StressSheet sheet = testing::MakeStressSheet(i);
-    EXPECT_EQ(ReadFile(Path("sheets/已批阅s" + std::to_string(i) + ".txt")), sheet.report + sheet.bytes)
+    EXPECT_EQ(ReadFile(Path("sheets/已批阅s" + std::to_string(i) + ".txt")),
+              sheet.report + sheet.bytes)
         << i;
   }
   size_t marked = 0;

@@ -53,9 +53,8 @@ long SmallDisk::Fill() {
 }
 
 bool SmallDisk::MakeReadOnly() {
-  return mounted_ &&
-         mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-               options_.c_str()) == 0;
+  return mounted_ && mount(nullptr, folder_.c_str(), nullptr,
+                           MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options_.c_str()) == 0;
 }
 
 }  // namespace xiti::testing

@@ -90,8 +90,9 @@ std::string ExpectedDuplicateResult(const std::string& file, DuplicateMode mode)
   for (size_t j = 0; j < lines.size(); ++j) {
     const bool same_before = j > 0 && lines[j] == lines[j - 1];
     const bool same_after = j + 1 < lines.size() && lines[j] == lines[j + 1];
-    const bool keep = mode == DuplicateMode::kRemove ? !same_before && !lines[j].empty()
-                                                     : !lines[j].empty() && (same_before || same_after);
+    const bool keep = mode == DuplicateMode::kRemove
+                          ? !same_before && !lines[j].empty()
+                          : !lines[j].empty() && (same_before || same_after);
     if (keep) result += lines[j] + "\r\n";
   }
   return result;

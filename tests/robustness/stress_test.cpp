@@ -70,7 +70,8 @@ TEST_F(StressTest, MarkingScansImportsAndSheetsAtOnce) {
   std::vector<std::string> mark_folders, out_folders, gen_folders;
   for (int t = 0; t < kMarkers; ++t) mark_folders.push_back(MakeFolder("mark" + std::to_string(t)));
   for (int t = 0; t < kScanners; ++t) out_folders.push_back(MakeFolder("out" + std::to_string(t)));
-  for (int i = 0; i < kGenerations; ++i) gen_folders.push_back(MakeFolder("gen" + std::to_string(i)));
+  for (int i = 0; i < kGenerations; ++i)
+    gen_folders.push_back(MakeFolder("gen" + std::to_string(i)));
 
   std::vector<std::vector<ScanRun>> scans(kScanners);
   std::vector<int32_t> generated(kGenerations, -1);
@@ -139,8 +140,8 @@ TEST_F(StressTest, MarkingScansImportsAndSheetsAtOnce) {
     for (const ScanRun& s : scans[t]) {
       ASSERT_FALSE(s.run.result_path.empty());
       EXPECT_FALSE(s.run.write_failed);
-      const std::string expected =
-          testing::ExpectedDuplicateResult(s.file == Path("large.txt") ? large_lines : small_lines, s.mode);
+      const std::string expected = testing::ExpectedDuplicateResult(
+          s.file == Path("large.txt") ? large_lines : small_lines, s.mode);
       EXPECT_EQ(ReadFile(U(s.run.result_path)), expected) << U(s.run.result_path);
       ++files;
     }

@@ -20,8 +20,7 @@ inline SheetVerdict LinearJudge(const BankSnapshot& bank, const MarkingSettings&
                                 std::string_view left, std::string_view right,
                                 AnsweredSheet& sheet) {
   SheetVerdict v;
-  v.question_count =
-      std::min(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2));
+  v.question_count = std::min(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2));
   if (v.question_count <= 0) {
     v.unrecognised = 1;
     return v;
