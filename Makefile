@@ -1,13 +1,13 @@
 # Two commands do all the set-up on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
-# Further targets: build, test-asan, test-tsan, bench, clean.
+# Further targets: build, test-asan, test-tsan, bench, format, format-check, clean.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan bench clean
+.PHONY: all deps build run test test-asan test-tsan bench clean format format-check
 
 all: build
 
@@ -43,3 +43,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
+
+# Every C++ file of ours, formatted by .clang-format.
+FORMAT_FILES = $(shell git ls-files -- 'src/*.cpp' 'src/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'tests/*.cpp' 'tests/*.h')
+
+format: deps
+	clang-format -i $(FORMAT_FILES)
+
+format-check: deps
+	clang-format --dry-run --Werror $(FORMAT_FILES)

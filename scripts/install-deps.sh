@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev libcurl4-openssl-dev
   fonts-wqy-microhei
   googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth time
 )
 
