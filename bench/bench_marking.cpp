@@ -127,9 +127,7 @@ int main() {
   const int32_t written = GenerateSheetsIn(fields, desktop, folder);
   const double generate = Since(start);
   const Text sheet_path = Concat(folder, SheetFileName(1));
-  FileHandle h = OpenDiskFile(sheet_path, 1);
-  const Text answered = Answer(ReadAllText(h), *bank);
-  CloseFile(h);
+  const Text answered = Answer(ReadDiskText(sheet_path).value_or(Text()), *bank);
   if (written != 1 || SplitText(answered, "\r\n").size() != 60) ++failures;
 
   // The index is built by the first run that needs it, then shared.
@@ -153,9 +151,7 @@ int main() {
   start = Steady::now();
   size_t bytes = 0;
   for (const Text& p : cli_paths) {
-    const FileHandle r = OpenDiskFile(p, 1, 1);
-    bytes += ReadAllText(r).size();
-    CloseFile(r);
+    bytes += ReadDiskText(p).value_or(Text()).size();
   }
   const double read = Since(start) / kSheets;
   if (bytes != answered.size() * kSheets) ++failures;

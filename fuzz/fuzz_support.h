@@ -54,7 +54,7 @@ class FuzzDesktop final : public Desktop {
   }
   void ShellOpen(const Text& path) override { opened.push_back(path); }
   Clock& GetClock() override { return clock_; }
-  Text SpecialFolder(int) override { return Text(); }
+  Text SpecialFolder(Folder) override { return Text(); }
 
  private:
   FixedClock clock_{12345};

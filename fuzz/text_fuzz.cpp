@@ -73,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (xiti::SplitText(text, sought) != RefSplit(text, sought)) Fail();
   if (xiti::CountSplit(text, sought) != RefSplit(text, sought).size()) Fail();
   for (bool fold : {false, true}) {
-    if (xiti::FindText(text, sought, start, fold) != RefFind(text, sought, start, fold)) Fail();
+    const xiti::Case letter_case = fold ? xiti::Case::kIgnore : xiti::Case::kExact;
+    if (xiti::FindText(text, sought, start, letter_case) != RefFind(text, sought, start, fold)) {
+      Fail();
+    }
   }
   for (int32_t count : {-1, 1, 2}) {
     if (xiti::ReplaceSubtext(text, sought, "<>", start, count) !=

@@ -150,8 +150,8 @@ void QtDesktop::ShellOpen(const Text& path) {
 
 Clock& QtDesktop::GetClock() { return SystemClock::Instance(); }
 
-Text QtDesktop::SpecialFolder(int number) {
-  if (number != 3) return SpecialFolderPath(number);
+Text QtDesktop::SpecialFolder(Folder folder) {
+  if (folder != Folder::kDesktop) return SpecialFolderPath(folder);
   std::string native;
   main_thread::Call([&] {
     native = NativeBytes(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));

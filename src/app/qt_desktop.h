@@ -34,7 +34,7 @@ class QtDesktop : public Desktop {
   // the desktop is asked on the window thread.
   void ShellOpen(const Text& path) override;
   Clock& GetClock() override;
-  Text SpecialFolder(int number) override;
+  Text SpecialFolder(Folder folder) override;
 
  private:
   struct DialogQueue;  // window thread only; shared with queued work

@@ -192,13 +192,13 @@ class QtDesktopTest : public QObject {
 
   void foldersAndClock() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QCOMPARE(desktop_->SpecialFolder(3), Utf8ToGbk(desktop.toStdString()) + "/");
+    QCOMPARE(desktop_->SpecialFolder(Folder::kDesktop), Utf8ToGbk(desktop.toStdString()) + "/");
     std::future<Text> from_task =
-        std::async(std::launch::async, [&] { return desktop_->SpecialFolder(3); });
+        std::async(std::launch::async, [&] { return desktop_->SpecialFolder(Folder::kDesktop); });
     QTRY_VERIFY(Ready(from_task));
-    QCOMPARE(from_task.get(), desktop_->SpecialFolder(3));
-    QCOMPARE(desktop_->SpecialFolder(11), SpecialFolderPath(11));
-    QVERIFY(desktop_->SpecialFolder(11).ends_with("/"));
+    QCOMPARE(from_task.get(), desktop_->SpecialFolder(Folder::kDesktop));
+    QCOMPARE(desktop_->SpecialFolder(Folder::kTemp), SpecialFolderPath(Folder::kTemp));
+    QVERIFY(desktop_->SpecialFolder(Folder::kTemp).ends_with("/"));
     QCOMPARE(&desktop_->GetClock(), static_cast<Clock*>(&SystemClock::Instance()));
   }
 

@@ -34,13 +34,12 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       inv.Fail("cannot read the bank '" + *file + "': no such file");
       return false;
     }
-    const FileHandle handle = OpenDiskFile(*path, 1, 1);
-    Text content = ReadAllText(handle);
-    CloseFile(handle);
-    if (handle == 0) {
+    const std::optional<Text> stored = ReadDiskText(*path);
+    if (!stored) {
       inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
       return false;
     }
+    Text content = *stored;
     if (hint && encoding == EncodingChoice::kGbk &&
         EncodingOf(content, EncodingChoice::kAuto) == Encoding::kUtf8) {
       *inv.err << "xiti: note: the bank '" << *file

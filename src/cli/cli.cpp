@@ -1,18 +1,13 @@
 #include "cli/cli.h"
 
-#include <algorithm>
 #include <ostream>
 
 #include "bank/presets.h"
+#include "cli/commands.h"
 #include "toolkit/codec.h"
 
 namespace xiti::cli {
 namespace {
-
-std::vector<Command>& Commands() {
-  static std::vector<Command>* commands = new std::vector<Command>;
-  return *commands;
-}
 
 // The window's settings as options: option -> field.
 struct SettingOption {
@@ -32,13 +27,6 @@ constexpr SettingOption kSettings[] = {
      "questions per sheet (default: all lines of the loaded bank)"},
 };
 
-const Command* FindCommand(const std::string& name) {
-  for (const Command& c : Commands()) {
-    if (c.name == name) return &c;
-  }
-  return nullptr;
-}
-
 void PrintHelp(std::ostream& out) {
   out << "xiti " << XITI_VERSION
       << " - shuffled multiple-choice exercise sheets, marked automatically.\n\n"
@@ -46,12 +34,8 @@ void PrintHelp(std::ostream& out) {
          "  xiti                      open the window\n"
          "  xiti [options] COMMAND [arguments]\n\n"
          "Commands:\n";
-  std::vector<const Command*> sorted;
-  for (const Command& c : Commands()) sorted.push_back(&c);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Command* a, const Command* b) { return a->name < b->name; });
-  for (const Command* c : sorted) {
-    out << "  xiti " << c->synopsis << "\n      " << c->description << "\n";
+  for (const Command& c : CommandTable()) {
+    out << "  xiti " << c.synopsis << "\n      " << c.description << "\n";
   }
   out << "\nSettings (the window's fields; texts in UTF-8):\n";
   for (const SettingOption& s : kSettings) {
@@ -66,11 +50,101 @@ void PrintHelp(std::ostream& out) {
          "2 bad usage.\n";
 }
 
-bool IsSetting(const std::string& name) {
+// Options that every command takes.
+std::optional<OptionArity> GlobalOptionArity(std::string_view name) {
   for (const SettingOption& s : kSettings) {
-    if (name == s.option) return true;
+    if (name == s.option) return OptionArity::kValue;
   }
-  return name == "--preset" || name == "--clock";
+  if (name == "--preset" || name == "--clock") return OptionArity::kValue;
+  if (name == "--help" || name == "-h" || name == "--version") return OptionArity::kFlag;
+  return std::nullopt;
+}
+
+std::optional<OptionArity> CommandOptionArity(const Command* command, std::string_view name) {
+  if (command) {
+    for (const CommandOption& o : command->options) {
+      if (o.name == name) return o.arity;
+    }
+  }
+  return std::nullopt;
+}
+
+// The arguments taken apart: options (global ones anywhere, the command's own
+// after its name), the command and its positional arguments.
+struct ParsedArguments {
+  const Command* command = nullptr;
+  std::map<std::string, std::string> options;
+  std::vector<std::string> positional;  // after the command name
+  std::string unknown_command;          // the first word, when it names no command
+};
+
+// Parses args; gives an error message for bad usage. Before the command name
+// only the global options are known, so an option is never guessed at: each
+// is looked up in the global options and, after the name, in the command's.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
+                                          ParsedArguments& parsed) {
+  bool only_positional = false;
+  bool command_seen = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!only_positional && a == "--") {
+      only_positional = true;
+      continue;
+    }
+    if (!only_positional && a.size() > 1 && a[0] == '-') {
+      std::string name = a;
+      std::optional<std::string> value;
+      if (const size_t eq = a.find('='); eq != std::string::npos) {
+        name = a.substr(0, eq);
+        value = a.substr(eq + 1);
+      }
+      std::optional<OptionArity> arity = GlobalOptionArity(name);
+      if (!arity) arity = CommandOptionArity(parsed.command, name);
+      if (!arity) return "unknown option '" + name + "'";
+      if (*arity == OptionArity::kValue && !value) {
+        if (i + 1 >= args.size()) return "option '" + name + "' needs a value";
+        value = args[++i];
+      }
+      if (*arity == OptionArity::kFlag && value) return "option '" + name + "' takes no value";
+      parsed.options[name] = value.value_or("");
+      continue;
+    }
+    if (!command_seen) {
+      command_seen = true;
+      parsed.command = FindCommand(a);
+      if (!parsed.command) parsed.unknown_command = a;
+      continue;
+    }
+    parsed.positional.push_back(a);
+  }
+  return std::nullopt;
+}
+
+// Puts the settings given as options into the fields and fixes the clock.
+// Gives an error message for a bad value.
+std::optional<std::string> ApplySettings(const std::map<std::string, std::string>& options,
+                                         HeadlessFields& fields, HeadlessDesktop& desktop) {
+  if (auto preset = options.find("--preset"); preset != options.end()) {
+    const std::string& v = preset->second;
+    if (v != "1" && v != "2" && v != "3") return "--preset takes 1, 2 or 3";
+    ApplyStylePreset(fields, v[0] - '0');
+  }
+  for (const SettingOption& s : kSettings) {
+    if (auto it = options.find(s.option); it != options.end()) {
+      auto gbk = Utf8ToGbkExact(it->second);
+      if (!gbk) return std::string(s.option) + " holds characters that GBK cannot hold";
+      fields.SetFieldText(s.field, *gbk);
+    }
+  }
+  if (auto clock = options.find("--clock"); clock != options.end()) {
+    const std::string& v = clock->second;
+    if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(v) > 0xFFFFFFFFull) {
+      return "--clock takes a number of milliseconds (0 to 4294967295)";
+    }
+    desktop.FixClock(static_cast<uint32_t>(std::stoull(v)));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -83,11 +157,6 @@ int Invocation::Usage(const std::string& message) const {
 int Invocation::Fail(const std::string& message) const {
   *err << "xiti: " << message << "\n";
   return kExitFailed;
-}
-
-bool RegisterCommand(Command command) {
-  Commands().push_back(std::move(command));
-  return true;
 }
 
 void PrintGbk(std::ostream& out, std::string_view gbk) { out << GbkToUtf8(gbk); }
@@ -116,109 +185,36 @@ std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err
 }
 
 std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return std::nullopt;
-
-  std::map<std::string, std::string> options;
-  std::vector<std::string> positional;
-  bool only_positional = false;
-  // First pass: find the command, so that its own options are known.
-  const Command* command = nullptr;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") break;
-    if (a.rfind("-", 0) == 0 && a.size() > 1) {
-      if (a.find('=') == std::string::npos && a != "--help" && a != "-h" && a != "--version") {
-        ++i;  // skip its value
-      }
-      continue;
-    }
-    command = FindCommand(a);
-    break;
-  }
-  auto takes_value = [&](const std::string& name) -> std::optional<bool> {
-    if (IsSetting(name)) return true;
-    if (name == "--help" || name == "-h" || name == "--version") return false;
-    if (command) {
-      auto it = command->options.find(name);
-      if (it != command->options.end()) return it->second;
-    }
-    return std::nullopt;
-  };
-
   Invocation inv;
   inv.out = &out;
   inv.err = &err;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!only_positional && a == "--") {
-      only_positional = true;
-      continue;
-    }
-    if (!only_positional && a.size() > 1 && a[0] == '-') {
-      std::string name = a;
-      std::optional<std::string> value;
-      const size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        name = a.substr(0, eq);
-        value = a.substr(eq + 1);
-      }
-      const auto needs = takes_value(name);
-      if (!needs) return inv.Usage("unknown option '" + name + "'");
-      if (*needs && !value) {
-        if (i + 1 >= args.size()) return inv.Usage("option '" + name + "' needs a value");
-        value = args[++i];
-      }
-      if (!*needs && value) return inv.Usage("option '" + name + "' takes no value");
-      options[name] = value.value_or("");
-      continue;
-    }
-    positional.push_back(a);
-  }
 
-  if (options.count("--help") || options.count("-h")) {
+  ParsedArguments parsed;
+  if (auto problem = ParseArguments(args, parsed)) return inv.Usage(*problem);
+  if (parsed.options.count("--help") || parsed.options.count("-h")) {
     PrintHelp(out);
     return kExitOk;
   }
-  if (options.count("--version")) {
+  if (parsed.options.count("--version")) {
     out << "xiti " << XITI_VERSION << "\n";
     return kExitOk;
   }
-  if (positional.empty()) return inv.Usage("no command given");
-  if (!command || command->name != positional.front()) {
-    return inv.Usage("unknown command '" + positional.front() + "'");
+  if (!parsed.command) {
+    if (parsed.unknown_command.empty()) return inv.Usage("no command given");
+    return inv.Usage("unknown command '" + parsed.unknown_command + "'");
   }
-  positional.erase(positional.begin());
 
   HeadlessFields fields;
   HeadlessDesktop desktop(out);
-  if (auto preset = options.find("--preset"); preset != options.end()) {
-    const std::string& v = preset->second;
-    if (v != "1" && v != "2" && v != "3") return inv.Usage("--preset takes 1, 2 or 3");
-    ApplyStylePreset(fields, v[0] - '0');
-  }
-  for (const SettingOption& s : kSettings) {
-    if (auto it = options.find(s.option); it != options.end()) {
-      auto gbk = Utf8ToGbkExact(it->second);
-      if (!gbk) {
-        return inv.Usage(std::string(s.option) + " holds characters that GBK cannot hold");
-      }
-      fields.SetFieldText(s.field, *gbk);
-    }
-  }
-  if (auto clock = options.find("--clock"); clock != options.end()) {
-    const std::string& v = clock->second;
-    if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoull(v) > 0xFFFFFFFFull) {
-      return inv.Usage("--clock takes a number of milliseconds (0 to 4294967295)");
-    }
-    desktop.FixClock(static_cast<uint32_t>(std::stoull(v)));
-  }
-  inv.arguments = std::move(positional);
-  inv.options = std::move(options);
+  if (auto problem = ApplySettings(parsed.options, fields, desktop)) return inv.Usage(*problem);
+
+  inv.arguments = std::move(parsed.positional);
+  inv.options = std::move(parsed.options);
   inv.fields = &fields;
   inv.desktop = &desktop;
-  const int status = command->run(inv);
+  const int status = parsed.command->run(inv);
   out.flush();
   return status;
 }

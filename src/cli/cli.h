@@ -1,11 +1,10 @@
 // The command-line front end: `xiti [options] COMMAND [arguments]`.
 //
-// Each command lives in its own cmd_*.cpp file and registers itself with
-// XITI_REGISTER_COMMAND. The options of the window's settings are parsed
-// here once for every command. Runs on the main thread only.
+// A run goes in three steps: the arguments are parsed against the table of
+// commands (commands.h), the window's settings given as options are put into
+// the headless fields, and the command runs. Runs on the main thread only.
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -43,18 +42,6 @@ struct Invocation {
   int Fail(const std::string& message) const;
 };
 
-struct Command {
-  std::string name;
-  std::string synopsis;     // "mark [--bank FILE] SHEET..."
-  std::string description;  // one line
-  // Command-specific options: name (with "--") -> takes a value.
-  std::map<std::string, bool> options;
-  std::function<int(Invocation&)> run;
-};
-
-// Adds a command to the table (from a static initialiser).
-bool RegisterCommand(Command command);
-
 // Parses the arguments and runs the command. Gives the exit status, or
 // nullopt when no command was given (the caller then opens the window).
 std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
@@ -70,8 +57,3 @@ void PrintField(std::ostream& out, Fields& fields, std::string_view name);
 std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err);
 
 }  // namespace xiti::cli
-
-#define XITI_CONCAT_INNER(a, b) a##b
-#define XITI_CONCAT(a, b) XITI_CONCAT_INNER(a, b)
-#define XITI_REGISTER_COMMAND(...) \
-  static const bool XITI_CONCAT(xiti_command_, __LINE__) = ::xiti::cli::RegisterCommand(__VA_ARGS__)

@@ -9,7 +9,6 @@
 #include "toolkit/codec.h"
 
 namespace xiti::cli {
-namespace {
 
 int RunBank(Invocation& inv) {
   if (!inv.arguments.empty()) return inv.Usage("bank takes no arguments (use --bank FILE)");
@@ -44,28 +43,5 @@ int RunFormats(Invocation& inv) {
   PrintField(*inv.out, *inv.fields, field::样本编辑框);
   return kExitOk;
 }
-
-}  // namespace
-
-XITI_REGISTER_COMMAND(Command{
-    "bank",
-    "bank [--bank FILE] [--encoding gbk|utf-8|auto]",
-    "import and check a bank (the built-in one without --bank); exit 1 when it is invalid\n"
-    "      or FILE is missing, unreadable or empty (never replaced by the built-in bank)",
-    {{"--bank", true}, {"--encoding", true}},
-    RunBank});
-
-XITI_REGISTER_COMMAND(Command{
-    "sample",
-    "sample",
-    "show how a bank line must be laid out under the settings, with a shuffled example",
-    {},
-    RunSample});
-
-XITI_REGISTER_COMMAND(Command{"formats",
-                              "formats",
-                              "show the answer layout that marking recognises under the settings",
-                              {},
-                              RunFormats});
 
 }  // namespace xiti::cli

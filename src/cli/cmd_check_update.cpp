@@ -17,9 +17,8 @@
 #include "update/update.h"
 
 namespace xiti::cli {
-namespace {
 
-int CheckUpdate(Invocation& inv) {
+int RunCheckUpdate(Invocation& inv) {
   if (!inv.arguments.empty()) return inv.Usage("check-update takes no arguments");
   UpdateSettings settings = DefaultUpdateSettings();
   if (auto url = inv.Option("--url")) {
@@ -40,7 +39,7 @@ int CheckUpdate(Invocation& inv) {
     if (!S_ISDIR(st.st_mode)) return inv.Fail("'" + *dir + "' is not a folder");
     const auto gbk = GbkPathArgument(folder, *inv.err);
     if (!gbk) return kExitFailed;
-    inv.desktop->SetSpecialFolder(3, gbk->back() == '/' ? *gbk : *gbk + "/");
+    inv.desktop->SetSpecialFolder(Folder::kDesktop, gbk->back() == '/' ? *gbk : *gbk + "/");
   }
 
   if (!BeginUpdateClick()) return inv.Fail("an update is already running");
@@ -65,12 +64,4 @@ int CheckUpdate(Invocation& inv) {
   }
 }
 
-XITI_REGISTER_COMMAND(Command{
-    "check-update",
-    "check-update [--url URL] [--download DIR]",
-    "read the release page; download a newer package into DIR (default: the desktop folder)",
-    {{"--url", true}, {"--download", true}},
-    CheckUpdate});
-
-}  // namespace
 }  // namespace xiti::cli

@@ -93,21 +93,10 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   return kExitOk;
 }
 
-XITI_REGISTER_COMMAND(Command{
-    "remove-dups",
-    "remove-dups [-o OUTPUT] FILE",
-    "one copy of every distinct non-empty line of FILE (lines end with CR LF), sorted by "
-    "bytes; written to a new file in the temp folder, or to OUTPUT, which must not exist",
-    {{"-o", true}},
-    [](Invocation& inv) { return RunTool(inv, DuplicateMode::kRemove); }});
-
-XITI_REGISTER_COMMAND(Command{
-    "extract-dups",
-    "extract-dups [-o OUTPUT] FILE",
-    "every copy of each non-empty line found more than once in FILE, sorted by bytes; "
-    "written to a new file in the temp folder, or to OUTPUT, which must not exist",
-    {{"-o", true}},
-    [](Invocation& inv) { return RunTool(inv, DuplicateMode::kExtract); }});
-
 }  // namespace
+
+int RunRemoveDups(Invocation& inv) { return RunTool(inv, DuplicateMode::kRemove); }
+
+int RunExtractDups(Invocation& inv) { return RunTool(inv, DuplicateMode::kExtract); }
+
 }  // namespace xiti::cli

@@ -22,11 +22,9 @@ namespace {
 bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
   for (int32_t n = 1; n <= count; ++n) {
     const Text path = Concat(folder, SheetFileName(n));
-    const FileHandle handle = OpenDiskFile(path, 1, 1);
-    const ByteBuffer gbk = ReadAllBytes(handle);
-    CloseFile(handle);
-    const std::optional<std::string> utf8 = FromGbk(gbk, Encoding::kUtf8);
-    if (handle == 0 || !utf8 || !ReplaceFileContents(path, {kUtf8Bom, *utf8})) {
+    const std::optional<ByteBuffer> gbk = ReadDiskBytes(path);
+    const std::optional<std::string> utf8 = gbk ? FromGbk(*gbk, Encoding::kUtf8) : std::nullopt;
+    if (!utf8 || !ReplaceFileContents(path, {kUtf8Bom, *utf8})) {
       *inv.err << "xiti: the sheet ";
       PrintGbk(*inv.err, path);
       *inv.err << " could not be written in UTF-8; it stays in GBK\n";
@@ -35,6 +33,8 @@ bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
   }
   return true;
 }
+
+}  // namespace
 
 int RunGenerate(Invocation& inv) {
   if (!inv.arguments.empty()) return inv.Usage("generate takes no arguments (see --out)");
@@ -90,17 +90,5 @@ int RunGenerate(Invocation& inv) {
   }
   return kExitOk;
 }
-
-}  // namespace
-
-XITI_REGISTER_COMMAND(Command{
-    "generate",
-    "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
-    "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
-    "      current folder, printing each sheet's path; every question of the bank unless\n"
-    "      --questions is given. --encoding: how FILE is read (default gbk; auto takes a\n"
-    "      UTF-8 file as UTF-8); the sheets are GBK unless it is utf-8",
-    {{"--bank", true}, {"--encoding", true}, {"--out", true}},
-    RunGenerate});
 
 }  // namespace xiti::cli

@@ -145,17 +145,13 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     outcome.result = MarkSheetFile(fields, bank, settings, *sheet.path);
     if (outcome.result->outcome == MarkOutcome::kUnrecognisedQuestion ||
         outcome.result->outcome == MarkOutcome::kUnrecognisedAnswer) {
-      const FileHandle handle = OpenDiskFile(*sheet.path, 1, 1);
-      outcome.looks_utf8 =
-          EncodingOf(ReadAllText(handle), EncodingChoice::kAuto) == Encoding::kUtf8;
-      CloseFile(handle);
+      outcome.looks_utf8 = EncodingOf(ReadDiskText(*sheet.path).value_or(Text()),
+                                      EncodingChoice::kAuto) == Encoding::kUtf8;
     }
     return outcome;
   }
   // Read as MarkSheetFile reads it, then brought into GBK.
-  const FileHandle handle = OpenDiskFile(*sheet.path, 1, 1);
-  const Text stored = ReadAllText(handle);
-  CloseFile(handle);
+  const Text stored = ReadDiskText(*sheet.path).value_or(Text());
   GbkText text = ToGbk(stored, choice);
   if (!text.well_formed) {
     outcome.problem = "it is not UTF-8 text (see --encoding gbk or auto)";
@@ -337,6 +333,8 @@ bool WriteCsv(const Invocation& inv, const OutputFile& file, const std::string& 
   return true;
 }
 
+}  // namespace
+
 int RunMark(Invocation& inv) {
   const std::optional<EncodingChoice> encoding = EncodingOption(inv);
   if (!encoding) return kExitUsage;
@@ -390,21 +388,5 @@ int RunMark(Invocation& inv) {
   if (items) written &= WriteCsv(inv, *items, ItemStatsCsv(outcomes));
   return all_marked && written ? kExitOk : kExitFailed;
 }
-
-}  // namespace
-
-XITI_REGISTER_COMMAND(Command{
-    "mark",
-    "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
-    "       SHEET|FOLDER...",
-    "mark answered sheets against the built-in bank or FILE: the report goes in front of\n"
-    "      each sheet, which is renamed \"已批阅\" + its name. A FOLDER means its .txt sheets\n"
-    "      not marked yet, in name order. --summary writes a row per sheet (score, wrong\n"
-    "      questions), --item-stats how often each question was asked and missed; both\n"
-    "      are CSV files for a spreadsheet. --encoding: how the bank and the sheets are\n"
-    "      read (default gbk; auto takes UTF-8 files as UTF-8); a UTF-8 sheet keeps UTF-8.\n"
-    "      Exit 1 when a sheet is missing, not recognised or cannot be written",
-    {{"--bank", true}, {"--encoding", true}, {"--summary", true}, {"--item-stats", true}},
-    RunMark});
 
 }  // namespace xiti::cli

@@ -14,9 +14,9 @@ void HeadlessDesktop::FixClock(uint32_t ms) {
   fixed_clock_.emplace(ms);
 }
 
-void HeadlessDesktop::SetSpecialFolder(int number, Text folder) {
+void HeadlessDesktop::SetSpecialFolder(Folder folder, Text path) {
   std::lock_guard<std::mutex> lock(mu_);
-  folders_[number] = std::move(folder);
+  folders_[folder] = std::move(path);
 }
 
 std::optional<Text> HeadlessDesktop::ChooseFile(const Text&) {
@@ -46,10 +46,10 @@ Clock& HeadlessDesktop::GetClock() {
   return SystemClock::Instance();
 }
 
-Text HeadlessDesktop::SpecialFolder(int number) {
+Text HeadlessDesktop::SpecialFolder(Folder folder) {
   std::lock_guard<std::mutex> lock(mu_);
-  auto it = folders_.find(number);
-  return it == folders_.end() ? Desktop::SpecialFolder(number) : it->second;
+  auto it = folders_.find(folder);
+  return it == folders_.end() ? Desktop::SpecialFolder(folder) : it->second;
 }
 
 }  // namespace xiti

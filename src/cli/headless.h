@@ -32,20 +32,20 @@ class HeadlessDesktop : public Desktop {
   void QueueChoice(Text path);
   // A fixed clock (--clock) instead of the system's.
   void FixClock(uint32_t ms);
-  void SetSpecialFolder(int number, Text folder);
+  void SetSpecialFolder(Folder folder, Text path);
 
   std::optional<Text> ChooseFile(const Text& prompt) override;
   int ShowMessage(const Text& text, int style, const Text& title) override;
   void ShellOpen(const Text& path) override;
   Clock& GetClock() override;
-  Text SpecialFolder(int number) override;
+  Text SpecialFolder(Folder folder) override;
 
  private:
   std::mutex mu_;
   std::ostream& out_;
   std::deque<Text> choices_;
   std::optional<FixedClock> fixed_clock_;
-  std::map<int, Text> folders_;
+  std::map<Folder, Text> folders_;
 };
 
 }  // namespace xiti

@@ -36,7 +36,7 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
   if (output) {
     file.emplace(*output);
   } else {
-    file.emplace(desktop.GetClock(), desktop.SpecialFolder(11));
+    file.emplace(desktop.GetClock(), desktop.SpecialFolder(Folder::kTemp));
   }
   if (lines.empty()) {
     // A named output still receives the (empty) result.

@@ -105,7 +105,7 @@ TEST_F(DuplicateToolsTest, StatusesAndResultFiles) {
     StatusFields fields;
     testing::FakeDesktop desktop(0x1234);
     const Text out = NewOutFolder();
-    desktop.SetSpecialFolder(11, out);
+    desktop.SetSpecialFolder(Folder::kTemp, out);
     desktop.QueueChoice(GbkPath("input.txt"));
     if (c.mode == R) {
       RemoveDuplicateLines(fields, desktop);
@@ -133,7 +133,7 @@ TEST_F(DuplicateToolsTest, CancelledDialogEndsAfterTheTotal) {
   StatusFields fields;
   testing::FakeDesktop desktop;
   const Text out = NewOutFolder();
-  desktop.SetSpecialFolder(11, out);
+  desktop.SetSpecialFolder(Folder::kTemp, out);
   desktop.QueueChoice(std::nullopt);
   ExtractDuplicateLines(fields, desktop);
   EXPECT_EQ(fields.statuses, std::vector<std::string>{"总数:0"});
@@ -148,7 +148,7 @@ TEST_F(DuplicateToolsTest, LongLinesComeOutWhole) {
   StatusFields fields;
   testing::FakeDesktop desktop;
   const Text out = NewOutFolder();
-  desktop.SetSpecialFolder(11, out);
+  desktop.SetSpecialFolder(Folder::kTemp, out);
   desktop.QueueChoice(GbkPath("long.txt"));
   RemoveDuplicateLines(fields, desktop);
   EXPECT_EQ(fields.statuses, (std::vector<std::string>{"总数:3", "结果数:2"}));
@@ -164,7 +164,7 @@ TEST_F(DuplicateToolsTest, TakenResultNamesAreLeftAlone) {
     StatusFields fields;
     testing::FakeDesktop desktop(0x40);
     const Text out = NewOutFolder();
-    desktop.SetSpecialFolder(11, out);
+    desktop.SetSpecialFolder(Folder::kTemp, out);
     const Text taken = testing::NextTempFileName(desktop.GetClock(), out) + ".txt";
     if (as_link) {
       ASSERT_EQ(symlink(Path("victim.txt").c_str(), U(taken).c_str()), 0);
@@ -214,7 +214,7 @@ TEST_F(DuplicateToolsTest, AFileTooLargeForTheMemoryEndsTheRunCleanly) {
   StatusFields fields;
   testing::FakeDesktop desktop;
   const Text out = NewOutFolder();
-  desktop.SetSpecialFolder(11, out);
+  desktop.SetSpecialFolder(Folder::kTemp, out);
   desktop.QueueChoice(GbkPath("many.txt"));
   // Room for the text and its views, not for sorting them.
   long pages = 0;

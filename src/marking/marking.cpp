@@ -156,7 +156,7 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
   // The sheet as stored now, every byte of it: what follows a zero byte or
   // 0x1A is carried over too. Opened for writing as well, so that a sheet
   // that may not be written is left alone.
-  const FileHandle handle = OpenDiskFile(sheet.path, 3, 1);
+  const FileHandle handle = OpenDiskFile(sheet.path, OpenMode::kReadWrite, Share::kReadWrite);
   if (handle == 0) {
     result.outcome = MarkOutcome::kNotReopened;
     return result;
@@ -182,9 +182,7 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                          const Text& path) {
   // Read as the open-file dialog reads: for reading only, as text.
-  const FileHandle handle = OpenDiskFile(path, 1, 1);
-  AnsweredSheet sheet = SheetFromText(ReadAllText(handle));
-  CloseFile(handle);
+  AnsweredSheet sheet = SheetFromText(ReadDiskText(path).value_or(Text()));
   sheet.chosen = true;
   sheet.path = path;
   return MarkSheet(fields, bank, settings, std::move(sheet));

@@ -25,11 +25,11 @@ Text NormaliseQuestionLine(std::string_view line, std::string_view separator, st
                            std::string_view right) {
   Text h = ToHalfWidth(line);
   // Only the first colon; without one the replacement finds nothing.
-  h = ReplaceSubtext(h, ":", separator, FindText(h, ":"), 1, false);
+  h = ReplaceSubtext(h, ":", separator, FindText(h, ":"), 1, Case::kIgnore);
   // Doubling from the last occurrence on leaves the earlier ones single. An
   // absent wrapper gives -1, which scans the whole line.
-  h = ReplaceSubtext(h, left, Concat(left, left), FindTextReverse(h, left), -1, false);
-  h = ReplaceSubtext(h, right, Concat(right, right), FindTextReverse(h, right), -1, false);
+  h = ReplaceSubtext(h, left, Concat(left, left), FindTextReverse(h, left), -1, Case::kIgnore);
+  h = ReplaceSubtext(h, right, Concat(right, right), FindTextReverse(h, right), -1, Case::kIgnore);
   return h;
 }
 

@@ -37,8 +37,8 @@ class Desktop {
 
   virtual Clock& GetClock() = 0;
 
-  // 3: desktop folder, 11: temp folder; ends with "/", empty when unknown.
-  virtual Text SpecialFolder(int number) { return SpecialFolderPath(number); }
+  // The folder's path, ending with "/"; empty when unknown.
+  virtual Text SpecialFolder(Folder folder) { return SpecialFolderPath(folder); }
 };
 
 }  // namespace xiti

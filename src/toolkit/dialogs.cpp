@@ -36,10 +36,8 @@ ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt) {
   if (slash != Text::npos) {
     ChangeDirectory(slash == 0 ? Text("/") : result.path.substr(0, slash));
   }
-  const FileHandle handle = OpenDiskFile(result.path, 1, 1);
-  result.content = ReadAllText(handle);
+  result.content = ReadDiskText(result.path).value_or(Text());
   SetLastOpenedPath(result.path);
-  CloseFile(handle);
   return result;
 }
 

@@ -31,13 +31,16 @@ struct Entry {
   // Share bookkeeping of a disk file.
   bool can_read = false;
   bool can_write = false;
-  int share = 1;
+  Share share = Share::kReadWrite;
   dev_t dev = 0;
   ino_t ino = 0;
 };
 
-bool ShareAllowsRead(int share) { return share == 1 || share == 3; }
-bool ShareAllowsWrite(int share) { return share == 1 || share == 2; }
+bool ShareAllowsRead(Share share) { return share == Share::kReadWrite || share == Share::kRead; }
+bool ShareAllowsWrite(Share share) { return share == Share::kReadWrite || share == Share::kWrite; }
+bool ValidShare(Share share) {
+  return static_cast<int>(share) >= 1 && static_cast<int>(share) <= 4;
+}
 
 class FileTable {
  public:
@@ -260,8 +263,9 @@ std::optional<Text> NameFromNative(std::string_view native_name) {
   return Utf8ToGbkExact(native_name);
 }
 
-FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
-  if (name.empty() || mode < 1 || mode > 6 || share < 1 || share > 4) return 0;
+FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) {
+  const int mode = static_cast<int>(open_mode);
+  if (name.empty() || mode < 1 || mode > 6 || !ValidShare(share)) return 0;
   const auto native = NativeName(name);
   if (!native) return 0;
   static constexpr int kFlags[] = {
@@ -280,8 +284,9 @@ FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
   auto e = std::make_shared<Entry>();
   e->kind = Kind::kDisk;
   e->fd = fd;
-  e->can_read = mode == 1 || mode == 3 || mode == 6;
-  e->can_write = mode != 1;
+  e->can_read = open_mode == OpenMode::kRead || open_mode == OpenMode::kReadWrite ||
+                open_mode == OpenMode::kReadWriteCreate;
+  e->can_write = open_mode != OpenMode::kRead;
   e->share = share;
   e->dev = st.st_dev;
   e->ino = st.st_ino;
@@ -293,7 +298,7 @@ FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
     close(fd);
     return 0;
   }
-  if (mode == 4 && ftruncate(fd, 0) != 0) {
+  if (open_mode == OpenMode::kWriteTruncate && ftruncate(fd, 0) != 0) {
     e->closed = true;
     close(fd);
     e->fd = -1;
@@ -304,8 +309,8 @@ FileHandle OpenDiskFile(std::string_view name, int mode, int share) {
   return h;
 }
 
-FileHandle CreateNewDiskFile(std::string_view name, int share) {
-  if (name.empty() || share < 1 || share > 4) return 0;
+FileHandle CreateNewDiskFile(std::string_view name, Share share) {
+  if (name.empty() || !ValidShare(share)) return 0;
   const auto native = NativeName(name);
   if (!native) return 0;
   // O_EXCL with O_CREAT fails on any existing name, a link included.
@@ -440,8 +445,24 @@ bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts
   return WriteHandle(handle, parts, false);
 }
 
+std::optional<Text> ReadDiskText(std::string_view name) {
+  const FileHandle h = OpenDiskFile(name, OpenMode::kRead, Share::kReadWrite);
+  if (h == 0) return std::nullopt;
+  Text text = ReadAllText(h);
+  CloseFile(h);
+  return text;
+}
+
+std::optional<ByteBuffer> ReadDiskBytes(std::string_view name) {
+  const FileHandle h = OpenDiskFile(name, OpenMode::kRead, Share::kReadWrite);
+  if (h == 0) return std::nullopt;
+  ByteBuffer bytes = ReadAllBytes(h);
+  CloseFile(h);
+  return bytes;
+}
+
 bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_view> parts) {
-  const FileHandle h = OpenDiskFile(name, 4, 4);
+  const FileHandle h = OpenDiskFile(name, OpenMode::kWriteTruncate, Share::kNone);
   if (h == 0) return false;
   const bool ok = WriteBytes(h, parts);
   CloseFile(h);
@@ -555,7 +576,7 @@ bool RenameFile(std::string_view old_name, std::string_view new_name) {
   return true;
 }
 
-Text TempFileName(Clock& clock) { return TempFileName(clock, SpecialFolderPath(11)); }
+Text TempFileName(Clock& clock) { return TempFileName(clock, SpecialFolderPath(Folder::kTemp)); }
 
 Text TempFileName(Clock& clock, std::string_view folder) {
   const Text base = WithSlash(Text(folder));
@@ -569,13 +590,13 @@ Text TempFileName(Clock& clock, std::string_view folder) {
   }
 }
 
-Text SpecialFolderPath(int number) {
+Text SpecialFolderPath(Folder folder) {
   std::string native;
-  if (number == 3) {
+  if (folder == Folder::kDesktop) {
     const char* home = getenv("HOME");
     if (!home || !*home) return Text();
     native = XdgDesktopFolder(home);
-  } else if (number == 11) {
+  } else if (folder == Folder::kTemp) {
     const char* tmp = getenv("TMPDIR");
     native = (tmp && *tmp) ? tmp : "/tmp";
   } else {

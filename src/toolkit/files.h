@@ -30,18 +30,34 @@ using FileHandle = uint32_t;
 // refused (an empty result), never wrapped around.
 inline constexpr int64_t kMaxFileBytes = 0x7FFFFFFF;
 
-// Open modes: 1 read, 2 write, 3 read+write (existing files only);
-// 4 write and truncate, 5 write, 6 read+write (created when missing).
-// Share modes: what other opens of the same file may do meanwhile:
-// 1 read and write, 2 write only, 3 read only, 4 nothing.
+// How a file is opened. The values are the mode numbers the file table has
+// always used, so a number read back from a log or a test maps one to one.
+enum class OpenMode : int {
+  kRead = 1,             // existing files only
+  kWrite = 2,            // existing files only
+  kReadWrite = 3,        // existing files only
+  kWriteTruncate = 4,    // created when missing, emptied when present
+  kWriteCreate = 5,      // created when missing
+  kReadWriteCreate = 6,  // created when missing
+};
+
+// What other opens of the same file may do while this one is open.
+enum class Share : int {
+  kReadWrite = 1,
+  kWrite = 2,
+  kRead = 3,
+  kNone = 4,
+};
+
 // Gives 0 for an empty name, a bad mode or share, a folder, a refusal of the
 // system or a share conflict. A truncating open truncates only after the
 // share check has passed.
-FileHandle OpenDiskFile(std::string_view name, int mode = 3, int share = 1);
+FileHandle OpenDiskFile(std::string_view name, OpenMode mode = OpenMode::kReadWrite,
+                        Share share = Share::kReadWrite);
 // Creates name, which must not exist (not even as a symbolic link, which is
-// never followed), open for writing at position 0 with the given share mode
-// (1..4). Gives 0 when it exists, the share is bad or the system refuses.
-FileHandle CreateNewDiskFile(std::string_view name, int share = 4);
+// never followed), open for writing at position 0 with the given share mode.
+// Gives 0 when it exists, the share is bad or the system refuses.
+FileHandle CreateNewDiskFile(std::string_view name, Share share = Share::kNone);
 // A new empty in-memory file.
 FileHandle OpenMemoryFile();
 // Closes and retires the handle; an invalid handle does nothing.
@@ -54,6 +70,12 @@ bool SeekToStart(FileHandle handle);
 Text ReadAllText(FileHandle handle);
 // Every byte from the current position to the end, without the stop rule.
 ByteBuffer ReadAllBytes(FileHandle handle);
+
+// Opens name for reading (others may read and write meanwhile), reads it
+// whole and closes it: as text with the stop rule of ReadAllText, or every
+// byte. nullopt when the file cannot be opened.
+std::optional<Text> ReadDiskText(std::string_view name);
+std::optional<ByteBuffer> ReadDiskBytes(std::string_view name);
 
 // Each non-empty piece is written at the current position in order (WriteLine
 // adds CR LF after each non-empty piece). On a failed write the position goes
@@ -91,9 +113,15 @@ bool RenameFile(std::string_view old_name, std::string_view new_name);
 Text TempFileName(Clock& clock);
 Text TempFileName(Clock& clock, std::string_view folder);
 
-// 3: the user's desktop folder; 11: the temp folder. The path ends with "/";
-// empty when the folder cannot be had.
-Text SpecialFolderPath(int number);
+// The special folders in use; the values are the folder numbers of the
+// desktop's own numbering.
+enum class Folder : int {
+  kDesktop = 3,
+  kTemp = 11,
+};
+
+// The folder's path, ending with "/"; empty when the folder cannot be had.
+Text SpecialFolderPath(Folder folder);
 
 // The part of a path after its last "/".
 Text FileNamePart(std::string_view path);

@@ -40,7 +40,7 @@ TEST_F(FilesTest, ReadStopsAtZeroAnd1A) {
   };
   for (const auto& c : cases) {
     WriteFile(Path("f.txt"), c.bytes);
-    const FileHandle h = OpenDiskFile("f.txt", 1);
+    const FileHandle h = OpenDiskFile("f.txt", OpenMode::kRead);
     ASSERT_NE(h, 0u) << c.name;
     EXPECT_EQ(ReadAllText(h), c.want) << c.name;
     EXPECT_EQ(ReadAllText(h), "") << c.name << ": second read stops at once";
@@ -55,11 +55,11 @@ TEST_F(FilesTest, InvalidHandlesAndArguments) {
   EXPECT_FALSE(SeekToStart(0));
   WriteFile(Path("a.txt"), "x");
   EXPECT_EQ(OpenDiskFile(""), 0u);
-  EXPECT_EQ(OpenDiskFile("a.txt", 0), 0u);
-  EXPECT_EQ(OpenDiskFile("a.txt", 7), 0u);
-  EXPECT_EQ(OpenDiskFile("a.txt", 3, 5), 0u);
-  EXPECT_EQ(OpenDiskFile("missing.txt", 3), 0u);
-  EXPECT_EQ(OpenDiskFile(".", 1), 0u) << "a folder is no file";
+  EXPECT_EQ(OpenDiskFile("a.txt", static_cast<OpenMode>(0)), 0u);
+  EXPECT_EQ(OpenDiskFile("a.txt", static_cast<OpenMode>(7)), 0u);
+  EXPECT_EQ(OpenDiskFile("a.txt", OpenMode::kReadWrite, static_cast<Share>(5)), 0u);
+  EXPECT_EQ(OpenDiskFile("missing.txt", OpenMode::kReadWrite), 0u);
+  EXPECT_EQ(OpenDiskFile(".", OpenMode::kRead), 0u) << "a folder is no file";
   const FileHandle h = OpenDiskFile("a.txt");
   ASSERT_NE(h, 0u);
   CloseFile(h);
@@ -70,47 +70,49 @@ TEST_F(FilesTest, InvalidHandlesAndArguments) {
 }
 
 TEST_F(FilesTest, OpenModes) {
-  const FileHandle created = OpenDiskFile("new.txt", 4);
+  const FileHandle created = OpenDiskFile("new.txt", OpenMode::kWriteTruncate);
   ASSERT_NE(created, 0u);
   EXPECT_TRUE(WriteText(created, {"hello"}));
   CloseFile(created);
   EXPECT_EQ(ReadFile(Path("new.txt")), "hello");
 
-  const FileHandle keep = OpenDiskFile("new.txt", 5);
+  const FileHandle keep = OpenDiskFile("new.txt", OpenMode::kWriteCreate);
   ASSERT_NE(keep, 0u);
   EXPECT_TRUE(WriteText(keep, {"J"}));
   CloseFile(keep);
-  EXPECT_EQ(ReadFile(Path("new.txt")), "Jello") << "mode 5 keeps the content";
+  EXPECT_EQ(ReadFile(Path("new.txt")), "Jello") << "kWriteCreate keeps the content";
 
-  const FileHandle trunc = OpenDiskFile("new.txt", 4);
+  const FileHandle trunc = OpenDiskFile("new.txt", OpenMode::kWriteTruncate);
   CloseFile(trunc);
-  EXPECT_EQ(ReadFile(Path("new.txt")), "") << "mode 4 truncates";
+  EXPECT_EQ(ReadFile(Path("new.txt")), "") << "kWriteTruncate truncates";
 
   WriteFile(Path("ro.txt"), "x");
   chmod(Path("ro.txt").c_str(), 0444);
   if (geteuid() != 0) {
-    EXPECT_EQ(OpenDiskFile("ro.txt", 3), 0u) << "read-only file refuses mode 3";
+    EXPECT_EQ(OpenDiskFile("ro.txt", OpenMode::kReadWrite), 0u)
+        << "read-only file refuses kReadWrite";
   }
-  const FileHandle r = OpenDiskFile("ro.txt", 1);
+  const FileHandle r = OpenDiskFile("ro.txt", OpenMode::kRead);
   EXPECT_NE(r, 0u);
   CloseFile(r);
 }
 
 TEST_F(FilesTest, ShareModesWithinTheProcess) {
   WriteFile(Path("s.txt"), "data");
-  const FileHandle exclusive = OpenDiskFile("s.txt", 3, 4);
+  const FileHandle exclusive = OpenDiskFile("s.txt", OpenMode::kReadWrite, Share::kNone);
   ASSERT_NE(exclusive, 0u);
-  EXPECT_EQ(OpenDiskFile("s.txt", 1), 0u);
-  EXPECT_EQ(OpenDiskFile(GbkPath("s.txt"), 1), 0u) << "same file by another path";
-  EXPECT_EQ(OpenDiskFile("s.txt", 4), 0u);
+  EXPECT_EQ(OpenDiskFile("s.txt", OpenMode::kRead), 0u);
+  EXPECT_EQ(OpenDiskFile(GbkPath("s.txt"), OpenMode::kRead), 0u) << "same file by another path";
+  EXPECT_EQ(OpenDiskFile("s.txt", OpenMode::kWriteTruncate), 0u);
   EXPECT_EQ(ReadFile(Path("s.txt")), "data") << "a refused truncating open truncates nothing";
   CloseFile(exclusive);
 
-  const FileHandle readers_only = OpenDiskFile("s.txt", 1, 3);
+  const FileHandle readers_only = OpenDiskFile("s.txt", OpenMode::kRead, Share::kRead);
   ASSERT_NE(readers_only, 0u);
-  const FileHandle reader = OpenDiskFile("s.txt", 1, 1);
+  const FileHandle reader = OpenDiskFile("s.txt", OpenMode::kRead, Share::kReadWrite);
   EXPECT_NE(reader, 0u);
-  EXPECT_EQ(OpenDiskFile("s.txt", 3, 1), 0u) << "writing not shared";
+  EXPECT_EQ(OpenDiskFile("s.txt", OpenMode::kReadWrite, Share::kReadWrite), 0u)
+      << "writing not shared";
   EXPECT_FALSE(WriteWholeFile("s.txt", {"x"}));
   CloseFile(reader);
   CloseFile(readers_only);
@@ -177,7 +179,7 @@ TEST_F(FilesTest, WriteNewFileNeverFollowsOrOverwrites) {
 TEST_F(FilesTest, CreateNewDiskFileIsExclusive) {
   const FileHandle h = CreateNewDiskFile("n.bin");
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(OpenDiskFile("n.bin", 1), 0u);  // share 4: nobody else
+  EXPECT_EQ(OpenDiskFile("n.bin", OpenMode::kRead), 0u);  // Share::kNone: nobody else
   EXPECT_TRUE(WriteBytes(h, {std::string_view("a\0b", 3)}));
   CloseFile(h);
   EXPECT_EQ(ReadFile(Path("n.bin")), std::string("a\0b", 3));
@@ -187,7 +189,7 @@ TEST_F(FilesTest, CreateNewDiskFileIsExclusive) {
   EXPECT_EQ(CreateNewDiskFile("trap.bin"), 0u);
   EXPECT_FALSE(Exists(Path("elsewhere.bin")));
   EXPECT_EQ(CreateNewDiskFile(""), 0u);
-  EXPECT_EQ(CreateNewDiskFile("s.bin", 5), 0u);
+  EXPECT_EQ(CreateNewDiskFile("s.bin", static_cast<Share>(5)), 0u);
   EXPECT_FALSE(Exists(Path("s.bin")));
   EXPECT_EQ(CreateNewDiskFile("missing-folder/x.bin"), 0u);
 }
@@ -210,7 +212,7 @@ TEST_F(FilesTest, RenameRemoveExists) {
 
   EXPECT_FALSE(RemoveFile("sub"));
   EXPECT_FALSE(RemoveFile("missing"));
-  const FileHandle h = OpenDiskFile("a.txt", 1);
+  const FileHandle h = OpenDiskFile("a.txt", OpenMode::kRead);
   EXPECT_FALSE(RemoveFile("a.txt")) << "in use";
   CloseFile(h);
   EXPECT_TRUE(RemoveFile("a.txt"));
@@ -224,7 +226,7 @@ TEST_F(FilesTest, ChineseNamesAreUtf8OnDisk) {
   EXPECT_TRUE(RenameFile(name, G("已批阅") + name));
   EXPECT_TRUE(Exists(Path("已批阅打乱的习题[1].txt")));
   // A GBK name that has no exact UTF-8 form is refused, never mangled.
-  EXPECT_EQ(OpenDiskFile("bad\xFF.txt", 4), 0u);
+  EXPECT_EQ(OpenDiskFile("bad\xFF.txt", OpenMode::kWriteTruncate), 0u);
   EXPECT_FALSE(WriteWholeFile("bad\xFF.txt", {"x"}));
   EXPECT_EQ(ListFolder().size(), 1u);
 }
@@ -277,16 +279,16 @@ class ScopedEnv {
 TEST_F(FilesTest, SpecialFolders) {
   ScopedEnv env;
   env.Set("TMPDIR", folder_);
-  EXPECT_EQ(SpecialFolderPath(11), G(folder_ + "/"));
+  EXPECT_EQ(SpecialFolderPath(Folder::kTemp), G(folder_ + "/"));
   const std::string home = folder_ + "/home";
   mkdir(home.c_str(), 0755);
   env.Set("HOME", home);
   env.Set("XDG_CONFIG_HOME", home + "/.config");
-  EXPECT_EQ(SpecialFolderPath(3), G(home + "/Desktop/"));
+  EXPECT_EQ(SpecialFolderPath(Folder::kDesktop), G(home + "/Desktop/"));
   mkdir((home + "/.config").c_str(), 0755);
   WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
-  EXPECT_EQ(SpecialFolderPath(3), G(home + "/桌面/"));
-  EXPECT_EQ(SpecialFolderPath(5), "");
+  EXPECT_EQ(SpecialFolderPath(Folder::kDesktop), G(home + "/桌面/"));
+  EXPECT_EQ(SpecialFolderPath(static_cast<Folder>(5)), "");
 }
 
 TEST_F(FilesTest, PathParts) {
@@ -304,7 +306,7 @@ TEST_F(FilesTest, ManyThreadsOpenAndClose) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 200; ++i) {
-        const FileHandle h = OpenDiskFile("t.txt", 1);
+        const FileHandle h = OpenDiskFile("t.txt", OpenMode::kRead);
         if (ReadAllText(h) == "shared") ++good;
         CloseFile(h);
         const FileHandle m = OpenMemoryFile();

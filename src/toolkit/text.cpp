@@ -15,8 +15,8 @@ inline unsigned char FoldAscii(unsigned char b) {
 }
 
 // True when sought stands at offset i of text (the caller made sure it fits).
-inline bool MatchAt(std::string_view text, size_t i, std::string_view sought, bool ignore_case) {
-  if (!ignore_case) {
+inline bool MatchAt(std::string_view text, size_t i, std::string_view sought, Case letter_case) {
+  if (letter_case == Case::kExact) {
     return std::memcmp(text.data() + i, sought.data(), sought.size()) == 0;
   }
   for (size_t k = 0; k < sought.size(); ++k) {
@@ -53,7 +53,7 @@ void ForEachSplit(std::string_view text, std::string_view sep, OnPiece piece) {
       const size_t q = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
       size_t k = q;
       while (k > known && IsLead(Byte(text, k - 1))) --k;
-      if ((q - k) % 2 == 0 && MatchAt(text, q, sep, false)) {
+      if ((q - k) % 2 == 0 && MatchAt(text, q, sep, Case::kExact)) {
         piece(text.substr(start, q - start));
         start = known = from = q + m;
       } else {
@@ -67,7 +67,7 @@ void ForEachSplit(std::string_view text, std::string_view sep, OnPiece piece) {
   while (i < n && n - i >= m) {
     const unsigned char b = Byte(text, i);
     if (IsLead(b) && i + 1 == n) break;  // lone first byte ends the walk
-    if (text[i] == first && MatchAt(text, i, sep, false)) {
+    if (text[i] == first && MatchAt(text, i, sep, Case::kExact)) {
       piece(text.substr(start, i - start));
       i += m;
       start = i;
@@ -106,7 +106,7 @@ size_t CountSplit(std::string_view text, std::string_view sep) {
   return count;
 }
 
-int32_t FindText(std::string_view text, std::string_view sought, int32_t start, bool ignore_case) {
+int32_t FindText(std::string_view text, std::string_view sought, int32_t start, Case letter_case) {
   const size_t n = text.size();
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;
   if (off >= n) return -1;
@@ -116,7 +116,7 @@ int32_t FindText(std::string_view text, std::string_view sought, int32_t start, 
   while (i < n && n - i >= m) {
     const unsigned char b = Byte(text, i);
     if (IsLead(b) && i + 1 == n) break;
-    if (MatchAt(text, i, sought, ignore_case)) return static_cast<int32_t>(i + 1);
+    if (MatchAt(text, i, sought, letter_case)) return static_cast<int32_t>(i + 1);
     i += IsLead(b) ? 2 : 1;
   }
   return -1;
@@ -132,7 +132,7 @@ int32_t FindTextReverse(std::string_view text, std::string_view sought) {
   while (i < n && n - i >= m) {
     const unsigned char b = Byte(text, i);
     if (IsLead(b) && i + 1 == n) break;
-    if (MatchAt(text, i, sought, false)) last = static_cast<int32_t>(i + 1);
+    if (MatchAt(text, i, sought, Case::kExact)) last = static_cast<int32_t>(i + 1);
     i += IsLead(b) ? 2 : 1;
   }
   return last;
@@ -151,7 +151,7 @@ Text RightText(std::string_view text, int32_t n) {
 }
 
 Text ReplaceSubtext(std::string_view text, std::string_view old_text, std::string_view new_text,
-                    int32_t start, int32_t count, bool case_sensitive) {
+                    int32_t start, int32_t count, Case letter_case) {
   const size_t n = text.size();
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;
   if (text.empty() || old_text.empty() || off >= n || count == 0) {
@@ -169,7 +169,7 @@ Text ReplaceSubtext(std::string_view text, std::string_view old_text, std::strin
       i = n;
       break;
     }
-    if (n - i >= m && MatchAt(text, i, old_text, !case_sensitive)) {
+    if (n - i >= m && MatchAt(text, i, old_text, letter_case)) {
       out.append(new_text);
       i += m;
       if (count > 0 && ++done >= count) break;

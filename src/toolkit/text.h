@@ -53,11 +53,14 @@ std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_
 // Count(SplitText(text, sep)) without building the list.
 size_t CountSplit(std::string_view text, std::string_view sep);
 
+// How a search compares letters. kIgnore folds ASCII letters only; two-byte
+// characters always compare exactly.
+enum class Case { kExact, kIgnore };
+
 // First match of sought at a character boundary of the region that starts at
 // byte offset max(start - 1, 0); the position counts from the text's start.
-// ignore_case folds ASCII letters only.
 int32_t FindText(std::string_view text, std::string_view sought, int32_t start = 1,
-                 bool ignore_case = false);
+                 Case letter_case = Case::kExact);
 // Last match of sought at a character boundary, exact case.
 int32_t FindTextReverse(std::string_view text, std::string_view sought);
 
@@ -65,10 +68,10 @@ Text MidText(std::string_view text, int32_t start, int32_t length);
 Text RightText(std::string_view text, int32_t n);
 
 // Replaces matches of old_text from byte offset max(start - 1, 0) on, at most
-// count of them (negative count: no limit). case_sensitive false folds ASCII
-// letters.
+// count of them (negative count: no limit). Letters are folded unless
+// letter_case says otherwise.
 Text ReplaceSubtext(std::string_view text, std::string_view old_text, std::string_view new_text,
-                    int32_t start, int32_t count = -1, bool case_sensitive = false);
+                    int32_t start, int32_t count = -1, Case letter_case = Case::kIgnore);
 
 Text ToUpper(std::string_view t);
 Text ToLower(std::string_view t);

@@ -13,12 +13,12 @@ using testing::G;
 const Text kBar = "\x81\x7C";
 
 TEST(SplitText, Cases) {
-  struct Case {
+  struct Row {
     const char* name;
     Text text, sep;
     TextList want;
   };
-  const Case cases[] = {
+  const Row cases[] = {
       {"trailing separator adds nothing", "a//b//", "//", {"a", "b"}},
       {"leading separator gives empty first", "//a", "//", {"", "a"}},
       {"adjacent separators give empty member", "a////b", "//", {"a", "", "b"}},
@@ -42,7 +42,7 @@ TEST(SplitText, Cases) {
        "|",
        {kBar, kBar + "\x81|"}},
   };
-  for (const Case& c : cases) {
+  for (const Row& c : cases) {
     EXPECT_EQ(SplitText(c.text, c.sep), c.want) << c.name;
     EXPECT_EQ(CountSplit(c.text, c.sep), c.want.size()) << c.name;
     const auto views = SplitTextViews(c.text, c.sep);
@@ -51,32 +51,32 @@ TEST(SplitText, Cases) {
 }
 
 TEST(FindText, Cases) {
-  struct Case {
+  struct Row {
     const char* name;
     Text text, sought;
     int32_t start;
-    bool ignore_case;
+    Case letter_case;
     int32_t want;
   };
-  const Case cases[] = {
-      {"first match", "abcabc", "c", 1, false, 3},
-      {"absent", "abc", "x", 1, false, -1},
-      {"empty sought in text", "abc", "", 1, false, 1},
-      {"empty sought, empty text", "", "", 1, false, -1},
-      {"empty sought, start inside", "abc", "", 3, false, 1},
-      {"empty sought, start past end", "abc", "", 4, false, -1},
-      {"start counts from the text's start", "abcabc", "c", 4, false, 6},
-      {"start past the end", "abc", "c", 9, false, -1},
-      {"start 0 means 1", "abc", "a", 0, false, 1},
-      {"negative start means 1", "abc", "a", -5, false, 1},
-      {"ignore case", "X CONTENT-LENGTH: 5", "content-length:", 1, true, 3},
-      {"exact case", "X CONTENT-LENGTH: 5", "content-length:", 1, false, -1},
-      {"not across a character boundary", kBar + "|", "|", 1, false, 3},
-      {"sought longer than text", "ab", "abc", 1, false, -1},
-      {"ignore case leaves two-byte chars exact", G("题a"), G("题A"), 1, true, 1},
+  const Row cases[] = {
+      {"first match", "abcabc", "c", 1, Case::kExact, 3},
+      {"absent", "abc", "x", 1, Case::kExact, -1},
+      {"empty sought in text", "abc", "", 1, Case::kExact, 1},
+      {"empty sought, empty text", "", "", 1, Case::kExact, -1},
+      {"empty sought, start inside", "abc", "", 3, Case::kExact, 1},
+      {"empty sought, start past end", "abc", "", 4, Case::kExact, -1},
+      {"start counts from the text's start", "abcabc", "c", 4, Case::kExact, 6},
+      {"start past the end", "abc", "c", 9, Case::kExact, -1},
+      {"start 0 means 1", "abc", "a", 0, Case::kExact, 1},
+      {"negative start means 1", "abc", "a", -5, Case::kExact, 1},
+      {"ignore case", "X CONTENT-LENGTH: 5", "content-length:", 1, Case::kIgnore, 3},
+      {"exact case", "X CONTENT-LENGTH: 5", "content-length:", 1, Case::kExact, -1},
+      {"not across a character boundary", kBar + "|", "|", 1, Case::kExact, 3},
+      {"sought longer than text", "ab", "abc", 1, Case::kExact, -1},
+      {"ignore case leaves two-byte chars exact", G("题a"), G("题A"), 1, Case::kIgnore, 1},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FindText(c.text, c.sought, c.start, c.ignore_case), c.want) << c.name;
+  for (const Row& c : cases) {
+    EXPECT_EQ(FindText(c.text, c.sought, c.start, c.letter_case), c.want) << c.name;
   }
 }
 
@@ -102,31 +102,32 @@ TEST(MidAndRight, Cases) {
 }
 
 TEST(ReplaceSubtext, Cases) {
-  struct Case {
+  struct Row {
     const char* name;
     Text text, old_text, new_text;
     int32_t start, count;
-    bool case_sensitive;
+    Case letter_case;
     Text want;
   };
-  const Case cases[] = {
-      {"count 1", "a:b:c", ":", "//", 1, 1, false, "a//b:c"},
-      {"start 3", "a:b:c", ":", "//", 3, 1, false, "a:b//c"},
-      {"count omitted", "a:b:c", ":", "//", 1, -1, false, "a//b//c"},
-      {"start -1 is start 1", "a:b:c", ":", "//", -1, 1, false, "a//b:c"},
-      {"count 0 changes nothing", "a:b", ":", "/", 1, 0, false, "a:b"},
-      {"start past the end changes nothing", "a:b", ":", "/", 4, -1, false, "a:b"},
-      {"empty old changes nothing", "a:b", "", "/", 1, -1, false, "a:b"},
-      {"empty new deletes", "a:b:c", ":", "", 1, -1, false, "abc"},
-      {"case folded", "xAx", "a", "(a)", 1, -1, false, "x(a)x"},
-      {"case exact", "xAx", "a", "(a)", 1, -1, true, "xAx"},
-      {"doubling from the last wrapper", "1//f(x)(B)", "(", "((", 8, -1, false, "1//f(x)((B)"},
-      {"not across a character boundary", kBar + "|", "|", "!", 1, -1, false, kBar + "!"},
-      {"lone byte reached by the scan is dropped", "a:\xB0", ":", "/", 1, -1, false, "a/"},
-      {"lone byte after the stop is kept", "a:\xB0", ":", "/", 1, 1, false, "a/\xB0"},
+  const Row cases[] = {
+      {"count 1", "a:b:c", ":", "//", 1, 1, Case::kIgnore, "a//b:c"},
+      {"start 3", "a:b:c", ":", "//", 3, 1, Case::kIgnore, "a:b//c"},
+      {"count omitted", "a:b:c", ":", "//", 1, -1, Case::kIgnore, "a//b//c"},
+      {"start -1 is start 1", "a:b:c", ":", "//", -1, 1, Case::kIgnore, "a//b:c"},
+      {"count 0 changes nothing", "a:b", ":", "/", 1, 0, Case::kIgnore, "a:b"},
+      {"start past the end changes nothing", "a:b", ":", "/", 4, -1, Case::kIgnore, "a:b"},
+      {"empty old changes nothing", "a:b", "", "/", 1, -1, Case::kIgnore, "a:b"},
+      {"empty new deletes", "a:b:c", ":", "", 1, -1, Case::kIgnore, "abc"},
+      {"case folded", "xAx", "a", "(a)", 1, -1, Case::kIgnore, "x(a)x"},
+      {"case exact", "xAx", "a", "(a)", 1, -1, Case::kExact, "xAx"},
+      {"doubling from the last wrapper", "1//f(x)(B)", "(", "((", 8, -1, Case::kIgnore,
+       "1//f(x)((B)"},
+      {"not across a character boundary", kBar + "|", "|", "!", 1, -1, Case::kIgnore, kBar + "!"},
+      {"lone byte reached by the scan is dropped", "a:\xB0", ":", "/", 1, -1, Case::kIgnore, "a/"},
+      {"lone byte after the stop is kept", "a:\xB0", ":", "/", 1, 1, Case::kIgnore, "a/\xB0"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReplaceSubtext(c.text, c.old_text, c.new_text, c.start, c.count, c.case_sensitive),
+  for (const Row& c : cases) {
+    EXPECT_EQ(ReplaceSubtext(c.text, c.old_text, c.new_text, c.start, c.count, c.letter_case),
               c.want)
         << c.name;
   }
@@ -176,11 +177,11 @@ TEST(Numbers, Cases) {
 }
 
 TEST(TextBetween, Cases) {
-  struct Case {
+  struct Row {
     const char* name;
     Text text, start, end, want;
   };
-  const Case cases[] = {
+  const Row cases[] = {
       {"plain", "Q1:x(B)", "(", ")", "B"},
       {"absent one-byte start", "x)", "(", ")", ""},
       {"absent two-byte start: whole text", "abcdef", "zz", "e", "abcd"},
@@ -193,7 +194,7 @@ TEST(TextBetween, Cases) {
       {"empty text", "", "(", ")", ""},
       {"first occurrences", "x((A))((B))", "((", "))", "A"},
   };
-  for (const Case& c : cases) {
+  for (const Row& c : cases) {
     EXPECT_EQ(TextBetween(c.text, c.start, c.end), c.want) << c.name;
   }
 }

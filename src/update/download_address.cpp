@@ -5,7 +5,7 @@ namespace xiti {
 DownloadAddress ParseDownloadAddress(std::string_view link) {
   DownloadAddress a;
   a.trimmed = TrimBoth(link);
-  const int32_t start = FindText(a.trimmed, "http://", 1, true) + 7;
+  const int32_t start = FindText(a.trimmed, "http://", 1, Case::kIgnore) + 7;
   const int32_t slash = FindText(a.trimmed, "/", start);
   Text host = MidText(a.trimmed, start, slash - start);
   a.file_name = FileNameFromAddress(link);

@@ -31,7 +31,7 @@ bool PackageDownload::CreateTarget() {
   for (int number = 0; number <= kMaxNameNumber; ++number) {
     const Text name = number == 0 ? file_name_ : NumberedFileName(file_name_, number);
     const Text path = Concat(folder_, name);
-    handle_ = CreateNewDiskFile(path, 4);
+    handle_ = CreateNewDiskFile(path, Share::kNone);
     if (handle_ != 0) {
       path_ = path;
       return true;

@@ -131,7 +131,7 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
   }
 
   auto download = std::make_shared<PackageDownload>(
-      fields, desktop, desktop.SpecialFolder(3), address.file_name, LatestVersion(),
+      fields, desktop, desktop.SpecialFolder(Folder::kDesktop), address.file_name, LatestVersion(),
       [settings](const DownloadResult& result) {
         DeleteLock(g_update_lock.exchange(nullptr));
         EndUpdate(settings, result.ok ? UpdateOutcome::kDownloaded : UpdateOutcome::kDownloadFailed,

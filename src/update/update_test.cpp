@@ -67,7 +67,7 @@ class UpdateTest : public testing::TempFolderTest {
     setenv("no_proxy", "*", 1);
     setenv("NO_PROXY", "*", 1);
     ASSERT_EQ(mkdir(Path("desk").c_str(), 0755), 0);
-    desktop_.SetSpecialFolder(3, GbkPath("desk") + "/");
+    desktop_.SetSpecialFolder(Folder::kDesktop, GbkPath("desk") + "/");
     settings_.release_url = server_.Url("/soft/46461.html");
     settings_.page_timeout_ms = 10000;
     settings_.connect_timeout_ms = 10000;
@@ -408,7 +408,7 @@ TEST_F(UpdateTest, OnlyZipPackagesAreOpenedAndPortsAreKept) {
 }
 
 TEST_F(UpdateTest, ATargetThatCannotBeCreatedFails) {
-  desktop_.SetSpecialFolder(3, GbkPath("no-such-folder") + "/");
+  desktop_.SetSpecialFolder(Folder::kDesktop, GbkPath("no-such-folder") + "/");
   ServeReleasePage(PackageUrl());
   server_.Serve({Send(ZipResponse("PK"))});
   ExpectFailedDownload(RunUpdate());

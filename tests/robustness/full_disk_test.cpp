@@ -99,7 +99,7 @@ TEST_F(FullDiskTest, DuplicateResultIsRemoved) {
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i % 5000) + "\r\n";
   WriteFile(Path("lines.txt"), lines);
-  desktop_.SetSpecialFolder(11, DiskFolder());
+  desktop_.SetSpecialFolder(Folder::kTemp, DiskFolder());
   Fill();
   for (const DuplicateMode mode : {DuplicateMode::kRemove, DuplicateMode::kExtract}) {
     desktop_.QueueChoice(GbkPath("lines.txt"));

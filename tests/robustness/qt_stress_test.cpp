@@ -64,7 +64,9 @@ class PromptDesktop : public Desktop {
   }
   void ShellOpen(const Text&) override {}
   Clock& GetClock() override { return clock_; }
-  Text SpecialFolder(int number) override { return number == 11 ? temp_folder_ : Text(); }
+  Text SpecialFolder(Folder folder) override {
+    return folder == Folder::kTemp ? temp_folder_ : Text();
+  }
 
   int messages() {
     std::lock_guard<std::mutex> lock(mu_);

@@ -90,7 +90,7 @@ TEST_F(StressTest, MarkingScansImportsAndSheetsAtOnce) {
   for (int t = 0; t < kScanners; ++t) {
     threads.emplace_back([&, t] {
       testing::FakeDesktop desktop;
-      desktop.SetSpecialFolder(11, G(out_folders[t] + "/"));
+      desktop.SetSpecialFolder(Folder::kTemp, G(out_folders[t] + "/"));
       for (int i = 0; i < kScansEach; ++i) {
         const std::string file = Path(t == 0 && i == 0 ? "large.txt" : "small.txt");
         const DuplicateMode mode = i % 2 ? DuplicateMode::kExtract : DuplicateMode::kRemove;

@@ -79,9 +79,9 @@ void FakeDesktop::QueueChoice(std::optional<Text> path) {
   choices_.push_back(std::move(path));
 }
 
-void FakeDesktop::SetSpecialFolder(int number, Text folder) {
+void FakeDesktop::SetSpecialFolder(Folder folder, Text path) {
   std::lock_guard<std::mutex> lock(mu_);
-  folders_[number] = std::move(folder);
+  folders_[folder] = std::move(path);
 }
 
 std::optional<Text> FakeDesktop::ChooseFile(const Text& prompt) {
@@ -104,10 +104,10 @@ void FakeDesktop::ShellOpen(const Text& path) {
   opened_.push_back(path);
 }
 
-Text FakeDesktop::SpecialFolder(int number) {
+Text FakeDesktop::SpecialFolder(Folder folder) {
   std::lock_guard<std::mutex> lock(mu_);
-  auto it = folders_.find(number);
-  return it == folders_.end() ? Desktop::SpecialFolder(number) : it->second;
+  auto it = folders_.find(folder);
+  return it == folders_.end() ? Desktop::SpecialFolder(folder) : it->second;
 }
 
 std::vector<Text> FakeDesktop::prompts() {

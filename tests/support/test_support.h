@@ -70,13 +70,13 @@ class FakeDesktop : public Desktop {
   // The next ChooseFile answers path (GBK); nullopt answers "cancelled".
   // Without a queued answer the dialog is cancelled.
   void QueueChoice(std::optional<Text> path);
-  void SetSpecialFolder(int number, Text folder);
+  void SetSpecialFolder(Folder folder, Text path);
 
   std::optional<Text> ChooseFile(const Text& prompt) override;
   int ShowMessage(const Text& text, int style, const Text& title) override;
   void ShellOpen(const Text& path) override;
   Clock& GetClock() override { return clock_; }
-  Text SpecialFolder(int number) override;
+  Text SpecialFolder(Folder folder) override;
 
   std::vector<Text> prompts();
   std::vector<Message> messages();
@@ -90,7 +90,7 @@ class FakeDesktop : public Desktop {
   std::vector<Text> prompts_;
   std::vector<Message> messages_;
   std::vector<Text> opened_;
-  std::map<int, Text> folders_;
+  std::map<Folder, Text> folders_;
 };
 
 // The name the next TempFileName call in folder will give (the call counter

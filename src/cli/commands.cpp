@@ -1,0 +1,80 @@
+#include "cli/commands.h"
+
+namespace xiti::cli {
+namespace {
+
+constexpr CommandOption kBankOptions[] = {
+    {"--bank", OptionArity::kValue},
+    {"--encoding", OptionArity::kValue},
+};
+constexpr CommandOption kGenerateOptions[] = {
+    {"--bank", OptionArity::kValue},
+    {"--encoding", OptionArity::kValue},
+    {"--out", OptionArity::kValue},
+};
+constexpr CommandOption kMarkOptions[] = {
+    {"--bank", OptionArity::kValue},
+    {"--encoding", OptionArity::kValue},
+    {"--summary", OptionArity::kValue},
+    {"--item-stats", OptionArity::kValue},
+};
+constexpr CommandOption kDuplicateOptions[] = {
+    {"-o", OptionArity::kValue},
+};
+constexpr CommandOption kCheckUpdateOptions[] = {
+    {"--url", OptionArity::kValue},
+    {"--download", OptionArity::kValue},
+};
+
+constexpr Command kCommands[] = {
+    {"bank", "bank [--bank FILE] [--encoding gbk|utf-8|auto]",
+     "import and check a bank (the built-in one without --bank); exit 1 when it is invalid\n"
+     "      or FILE is missing, unreadable or empty (never replaced by the built-in bank)",
+     kBankOptions, RunBank},
+    {"sample", "sample",
+     "show how a bank line must be laid out under the settings, with a shuffled example", {},
+     RunSample},
+    {"formats", "formats", "show the answer layout that marking recognises under the settings",
+     {}, RunFormats},
+    {"generate", "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
+     "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
+     "      current folder, printing each sheet's path; every question of the bank unless\n"
+     "      --questions is given. --encoding: how FILE is read (default gbk; auto takes a\n"
+     "      UTF-8 file as UTF-8); the sheets are GBK unless it is utf-8",
+     kGenerateOptions, RunGenerate},
+    {"mark",
+     "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
+     "       SHEET|FOLDER...",
+     "mark answered sheets against the built-in bank or FILE: the report goes in front of\n"
+     "      each sheet, which is renamed \"已批阅\" + its name. A FOLDER means its .txt sheets\n"
+     "      not marked yet, in name order. --summary writes a row per sheet (score, wrong\n"
+     "      questions), --item-stats how often each question was asked and missed; both\n"
+     "      are CSV files for a spreadsheet. --encoding: how the bank and the sheets are\n"
+     "      read (default gbk; auto takes UTF-8 files as UTF-8); a UTF-8 sheet keeps UTF-8.\n"
+     "      Exit 1 when a sheet is missing, not recognised or cannot be written",
+     kMarkOptions, RunMark},
+    {"remove-dups", "remove-dups [-o OUTPUT] FILE",
+     "one copy of every distinct non-empty line of FILE (lines end with CR LF), sorted by "
+     "bytes; written to a new file in the temp folder, or to OUTPUT, which must not exist",
+     kDuplicateOptions, RunRemoveDups},
+    {"extract-dups", "extract-dups [-o OUTPUT] FILE",
+     "every copy of each non-empty line found more than once in FILE, sorted by bytes; "
+     "written to a new file in the temp folder, or to OUTPUT, which must not exist",
+     kDuplicateOptions, RunExtractDups},
+    {"check-update", "check-update [--url URL] [--download DIR]",
+     "read the release page; download a newer package into DIR (default: the desktop folder)",
+     kCheckUpdateOptions, RunCheckUpdate},
+};
+
+}  // namespace
+
+std::span<const Command> CommandTable() { return kCommands; }
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace xiti::cli
