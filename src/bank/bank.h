@@ -46,6 +46,10 @@ void ReplaceBank(BankPtr bank);
 
 // The built-in bank: 933 lines of GBK text, each ended by CR LF.
 std::string_view DefaultBankBytes();
+// Lines that earlier editions of the built-in bank held and this one has
+// replaced or reworded, in the same format: sheets made from those editions
+// are marked with them (see marking/retired_questions.h).
+std::string_view RetiredBankBytes();
 
 // Asks for a bank file and loads it, or the built-in bank when nothing is
 // read; validates it and on success puts its line count in the question

@@ -4,6 +4,7 @@
 // and finds an option on the sheet between its label and the next two blanks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -144,6 +145,73 @@ TEST(DefaultBankTest, NoQuestionEndsWithAWrapper) {
     for (const Style& style : styles) {
       EXPECT_FALSE(question.ends_with(style.left) || question.ends_with(style.right))
           << U(line) << " with the wrappers " << style.left << style.right;
+    }
+  }
+}
+
+// Characters of a GBK text: a byte of 0x80 or above starts a two-byte one.
+size_t CharCount(std::string_view gbk) {
+  size_t n = 0;
+  for (size_t i = 0; i < gbk.size(); i += static_cast<unsigned char>(gbk[i]) >= 0x80 ? 2 : 1) ++n;
+  return n;
+}
+
+// What a pupil who always picks the longest option scores on a line: 1 when
+// the correct option alone is the longest, 1/k when it ties with k - 1 others.
+double LongestOptionScore(std::string_view line) {
+  const std::vector<std::string_view> fields = FieldsOf(line);
+  size_t longest = 0, ties = 0;
+  for (size_t i = 1; i < fields.size(); ++i) longest = std::max(longest, CharCount(fields[i]));
+  for (size_t i = 1; i < fields.size(); ++i) ties += CharCount(fields[i]) == longest ? 1 : 0;
+  return CharCount(fields[1]) == longest ? 1.0 / static_cast<double>(ties) : 0.0;
+}
+
+TEST(DefaultBankTest, TheLongestOptionIsNoBetterThanAGuess) {
+  const std::vector<std::string_view> lines = DefaultLines();
+  double whole = 0;
+  for (std::string_view line : lines) whole += LongestOptionScore(line);
+  EXPECT_LE(whole / static_cast<double>(lines.size()), 0.25);
+
+  // Blocks of descriptive options, where a long right answer is most tempting
+  // to write; line numbers as in data/default_bank.txt.
+  struct Block {
+    const char* name;
+    std::vector<std::pair<size_t, size_t>> ranges;
+  };
+  const Block blocks[] = {
+      {"idiom and word meanings", {{134, 148}, {172, 174}, {239, 240}}},
+      {"customs", {{896, 906}}},
+      {"safety", {{806, 806}, {881, 888}}},
+  };
+  for (const Block& block : blocks) {
+    double score = 0;
+    size_t count = 0;
+    for (const auto& [first, last] : block.ranges) {
+      for (size_t n = first; n <= last; ++n, ++count) score += LongestOptionScore(lines[n - 1]);
+    }
+    EXPECT_LE(score / static_cast<double>(count), 0.30) << block.name;
+  }
+}
+
+TEST(DefaultBankTest, RetiredLinesStillMarkTheirSheets) {
+  // A sheet drawn from a retired line is marked with that line, unless the
+  // current bank holds its question with a correct option that is on the
+  // sheet: then that option must be the one the retired line calls correct.
+  std::map<Text, std::string_view> current;
+  for (std::string_view line : DefaultLines()) current.emplace(Comparable(FieldsOf(line)[0]), line);
+  const std::vector<std::string_view> retired = SplitTextViews(RetiredBankBytes(), "\r\n");
+  ASSERT_FALSE(retired.empty());
+  std::set<std::string_view> seen;
+  for (std::string_view line : retired) {
+    EXPECT_TRUE(seen.insert(line).second) << "retired twice: " << U(line);
+    const std::vector<std::string_view> old = FieldsOf(line);
+    ASSERT_EQ(old.size(), 5u) << U(line);
+    const auto now = current.find(Comparable(old[0]));
+    if (now == current.end()) continue;
+    EXPECT_TRUE(now->second != line) << "still in the bank: " << U(line);
+    const Text right_now = Comparable(FieldsOf(now->second)[1]);
+    for (size_t i = 2; i < old.size(); ++i) {
+      EXPECT_TRUE(Comparable(old[i]) != right_now) << U(line) << " against " << U(now->second);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "bank/displays.h"
+#include "marking/retired_questions.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
@@ -39,6 +40,10 @@ MarkingSettings ReadMarkingSettings(Fields& fields) {
 MarkingBank MarkingBankFor(BankPtr bank, const MarkingSettings& settings) {
   MarkingBank mb;
   mb.index = SharedBankIndex(bank, settings.separator, settings.labels.size());
+  if (BankPtr retired = RetiredQuestionsFor(*bank)) {
+    mb.retired_index = SharedBankIndex(retired, settings.separator, settings.labels.size());
+    mb.retired = std::move(retired);
+  }
   mb.bank = std::move(bank);
   return mb;
 }
@@ -84,32 +89,42 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     bool prepared = false;
     Text options[kMarkedEntries];  // the option text after each label
     Text answer;
-    for (const uint32_t line : bank.index->LinesWithQuestion(snapshot, t)) {
-      if (removed.count(line)) continue;
-      if (!prepared) {
-        // The same as OptionTextAfter for each label, converting the line once.
-        const Text converted = ToHalfWidth(ToUpper(options_line));
-        for (size_t i = 0; i < label_count; ++i) {
-          options[i] = TextBetween(converted, settings.labels[i], "  ");
+    // The loaded bank first; the questions retired from the built-in bank
+    // only for a question the loaded bank cannot mark. Removals of retired
+    // lines are kept apart by numbering them after the loaded bank's lines.
+    for (int pass = 0; pass < 2 && correct_code.empty(); ++pass) {
+      const bool retired = pass == 1;
+      if (retired && !bank.retired) break;
+      const BankSnapshot& lines = retired ? *bank.retired : snapshot;
+      const BankIndex& index = retired ? *bank.retired_index : *bank.index;
+      const uint32_t offset = retired ? static_cast<uint32_t>(snapshot.Count()) : 0;
+      for (const uint32_t line : index.LinesWithQuestion(lines, t)) {
+        if (removed.count(offset + line)) continue;
+        if (!prepared) {
+          // The same as OptionTextAfter for each label, converting the line once.
+          const Text converted = ToHalfWidth(ToUpper(options_line));
+          for (size_t i = 0; i < label_count; ++i) {
+            options[i] = TextBetween(converted, settings.labels[i], "  ");
+          }
+          answer = AnswerCodeOf(question_line, left, right);
+          prepared = true;
         }
-        answer = AnswerCodeOf(question_line, left, right);
-        prepared = true;
-      }
-      const auto parts = SplitTextViews(snapshot.Line(line), settings.separator);
-      if (parts.size() >= 2) {
-        const Text correct = ComparableAnswer(parts[1]);
-        for (size_t i = 0; i < label_count; ++i) {
-          if (correct == options[i]) correct_code = settings.codes[i];  // the last match wins
+        const auto parts = SplitTextViews(lines.Line(line), settings.separator);
+        if (parts.size() >= 2) {
+          const Text correct = ComparableAnswer(parts[1]);
+          for (size_t i = 0; i < label_count; ++i) {
+            if (correct == options[i]) correct_code = settings.codes[i];  // the last match wins
+          }
         }
+        if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
+        if (answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
+        const Text number = NumberToText(k);
+        v.wrong.push_back(k);
+        v.pupil_answers += Concat(number, ":", answer, ",");
+        v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
+        removed.insert(offset + line);
+        break;
       }
-      if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
-      if (answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
-      const Text number = NumberToText(k);
-      v.wrong.push_back(k);
-      v.pupil_answers += Concat(number, ":", answer, ",");
-      v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
-      removed.insert(line);
-      break;
     }
     if (correct_code.empty()) return stop(k, true);
     v.questions.push_back({t, v.wrong.empty() || v.wrong.back() != k});

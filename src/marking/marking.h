@@ -39,6 +39,11 @@ MarkingSettings ReadMarkingSettings(Fields& fields);
 struct MarkingBank {
   BankPtr bank;
   std::shared_ptr<const BankIndex> index;
+  // While the built-in bank is the one loaded: the questions retired from it
+  // and their index, consulted only for a question that bank cannot mark.
+  // Null otherwise.
+  BankPtr retired;
+  std::shared_ptr<const BankIndex> retired_index;
 
   bool Valid() const { return index && index->FirstInvalidLine() == 0; }
 };
