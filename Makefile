@@ -1,13 +1,14 @@
 # Two commands do all the set-up on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
-# Further targets: build, test-asan, test-tsan, bench, format, format-check, clean.
+# Further targets: build, package, test-asan, test-tsan, bench, format, format-check, clean.
+#   make package   the Debian package $(BUILD)/xiti_<version>_<arch>.deb
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan bench clean format format-check
+.PHONY: all deps build run test package test-asan test-tsan bench clean format format-check
 
 all: build
 
@@ -25,6 +26,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The .deb from the build above, and beside it the debug symbols of its
+# program ($(BUILD)/xiti.debug).
+package: build
+	cmake --build $(BUILD) --target package
 
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXITI_SANITIZE=address -DXITI_BUILD_BENCH=OFF

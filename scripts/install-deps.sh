@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth time
+  dpkg-dev file lintian appstream desktop-file-utils bash-completion man-db
 )
 
 missing=()
