@@ -1,8 +1,6 @@
-#include "cli/csv.h"
+#include "toolkit/csv.h"
 
-#include "cli/encoding.h"
-
-namespace xiti::cli {
+namespace xiti {
 namespace {
 
 template <typename Fields>
@@ -41,6 +39,6 @@ void CsvTable::AddRow(const std::vector<std::string>& fields) { AppendRow(rows_,
 
 void CsvTable::AddRow(std::initializer_list<std::string_view> fields) { AppendRow(rows_, fields); }
 
-std::string CsvTable::Bytes() const { return std::string(kUtf8Bom) + rows_; }
+std::string CsvTable::Bytes() const { return std::string("\xEF\xBB\xBF") + rows_; }
 
-}  // namespace xiti::cli
+}  // namespace xiti

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xiti::cli {
+namespace xiti {
 
 // One field (UTF-8) as it stands in a row.
 std::string CsvField(std::string_view utf8);
@@ -33,4 +33,4 @@ class CsvTable {
   std::string rows_;
 };
 
-}  // namespace xiti::cli
+}  // namespace xiti

@@ -1,8 +1,8 @@
-#include "cli/csv.h"
+#include "toolkit/csv.h"
 
 #include <gtest/gtest.h>
 
-namespace xiti::cli {
+namespace xiti {
 namespace {
 
 TEST(Csv, FieldsQuotedWhereNeeded) {
@@ -39,4 +39,4 @@ TEST(Csv, TableBytes) {
 }
 
 }  // namespace
-}  // namespace xiti::cli
+}  // namespace xiti
