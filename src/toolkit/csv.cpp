@@ -16,9 +16,32 @@ void AppendRow(std::string& rows, const Fields& fields) {
 
 }  // namespace
 
+namespace {
+
+// "-12" or "-0.25": a negative number, which a spreadsheet reads as one.
+bool IsNegativeNumber(std::string_view field) {
+  if (field.size() < 2 || field[0] != '-') return false;
+  bool digits = false;
+  bool point = false;
+  for (size_t i = 1; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && digits && !point && i + 1 < field.size()) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
 std::string CsvField(std::string_view utf8) {
   std::string field;
-  if (!utf8.empty() && std::string_view("=+-@\t\r").find(utf8.front()) != std::string_view::npos) {
+  if (!utf8.empty() && std::string_view("=+-@\t\r").find(utf8.front()) != std::string_view::npos &&
+      !IsNegativeNumber(utf8)) {
     field = "'";
   }
   field.append(utf8);

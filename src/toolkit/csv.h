@@ -5,7 +5,8 @@
 //
 // A text field that a spreadsheet would take for a formula (it starts with
 // "=", "+", "-", "@", a tab or a CR) gets an apostrophe in front, so that a
-// file name or question chosen by someone else is shown, never run.
+// file name or question chosen by someone else is shown, never run. A
+// plain negative number ("-0.25") stays a number.
 //
 // Pure functions and a plain value type; safe from any thread.
 #pragma once
