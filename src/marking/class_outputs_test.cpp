@@ -178,6 +178,22 @@ TEST(ClassOutputs, ResponsesHaveOneRowPerPupilAndQuestion) {
   EXPECT_EQ(rows[23], "学生f.txt,6,2,30,<b>1+1</b>=?,\" \",,blank");
 }
 
+TEST(ClassOutputs, EmptyClassAndEmptySheets) {
+  ClassResponses responses;
+  ClassAnalysis analysis = AnalyseClass(responses);
+  EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis)).size(), 1u);
+  EXPECT_EQ(Rows(ClassItemStatsCsv(analysis)).size(), 1u);
+  EXPECT_EQ(Rows(ClassResponsesCsv(responses)).size(), 1u);
+  EXPECT_NE(ClassReportHtml(responses, analysis).find("</html>"), std::string::npos);
+
+  // A sheet with no question left gets a row without a score.
+  responses = SmallClass();
+  responses.pupils[0].questions.clear();
+  analysis = AnalyseClass(responses);
+  EXPECT_EQ(analysis.test.pupils, 9);
+  EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis))[1], "学生a.txt,yes,0,0,0,0,,,,,");
+}
+
 // Runs Chromium headless on a local file, with no network and a fresh
 // profile; gives what it wrote on its standard output.
 std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments) {
