@@ -10,7 +10,9 @@
 // - discriminative efficiency: 100 x that covariance over the largest
 //   covariance the same two columns could reach, both sorted;
 // - upper-lower index: share right in the top 27 % minus share right in the
-//   bottom 27 % by score;
+//   bottom 27 % by score; each group holds exactly 27 % of the pupils, and
+//   pupils tied at a group's cut share the places left equally (each counts
+//   with a fraction), so the order of the sheets never matters;
 // - KR-20 = k / (k - 1) x (1 - sum of item variances / variance of totals),
 //   the error ratio sqrt(1 - KR-20), and the standard error of measurement
 //   SD x sqrt(1 - KR-20).
