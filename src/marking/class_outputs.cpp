@@ -420,4 +420,27 @@ std::string TestFigureLines(const TestFigures& test) {
   return out;
 }
 
+std::string ClassBriefLines(const ClassResponses& responses, const ClassAnalysis& analysis) {
+  std::string out = "习题份数: " + std::to_string(responses.pupils.size()) + "\n";
+  double sum = 0;
+  int32_t scored = 0;
+  for (const PupilScore& s : analysis.scores) {
+    if (!s.percent) continue;
+    sum += *s.percent;
+    ++scored;
+  }
+  out += "平均得分: " + (scored ? Percent(sum / scored) + "%" : std::string("-")) + "\n";
+  out += "KR-20: " +
+         (analysis.test.kr20 ? Fixed(*analysis.test.kr20, 4)
+                             : "- (" + ReliabilityGapChinese(analysis.test.gap) + ")") +
+         "\n";
+  const std::vector<const ItemFigures*> missed = MostMissedItems(analysis, 5);
+  if (!missed.empty()) out += "错得最多的题目:\n";
+  for (const ItemFigures* item : missed) {
+    out += "  [" + std::to_string(item->bank_line) + "] " + Utf8Of(item->question) + "  答对 " +
+           Percent(100 * *item->facility) + "%\n";
+  }
+  return out;
+}
+
 }  // namespace xiti

@@ -48,4 +48,9 @@ std::string ClassReportHtml(const ClassResponses& responses, const ClassAnalysis
 // SD are scores in percent and their names say so ("Mean (%): …").
 std::string TestFigureLines(const TestFigures& test);
 
+// A few lines (Chinese) for a window's text area after marking a class:
+// the number of sheets, the mean score (%), KR-20 (or "-" and why) and the
+// five most-missed questions with their share right.
+std::string ClassBriefLines(const ClassResponses& responses, const ClassAnalysis& analysis);
+
 }  // namespace xiti

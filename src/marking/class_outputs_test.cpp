@@ -178,6 +178,22 @@ TEST(ClassOutputs, ResponsesHaveOneRowPerPupilAndQuestion) {
   EXPECT_EQ(rows[23], "学生f.txt,6,2,30,<b>1+1</b>=?,\" \",,blank");
 }
 
+TEST(ClassOutputs, BriefLinesForTheWindow) {
+  ClassResponses responses = SmallClass();
+  responses.scoring.void_lines = {30};
+  EXPECT_EQ(ClassBriefLines(responses, AnalyseClass(responses)),
+            "习题份数: 10\n"
+            "平均得分: 53.3%\n"
+            "KR-20: -1.0227\n"
+            "错得最多的题目:\n"
+            "  [20] 中国的首都是?  答对 50%\n"
+            "  [40] 地球绕太阳一周约需多少天?  答对 50%\n"
+            "  [10] 水的化学式是?  答对 60%\n");
+  responses.pupils.resize(1);
+  EXPECT_NE(ClassBriefLines(responses, AnalyseClass(responses)).find("KR-20: - (需要 3 份以上"),
+            std::string::npos);
+}
+
 TEST(ClassOutputs, EmptyClassAndEmptySheets) {
   ClassResponses responses;
   ClassAnalysis analysis = AnalyseClass(responses);

@@ -309,6 +309,19 @@ ClassAnalysis AnalyseClass(const ClassResponses& responses) {
   return analysis;
 }
 
+std::vector<const ItemFigures*> MostMissedItems(const ClassAnalysis& analysis, size_t count) {
+  std::vector<const ItemFigures*> items;
+  for (const ItemFigures& item : analysis.items) {
+    if (item.counted && item.facility) items.push_back(&item);
+  }
+  std::stable_sort(items.begin(), items.end(), [](const ItemFigures* a, const ItemFigures* b) {
+    if (*a->facility != *b->facility) return *a->facility < *b->facility;
+    return a->asked > b->asked;
+  });
+  if (items.size() > count) items.resize(count);
+  return items;
+}
+
 std::string ReliabilityGapText(ReliabilityGap gap) {
   switch (gap) {
     case ReliabilityGap::kNone:

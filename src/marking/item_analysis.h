@@ -170,6 +170,10 @@ inline constexpr int32_t kFewPupils = 20;
 
 ClassAnalysis AnalyseClass(const ClassResponses& responses);
 
+// The counted questions answered right least often (lowest facility first;
+// ties go to the most asked, then to the lower bank line), at most count.
+std::vector<const ItemFigures*> MostMissedItems(const ClassAnalysis& analysis, size_t count);
+
 // English and Chinese words for a gap (empty for kNone).
 std::string ReliabilityGapText(ReliabilityGap gap);
 std::string ReliabilityGapChinese(ReliabilityGap gap);
