@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth time
   dpkg-dev file lintian appstream desktop-file-utils bash-completion man-db
+  chromium
 )
 
 missing=()

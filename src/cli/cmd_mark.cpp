@@ -14,7 +14,7 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "cli/csv.h"
+#include "toolkit/csv.h"
 #include "cli/encoding.h"
 #include "cli/sheet_list.h"
 #include "marking/class_summary.h"

@@ -1,8 +1,8 @@
-#include "cli/csv.h"
+#include "toolkit/csv.h"
 
 #include <gtest/gtest.h>
 
-namespace xiti::cli {
+namespace xiti {
 namespace {
 
 TEST(Csv, FieldsQuotedWhereNeeded) {
@@ -26,6 +26,13 @@ TEST(Csv, FieldsQuotedWhereNeeded) {
       {"-3的绝对值是?", "'-3的绝对值是?"},
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\tx", "'\tx"},
+      // A negative figure stays a number; anything more is guarded.
+      {"-42.43", "-42.43"},
+      {"-7", "-7"},
+      {"-1+1", "'-1+1"},
+      {"-1.", "'-1."},
+      {"-.5", "'-.5"},
+      {"-", "'-"},
   };
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.field), c.expected) << c.field;
 }
@@ -39,4 +46,4 @@ TEST(Csv, TableBytes) {
 }
 
 }  // namespace
-}  // namespace xiti::cli
+}  // namespace xiti

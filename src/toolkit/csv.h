@@ -5,7 +5,8 @@
 //
 // A text field that a spreadsheet would take for a formula (it starts with
 // "=", "+", "-", "@", a tab or a CR) gets an apostrophe in front, so that a
-// file name or question chosen by someone else is shown, never run.
+// file name or question chosen by someone else is shown, never run. A
+// plain negative number ("-0.25") stays a number.
 //
 // Pure functions and a plain value type; safe from any thread.
 #pragma once
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xiti::cli {
+namespace xiti {
 
 // One field (UTF-8) as it stands in a row.
 std::string CsvField(std::string_view utf8);
@@ -33,4 +34,4 @@ class CsvTable {
   std::string rows_;
 };
 
-}  // namespace xiti::cli
+}  // namespace xiti

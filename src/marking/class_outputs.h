@@ -1,0 +1,56 @@
+// The texts a marked class comes to: three spreadsheet files (UTF-8 CSV with
+// a byte-order mark and CR LF rows), a class report as one self-contained
+// HTML page, and the test-level figures as lines for a terminal. Each
+// function returns the whole text; writing it to a file is the caller's job
+// (with the file helpers of the toolkit).
+//
+// Inputs are what the pupils answered (ClassResponses) and its analysis
+// (AnalyseClass of the same responses). GBK texts of the bank and of the
+// sheets come out as UTF-8.
+//
+// Pure functions; safe from any thread.
+#pragma once
+
+#include <string>
+
+#include "marking/item_analysis.h"
+
+namespace xiti {
+
+// One row per pupil: sheet file, record found, right, wrong, blank, invalid,
+// score (%), then one column per bank question asked in the class (header:
+// "[line] question") holding the option chosen as its position in the bank
+// line (1 = the right one), "blank", "invalid", "changed", or nothing when
+// the sheet did not ask it.
+std::string ClassSummaryCsv(const ClassResponses& responses, const ClassAnalysis& analysis);
+
+// One row per bank question, flagged ones first (then by bank line): line,
+// question, flags, counts, facility and its SD, discrimination index,
+// discriminative efficiency, upper-lower index, then how many chose each
+// bank option (as many columns as the largest option count in the class).
+// The test-level figures are not in it.
+std::string ClassItemStatsCsv(const ClassAnalysis& analysis);
+
+// The long format, one row per pupil and question asked: pupil (sheet
+// file), sheet, printed number, bank line, question, code typed, bank option
+// chosen, and right, wrong, blank, invalid or changed.
+std::string ClassResponsesCsv(const ClassResponses& responses);
+
+// The class report: test figures, a histogram of scores, the item table
+// with its flags and a bar per option of each question, with Chinese
+// labels; it needs no other file and no network.
+std::string ClassReportHtml(const ClassResponses& responses, const ClassAnalysis& analysis);
+
+// The test-level figures for a terminal, one per line, four decimals:
+// "Pupils: 10", "Mean: 2.0000", "Median: …", "SD: …", "KR-20: 0.8123" (or
+// "KR-20: - (reason)"), "Error ratio: …", "SEM: …", and a warning line
+// under 20 pupils. With sheets of different questions the mean, median and
+// SD are scores in percent and their names say so ("Mean (%): …").
+std::string TestFigureLines(const TestFigures& test);
+
+// A few lines (Chinese) for a window's text area after marking a class:
+// the number of sheets, the mean score (%), KR-20 (or "-" and why) and the
+// five most-missed questions with their share right.
+std::string ClassBriefLines(const ClassResponses& responses, const ClassAnalysis& analysis);
+
+}  // namespace xiti

@@ -1,0 +1,282 @@
+#include "marking/class_outputs.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "toolkit/codec.h"
+
+namespace xiti {
+namespace {
+
+// The ten pupils of a small class on four bank questions (1 = the bank
+// line's first option, 0 = blank); the fourth is keyed wrongly.
+const char* const kRows[] = {"1112", "1122", "1212", "1111", "2131",
+                             "1302", "3121", "1412", "4231", "2341"};
+const char* const kQuestions[] = {"水的化学式是?", "中国的首都是?", "<b>1+1</b>=?",
+                                  "地球绕太阳一周约需多少天?"};
+
+ClassResponses SmallClass() {
+  ClassResponses responses;
+  char name = 'a';
+  for (const char* row : kRows) {
+    PupilSheet sheet;
+    sheet.sheet_file = std::string("学生") + name++ + ".txt";
+    sheet.sheet = std::to_string(name - 'a');
+    sheet.record_found = name != 'c';  // b's sheet was marked without a record
+    for (int32_t i = 0; i < 4; ++i) {
+      AskedQuestion q;
+      q.bank_line = 10 * (i + 1);
+      q.question = Utf8ToGbk(kQuestions[i]);
+      q.printed_number = 4 - i;
+      q.option_count = 4;
+      q.chosen_option = row[i] - '0';
+      q.typed =
+          q.chosen_option == 0 ? " " : std::string(1, static_cast<char>('@' + q.chosen_option));
+      q.kind = q.chosen_option == 0
+                   ? AnswerKind::kBlank
+                   : (q.chosen_option == 1 ? AnswerKind::kRight : AnswerKind::kWrong);
+      sheet.questions.push_back(q);
+    }
+    responses.pupils.push_back(sheet);
+  }
+  return responses;
+}
+
+std::vector<std::string> Rows(const std::string& csv) {
+  EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+  std::vector<std::string> rows;
+  size_t start = 3;
+  for (size_t end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    rows.push_back(csv.substr(start, end - start));
+  }
+  EXPECT_EQ(start, csv.size()) << "every row ends with CR LF";
+  return rows;
+}
+
+TEST(ClassOutputs, TestFigureLines) {
+  const ClassResponses responses = SmallClass();
+  EXPECT_EQ(TestFigureLines(AnalyseClass(responses).test),
+            "Pupils: 10\n"
+            "Mean: 2.0000\n"
+            "Median: 2.0000\n"
+            "SD: 0.9428\n"
+            "KR-20: -0.3000\n"
+            "Error ratio: 1.1402\n"
+            "SEM: 1.0750\n"
+            "Warning: fewer than 20 pupils; the figures are rough\n");
+
+  ClassResponses two = responses;
+  two.pupils.resize(2);
+  EXPECT_EQ(TestFigureLines(AnalyseClass(two).test),
+            "Pupils: 2\n"
+            "Mean: 2.5000\n"
+            "Median: 2.5000\n"
+            "SD: 0.7071\n"
+            "KR-20: - (it needs more than 2 marked sheets)\n"
+            "Error ratio: -\n"
+            "SEM: -\n"
+            "Warning: fewer than 20 pupils; the figures are rough\n");
+
+  ClassResponses mixed = responses;
+  mixed.pupils[0].questions.pop_back();
+  const std::string lines = TestFigureLines(AnalyseClass(mixed).test);
+  EXPECT_NE(lines.find("Mean (%): 52.5000\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("KR-20: - (the sheets do not all hold the same questions)\n"),
+            std::string::npos);
+
+  TestFigures none;
+  none.few_pupils = true;
+  none.gap = ReliabilityGap::kTooFewSheets;
+  EXPECT_EQ(TestFigureLines(none).substr(0, 18), "Pupils: 0\nMean: -\n");
+}
+
+TEST(ClassOutputs, SummaryHasOneRowPerPupilAndAColumnPerQuestion) {
+  ClassResponses responses = SmallClass();
+  responses.pupils[0].sheet_file = "=HYPERLINK(\"x\"),a.txt";
+  responses.pupils[1].questions[1].kind = AnswerKind::kInvalid;
+  responses.pupils[1].questions[1].chosen_option = 0;
+  responses.pupils[2].questions.erase(responses.pupils[2].questions.begin());  // not asked
+  responses.pupils[3].questions[3].kind = AnswerKind::kChanged;
+  responses.pupils[3].questions[3].chosen_option = 0;
+  const std::vector<std::string> rows = Rows(ClassSummaryCsv(responses, AnalyseClass(responses)));
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[0],
+            "文件 file,记录 record,答对 right,答错 wrong,未答 blank,无效 invalid,得分 score (%),"
+            "[10] 水的化学式是?,[20] 中国的首都是?,[30] <b>1+1</b>=?,"
+            "[40] 地球绕太阳一周约需多少天?");
+  EXPECT_EQ(rows[1], "\"'=HYPERLINK(\"\"x\"\"),a.txt\",yes,3,1,0,0,75,1,1,1,2");
+  EXPECT_EQ(rows[2], "学生b.txt,no,1,2,0,1,25,1,invalid,2,2");
+  EXPECT_EQ(rows[3], "学生c.txt,yes,1,2,0,0,33.3,,2,1,2");
+  EXPECT_EQ(rows[4], "学生d.txt,yes,3,0,0,0,100,1,1,1,changed");
+  EXPECT_EQ(rows[6], "学生f.txt,yes,1,2,1,0,25,1,3,blank,2");
+}
+
+TEST(ClassOutputs, ItemStatsPutFlaggedRowsFirstWithAColumnPerOption) {
+  ClassResponses responses = SmallClass();
+  // A fifth question (bank line 5) that the stronger pupils get right and
+  // whose every wrong option draws someone: nothing to flag.
+  const char fifth[] = "1111123234";
+  for (size_t p = 0; p < responses.pupils.size(); ++p) {
+    AskedQuestion q;
+    q.bank_line = 5;
+    q.question = Utf8ToGbk("-3的绝对值是?");
+    q.printed_number = 5;
+    q.option_count = 4;
+    q.chosen_option = fifth[p] - '0';
+    q.typed = std::string(1, static_cast<char>('@' + q.chosen_option));
+    q.kind = q.chosen_option == 1 ? AnswerKind::kRight : AnswerKind::kWrong;
+    responses.pupils[p].questions.push_back(q);
+    // The first question has a fifth option, which nobody chose.
+    responses.pupils[p].questions[0].option_count = 5;
+  }
+  const std::vector<std::string> rows = Rows(ClassItemStatsCsv(AnalyseClass(responses)));
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0],
+            "行号 bank line,题目 question,标记 flags,作答 asked,答对 right,答错 wrong,未答 blank,"
+            "无效 invalid,已变更 changed,难度 facility,难度标准差 facility SD,"
+            "区分度 discrimination index,区分效率 discriminative efficiency,"
+            "上下组指数 upper-lower index,选项1 option 1 (正确 right),选项2 option 2,"
+            "选项3 option 3,选项4 option 4,选项5 option 5");
+  // Flagged rows first, then the rest, each by bank line. Negative figures
+  // stay numbers; the question keeps its own text, guarded against being
+  // run as a formula; a question with four options leaves the fifth option
+  // column empty.
+  EXPECT_EQ(rows[1],
+            "10,水的化学式是?,区分度低 poor discrimination; 选项 5 无人选择 option 5 chosen by "
+            "nobody,10,6,4,0,0,0,0.6000,0.5164,10.78,13.04,0.5802,6,2,1,1,0");
+  EXPECT_EQ(rows[2],
+            "40,地球绕太阳一周约需多少天?,\"区分度为负 请检查答案 check the key; 选项 2 "
+            "选择者得分高于正确项 option 2 chosen by higher scorers than the right one; 选项 3,4 "
+            "无人选择 option 3,4 chosen by nobody\",10,5,5,0,0,0,0.5000,0.5270,-42.43,-50.00,"
+            "-0.2099,5,5,0,0,");
+  EXPECT_EQ(rows[3], "5,'-3的绝对值是?,,10,5,5,0,0,0,0.5000,0.5270,67.08,100.00,1.0000,5,2,2,1,");
+  EXPECT_EQ(rows[4], "20,中国的首都是?,,10,5,5,0,0,0,0.5000,0.5270,40.00,50.00,0.9136,5,2,2,1,");
+  EXPECT_EQ(rows[5], "30,<b>1+1</b>=?,,10,4,5,1,0,0,0.4000,0.5164,31.28,34.78,0.8272,4,2,2,1,");
+}
+
+TEST(ClassOutputs, ResponsesHaveOneRowPerPupilAndQuestion) {
+  ClassResponses responses = SmallClass();
+  responses.pupils[1].questions[1].kind = AnswerKind::kInvalid;
+  responses.pupils[1].questions[1].chosen_option = 0;
+  responses.pupils[1].questions[1].typed = "AB";
+  const std::vector<std::string> rows = Rows(ClassResponsesCsv(responses));
+  ASSERT_EQ(rows.size(), 41u);
+  EXPECT_EQ(rows[0],
+            "学生 pupil,习题 sheet,题号 number,行号 bank line,题目 question,填写 typed,"
+            "选项 option chosen,结果 result");
+  EXPECT_EQ(rows[1], "学生a.txt,1,4,10,水的化学式是?,A,1,right");
+  EXPECT_EQ(rows[6], "学生b.txt,2,3,20,中国的首都是?,AB,,invalid");
+  EXPECT_EQ(rows[8], "学生b.txt,2,1,40,地球绕太阳一周约需多少天?,B,2,wrong");
+  EXPECT_EQ(rows[23], "学生f.txt,6,2,30,<b>1+1</b>=?,\" \",,blank");
+}
+
+TEST(ClassOutputs, BriefLinesForTheWindow) {
+  ClassResponses responses = SmallClass();
+  responses.scoring.void_lines = {30};
+  EXPECT_EQ(ClassBriefLines(responses, AnalyseClass(responses)),
+            "习题份数: 10\n"
+            "平均得分: 53.3%\n"
+            "KR-20: -1.0227\n"
+            "错得最多的题目:\n"
+            "  [20] 中国的首都是?  答对 50%\n"
+            "  [40] 地球绕太阳一周约需多少天?  答对 50%\n"
+            "  [10] 水的化学式是?  答对 60%\n");
+  responses.pupils.resize(1);
+  EXPECT_NE(ClassBriefLines(responses, AnalyseClass(responses)).find("KR-20: - (需要 3 份以上"),
+            std::string::npos);
+}
+
+TEST(ClassOutputs, EmptyClassAndEmptySheets) {
+  ClassResponses responses;
+  ClassAnalysis analysis = AnalyseClass(responses);
+  EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis)).size(), 1u);
+  EXPECT_EQ(Rows(ClassItemStatsCsv(analysis)).size(), 1u);
+  EXPECT_EQ(Rows(ClassResponsesCsv(responses)).size(), 1u);
+  EXPECT_NE(ClassReportHtml(responses, analysis).find("</html>"), std::string::npos);
+
+  // A sheet with no question left gets a row without a score.
+  responses = SmallClass();
+  responses.pupils[0].questions.clear();
+  analysis = AnalyseClass(responses);
+  EXPECT_EQ(analysis.test.pupils, 9);
+  EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis))[1], "学生a.txt,yes,0,0,0,0,,,,,");
+}
+
+// Runs Chromium headless on a local file, with no network and a fresh
+// profile; gives what it wrote on its standard output.
+std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments) {
+  std::string command =
+      "chromium --headless --no-sandbox --disable-gpu --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--host-resolver-rules='MAP * ~NOTFOUND' --user-data-dir='" +
+      profile + "'";
+  for (const std::string& a : arguments) command += " '" + a + "'";
+  command += " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  return out;
+}
+
+class ClassReportInBrowser : public testing::TempFolderTest {};
+
+TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
+  ASSERT_EQ(system("command -v chromium >/dev/null"), 0)
+      << "chromium is missing; scripts/install-deps.sh installs it";
+  ClassResponses responses = SmallClass();
+  const std::string html = ClassReportHtml(responses, AnalyseClass(responses));
+  EXPECT_EQ(html.find("http://"), std::string::npos) << "the page needs no other file";
+  EXPECT_EQ(html.find("https://"), std::string::npos);
+  EXPECT_EQ(html.find(" src="), std::string::npos);
+  WriteFile(Path("report.html"), html);
+
+  const std::string dom =
+      RunChromium(Path("profile"), {"--dump-dom", "file://" + Path("report.html")});
+  ASSERT_NE(dom.find("<h1>班级报告</h1>"), std::string::npos) << dom.substr(0, 500);
+  EXPECT_NE(dom.find("<td id=\"pupils\">10</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<td id=\"mean\">2.0000</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<td id=\"sd\">0.9428</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<td id=\"kr20\">-0.3000</td>"), std::string::npos);
+  EXPECT_NE(dom.find("学生少于 20 人"), std::string::npos);
+  // The histogram: ten bins; one pupil scored 100 %, three 25 %.
+  EXPECT_NE(dom.find("<svg"), std::string::npos);
+  size_t bins = 0;
+  for (size_t at = 0; (at = dom.find("<rect class=\"bin\"", at)) != std::string::npos; ++at) ++bins;
+  EXPECT_EQ(bins, 10u);
+  EXPECT_NE(dom.find("<title>90–100%: 1 人</title>"), std::string::npos);
+  EXPECT_NE(dom.find("<title>20–30%: 3 人</title>"), std::string::npos);
+  // The mis-keyed question is flagged, and a question's markup stays text.
+  EXPECT_NE(dom.find("check the key"), std::string::npos);
+  EXPECT_NE(dom.find("&lt;b&gt;1+1&lt;/b&gt;=?"), std::string::npos);
+  EXPECT_EQ(dom.find("<b>"), std::string::npos);
+  // A bar per option and for blank and invalid answers, per question.
+  size_t bars = 0;
+  for (size_t at = 0; (at = dom.find("<td class=\"bar\">", at)) != std::string::npos; ++at) ++bars;
+  EXPECT_EQ(bars, 4u * 6);
+
+  const std::string png = Path("report.png");
+  RunChromium(Path("profile"), {"--screenshot=" + png, "--window-size=1200,2200",
+                                "--hide-scrollbars", "file://" + Path("report.html")});
+  const std::string image = ReadFile(png);
+  ASSERT_GT(image.size(), 10000u);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  // Set to keep the picture for a look at it.
+  if (const char* keep = getenv("XITI_REPORT_SCREENSHOT")) {
+    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+}  // namespace xiti

@@ -1,0 +1,241 @@
+#include "marking/item_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "toolkit/codec.h"
+
+namespace xiti {
+namespace {
+
+// Ten pupils, four questions of four options each. A row gives the bank
+// option each pupil chose per question (1 = the bank line's first option,
+// 0 = blank). The fourth question is keyed wrongly: pupils who know it pick
+// the bank line's second option.
+const char* const kSmallClass[] = {"1112", "1122", "1212", "1111", "2131",
+                                   "1302", "3121", "1412", "4231", "2341"};
+
+// The class as marked; with fixed_key, the fourth bank line has its right
+// option first, as after the teacher swaps its first two options.
+ClassResponses SmallClass(bool fixed_key) {
+  ClassResponses responses;
+  char name = 'a';
+  for (const char* row : kSmallClass) {
+    PupilSheet sheet;
+    sheet.sheet_file = std::string(1, name++) + ".txt";
+    sheet.record_found = true;
+    for (int32_t i = 0; i < 4; ++i) {
+      AskedQuestion q;
+      q.bank_line = i + 1;
+      q.question = "题目"_gbk + std::to_string(i + 1);
+      q.printed_number = i + 1;
+      q.option_count = 4;
+      int32_t chosen = row[i] - '0';
+      if (fixed_key && i == 3 && chosen <= 2 && chosen >= 1) chosen = 3 - chosen;
+      q.chosen_option = chosen;
+      q.typed = chosen == 0 ? "" : std::string(1, static_cast<char>('A' + chosen - 1));
+      q.kind = chosen == 0 ? AnswerKind::kBlank
+                           : (chosen == 1 ? AnswerKind::kRight : AnswerKind::kWrong);
+      sheet.questions.push_back(q);
+    }
+    responses.pupils.push_back(sheet);
+  }
+  return responses;
+}
+
+TEST(ItemAnalysis, SmallClassAsKeyed) {
+  const ClassAnalysis a = AnalyseClass(SmallClass(false));
+  EXPECT_EQ(a.test.pupils, 10);
+  EXPECT_EQ(a.test.scale, ScoreScale::kPoints);
+  EXPECT_EQ(a.test.questions, 4);
+  EXPECT_NEAR(*a.test.mean, 2.0, 5e-5);
+  EXPECT_NEAR(*a.test.median, 2.0, 5e-5);
+  EXPECT_NEAR(*a.test.sd, 0.9428, 5e-5);
+  EXPECT_NEAR(*a.test.kr20, -0.3000, 5e-5);
+  EXPECT_NEAR(*a.test.error_ratio, std::sqrt(1.3), 5e-5);
+  EXPECT_NEAR(*a.test.sem, 0.9428 * std::sqrt(1.3), 5e-4);
+  EXPECT_TRUE(a.test.few_pupils);
+
+  ASSERT_EQ(a.items.size(), 4u);
+  const ItemFigures& item1 = a.items[0];
+  EXPECT_NEAR(*item1.discrimination_index, -10.21, 5e-3);
+  EXPECT_NEAR(*item1.facility, 0.6, 1e-9);
+  const ItemFigures& item4 = a.items[3];
+  EXPECT_EQ(item4.bank_line, 4);
+  EXPECT_NEAR(*item4.facility, 0.5, 1e-9);
+  EXPECT_NEAR(*item4.discrimination_index, -48.80, 5e-3);
+  EXPECT_NEAR(*item4.discriminative_efficiency, -55.56, 5e-3);
+  EXPECT_TRUE(item4.flags & kFlagCheckKey);
+  EXPECT_NE(ItemFlagText(item4).find("check the key"), std::string::npos);
+  // The choosers of the first two options score 50 % on average alike.
+  EXPECT_TRUE(item4.outscoring_distractors.empty());
+  EXPECT_NEAR(*item4.options[0].mean_score_of_choosers, 50.0, 1e-9);
+  EXPECT_NEAR(*item4.options[1].mean_score_of_choosers, 50.0, 1e-9);
+  // Nobody chose its third or fourth option.
+  EXPECT_EQ(item4.unchosen_distractors, (std::vector<int32_t>{3, 4}));
+
+  // The blank answer of pupil f to question 3.
+  EXPECT_EQ(a.items[2].blank, 1);
+  EXPECT_EQ(a.items[2].asked, 10);
+  EXPECT_NEAR(*a.items[2].options[0].percent_of_answered, 100.0 * 4 / 9, 1e-9);
+  EXPECT_NEAR(a.items[2].options[0].percent_of_asked, 40.0, 1e-9);
+  EXPECT_EQ(a.scores[5].blank, 1);
+  EXPECT_NEAR(*a.scores[5].percent, 25.0, 1e-9);
+}
+
+TEST(ItemAnalysis, SmallClassAfterTheKeyIsFixed) {
+  const ClassAnalysis a = AnalyseClass(SmallClass(true));
+  EXPECT_NEAR(*a.test.mean, 2.0, 5e-5);
+  EXPECT_NEAR(*a.test.sd, 1.4142, 5e-5);
+  EXPECT_NEAR(*a.test.kr20, 0.6074, 5e-5);
+  EXPECT_NEAR(*a.items[3].discrimination_index, 48.80, 5e-3);
+  EXPECT_NEAR(*a.items[0].discrimination_index, 80.18, 5e-3);
+  EXPECT_NEAR(*a.items[0].discriminative_efficiency, 100.00, 5e-3);
+  EXPECT_FALSE(a.items[3].flags & kFlagCheckKey);
+  EXPECT_FALSE(a.items[0].flags & (kFlagCheckKey | kFlagPoorDiscrimination));
+}
+
+TEST(ItemAnalysis, UpperLowerIndexSharesTiedPlaces) {
+  // After the fix, totals are 4,3,3,3,1,2,1,3,0,0 (a to j). The top 27 %
+  // (2.7 places) is a, then 1.7 of the four pupils on 3 (b, c, d, h); the
+  // bottom is i and j, then 0.7 of the two on 1 (e, g).
+  const ClassAnalysis a = AnalyseClass(SmallClass(true));
+  // Question 1: right for a, b, c, d, f, h. Top: 1 + 1.7 = 2.7 right;
+  // bottom: none of i, j, e, g.
+  EXPECT_NEAR(*a.items[0].upper_lower_index, 1.0, 1e-9);
+  // Question 2: right for a, b, d, e, g. Top: 1 + 1.7 x 2/4; bottom: 0.7.
+  EXPECT_NEAR(*a.items[1].upper_lower_index, (1 + 1.7 * 0.5) / 2.7 - 0.7 / 2.7, 1e-9);
+}
+
+TEST(ItemAnalysis, ScoringWithVoidLinesAndPenalty) {
+  ClassResponses responses = SmallClass(false);
+  responses.scoring.void_lines = {4};
+  responses.scoring.penalty = 1.0 / 3;
+  // Pupil i: wrong, wrong, wrong (question 4 void).
+  const ClassAnalysis a = AnalyseClass(responses);
+  const PupilScore& i = a.scores[8];
+  EXPECT_EQ(i.counted, 3);
+  EXPECT_EQ(i.wrong, 3);
+  EXPECT_NEAR(*i.percent, -100.0 / 3, 1e-9);
+  // Pupil f: right, wrong, blank: (1 - 1/3) of 3.
+  EXPECT_NEAR(*a.scores[5].percent, 100.0 * (2.0 / 3) / 3, 1e-9);
+  EXPECT_EQ(a.test.questions, 3);
+  EXPECT_TRUE(a.items[3].flags & kFlagVoid);
+  EXPECT_FALSE(a.items[3].counted);
+  // The void question is still analysed against the counted ones.
+  EXPECT_TRUE(a.items[3].discrimination_index.has_value());
+}
+
+TEST(ItemAnalysis, ReliabilityNeedsTheSameQuestionsAndEnoughOfThem) {
+  {
+    ClassResponses responses = SmallClass(false);
+    responses.pupils.resize(2);
+    EXPECT_EQ(AnalyseClass(responses).test.gap, ReliabilityGap::kTooFewSheets);
+    EXPECT_FALSE(AnalyseClass(responses).test.kr20.has_value());
+  }
+  {
+    ClassResponses responses = SmallClass(false);
+    responses.scoring.void_lines = {2, 3, 4};
+    EXPECT_EQ(AnalyseClass(responses).test.gap, ReliabilityGap::kTooFewQuestions);
+  }
+  {
+    ClassResponses responses = SmallClass(false);
+    responses.pupils[0].questions.pop_back();
+    const ClassAnalysis a = AnalyseClass(responses);
+    EXPECT_EQ(a.test.gap, ReliabilityGap::kDifferentQuestions);
+    EXPECT_EQ(a.test.scale, ScoreScale::kPercent);
+    EXPECT_FALSE(a.test.kr20.has_value());
+    EXPECT_FALSE(a.test.sem.has_value());
+    // Mean of the scores in percent: pupil a now has 3 of 3.
+    EXPECT_NEAR(*a.test.mean, 52.5, 1e-9);
+    EXPECT_NEAR(*a.test.median, 50.0, 1e-9);
+    EXPECT_EQ(a.items[3].asked, 9);
+  }
+  {
+    ClassResponses responses = SmallClass(true);
+    for (PupilSheet& p : responses.pupils) {
+      for (AskedQuestion& q : p.questions) {
+        q.kind = AnswerKind::kRight;
+        q.chosen_option = 1;
+      }
+    }
+    const ClassAnalysis a = AnalyseClass(responses);
+    EXPECT_EQ(a.test.gap, ReliabilityGap::kNoSpread);
+    EXPECT_FALSE(a.items[0].discrimination_index.has_value());
+    EXPECT_TRUE(a.items[0].flags & kFlagTooEasy);
+    EXPECT_NEAR(*a.items[0].upper_lower_index, 0.0, 1e-9);
+  }
+}
+
+TEST(ItemAnalysis, RandomSubsetsUseThePupilsWhoGotTheItem) {
+  // Pupils answer different pairs of three questions; the rest of the test
+  // is the other question's score in percent.
+  ClassResponses responses;
+  const struct {
+    int32_t lines[2];
+    AnswerKind kinds[2];
+  } sheets[] = {
+      {{1, 2}, {AnswerKind::kRight, AnswerKind::kRight}},
+      {{1, 3}, {AnswerKind::kWrong, AnswerKind::kWrong}},
+      {{2, 3}, {AnswerKind::kRight, AnswerKind::kInvalid}},
+      {{1, 2}, {AnswerKind::kRight, AnswerKind::kWrong}},
+      {{1, 3}, {AnswerKind::kWrong, AnswerKind::kRight}},
+  };
+  for (const auto& s : sheets) {
+    PupilSheet sheet;
+    for (int i = 0; i < 2; ++i) {
+      AskedQuestion q;
+      q.bank_line = s.lines[i];
+      q.kind = s.kinds[i];
+      q.option_count = 4;
+      q.chosen_option = q.kind == AnswerKind::kRight ? 1 : (q.kind == AnswerKind::kWrong ? 2 : 0);
+      sheet.questions.push_back(q);
+    }
+    responses.pupils.push_back(sheet);
+  }
+  const ClassAnalysis a = AnalyseClass(responses);
+  EXPECT_EQ(a.test.gap, ReliabilityGap::kDifferentQuestions);
+  const ItemFigures& item1 = a.items[0];
+  EXPECT_EQ(item1.asked, 4);
+  EXPECT_NEAR(*item1.facility, 0.5, 1e-9);
+  // Item 1 scores 1,0,1,0 against rests of 100,0,0,100: no correlation.
+  EXPECT_NEAR(*item1.discrimination_index, 0.0, 1e-9);
+  EXPECT_EQ(a.items[2].invalid, 1);
+  EXPECT_NEAR(*a.scores[2].percent, 50.0, 1e-9);
+}
+
+TEST(ItemAnalysis, DistractorChosenByHigherScorersIsFlagged) {
+  ClassResponses responses = SmallClass(false);
+  // Pupil d now also picks the second option of question 4 (and scores 3).
+  AskedQuestion& d4 = responses.pupils[3].questions[3];
+  d4.chosen_option = 2;
+  d4.kind = AnswerKind::kWrong;
+  const ClassAnalysis a = AnalyseClass(responses);
+  const ItemFigures& item4 = a.items[3];
+  EXPECT_NEAR(*item4.options[0].mean_score_of_choosers, 37.5, 1e-9);
+  EXPECT_NEAR(*item4.options[1].mean_score_of_choosers, 325.0 / 6, 1e-9);
+  EXPECT_EQ(item4.outscoring_distractors, std::vector<int32_t>{2});
+  EXPECT_TRUE(item4.flags & kFlagDistractorOutscores);
+  EXPECT_NE(ItemFlagText(item4).find("option 2 chosen by higher scorers"), std::string::npos);
+}
+
+TEST(ItemAnalysis, ChangedQuestionsCountForNobody) {
+  ClassResponses responses = SmallClass(false);
+  for (PupilSheet& p : responses.pupils) {
+    p.questions[1].kind = AnswerKind::kChanged;
+    p.questions[1].chosen_option = 0;
+  }
+  const ClassAnalysis a = AnalyseClass(responses);
+  EXPECT_EQ(a.scores[0].changed, 1);
+  EXPECT_EQ(a.scores[0].counted, 3);
+  EXPECT_EQ(a.items[1].asked, 0);
+  EXPECT_EQ(a.items[1].changed, 10);
+  EXPECT_FALSE(a.items[1].facility.has_value());
+  EXPECT_EQ(a.items[1].flags, 0u);
+  EXPECT_EQ(a.test.questions, 3);
+}
+
+}  // namespace
+}  // namespace xiti
