@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "generate/shuffled_draw.h"
+#include "toolkit/shuffled_draw.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ struct Job {
 struct JobQueue {
   std::mutex mu;
   std::condition_variable finished;
-  std::deque<std::shared_ptr<Job>> jobs;
+  std::deque<std::shared_ptr<Job>> jobs;  // guarded by mu
 };
 
 JobQueue& Queue() {

@@ -12,7 +12,7 @@ namespace {
 
 struct BankSlot {
   std::mutex mu;
-  BankPtr bank = std::make_shared<const BankSnapshot>();
+  BankPtr bank = std::make_shared<const BankSnapshot>();  // guarded by mu
 };
 
 BankSlot& Slot() {

@@ -1,7 +1,7 @@
 #include "bank/displays.h"
 
-#include "generate/shuffled_draw.h"
 #include "toolkit/codec.h"
+#include "toolkit/shuffled_draw.h"
 
 namespace xiti {
 

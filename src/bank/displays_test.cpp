@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "bank/presets.h"
-#include "generate/shuffled_draw.h"
 #include "test_support.h"
 #include "toolkit/random.h"
+#include "toolkit/shuffled_draw.h"
 
 namespace xiti {
 namespace {

@@ -14,12 +14,12 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "toolkit/csv.h"
 #include "cli/encoding.h"
 #include "cli/sheet_list.h"
 #include "marking/class_summary.h"
 #include "marking/marking.h"
 #include "toolkit/codec.h"
+#include "toolkit/csv.h"
 
 namespace xiti::cli {
 namespace {

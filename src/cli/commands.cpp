@@ -31,11 +31,16 @@ constexpr Command kCommands[] = {
      "import and check a bank (the built-in one without --bank); exit 1 when it is invalid\n"
      "      or FILE is missing, unreadable or empty (never replaced by the built-in bank)",
      kBankOptions, RunBank},
-    {"sample", "sample",
-     "show how a bank line must be laid out under the settings, with a shuffled example", {},
+    {"sample",
+     "sample",
+     "show how a bank line must be laid out under the settings, with a shuffled example",
+     {},
      RunSample},
-    {"formats", "formats", "show the answer layout that marking recognises under the settings",
-     {}, RunFormats},
+    {"formats",
+     "formats",
+     "show the answer layout that marking recognises under the settings",
+     {},
+     RunFormats},
     {"generate", "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
      "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
      "      current folder, printing each sheet's path; every question of the bank unless\n"

@@ -43,9 +43,9 @@ class HeadlessDesktop : public Desktop {
  private:
   std::mutex mu_;
   std::ostream& out_;
-  std::deque<Text> choices_;
-  std::optional<FixedClock> fixed_clock_;
-  std::map<Folder, Text> folders_;
+  std::deque<Text> choices_;               // guarded by mu_
+  std::optional<FixedClock> fixed_clock_;  // guarded by mu_
+  std::map<Folder, Text> folders_;         // guarded by mu_
 };
 
 }  // namespace xiti

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "bank/bank.h"
-#include "generate/shuffled_draw.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
+#include "toolkit/shuffled_draw.h"
 
 namespace xiti {
 

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "bank/bank.h"
-#include "generate/shuffled_draw.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
+#include "toolkit/shuffled_draw.h"
 
 namespace xiti {
 namespace {

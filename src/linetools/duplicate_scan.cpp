@@ -262,8 +262,8 @@ class RadixSorter {
   const bool parallel_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<Task> shared_;
-  int busy_ = 0;
+  std::vector<Task> shared_;  // guarded by mu_
+  int busy_ = 0;              // guarded by mu_
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 
 enum class Kind { kDisk, kMemory };
 
+// One open file. Every member below mu is guarded by mu.
 struct Entry {
   std::mutex mu;
   Kind kind = Kind::kDisk;
@@ -115,8 +116,8 @@ class FileTable {
   }
 
   std::mutex mu_;
-  FileHandle last_handle_ = 0;
-  std::unordered_map<FileHandle, std::shared_ptr<Entry>> entries_;
+  FileHandle last_handle_ = 0;                                      // guarded by mu_
+  std::unordered_map<FileHandle, std::shared_ptr<Entry>> entries_;  // guarded by mu_
 };
 
 // Looks a handle up and locks its entry; empty when the handle is invalid.

@@ -22,7 +22,7 @@ class InMemoryFields : public Fields {
 
  private:
   std::mutex mu_;
-  std::map<std::string, Text, std::less<>> texts_;
+  std::map<std::string, Text, std::less<>> texts_;  // guarded by mu_
 };
 
 }  // namespace xiti

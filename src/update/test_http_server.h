@@ -72,11 +72,11 @@ class ScriptedServer {
   int port_ = 0;
   std::mutex mu_;
   std::condition_variable stopped_cv_;  // stop, release, new request
-  bool stopping_ = false;
-  bool released_ = false;
-  std::deque<ServerScript> scripts_;
-  std::vector<std::string> requests_;
-  std::vector<std::thread> handlers_;
+  bool stopping_ = false;               // guarded by mu_
+  bool released_ = false;               // guarded by mu_
+  std::deque<ServerScript> scripts_;    // guarded by mu_
+  std::vector<std::string> requests_;   // guarded by mu_
+  std::vector<std::thread> handlers_;   // guarded by mu_
   std::thread acceptor_;
 };
 

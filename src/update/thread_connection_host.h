@@ -40,8 +40,8 @@ class ThreadConnectionHost final : public ConnectionHost {
 
   int wake_fd_ = -1;  // eventfd: new sockets, or stop
   std::mutex mu_;
-  std::vector<Pending> pending_;
-  bool stopping_ = false;
+  std::vector<Pending> pending_;  // guarded by mu_
+  bool stopping_ = false;         // guarded by mu_
   std::thread thread_;
 };
 

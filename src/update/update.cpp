@@ -23,9 +23,9 @@ std::atomic<Lock*> g_update_lock{nullptr};
 
 struct Remembered {
   std::mutex mu;
-  Text latest_version;
-  Text download_host;
-  Text download_file_name;
+  Text latest_version;      // guarded by mu
+  Text download_host;       // guarded by mu
+  Text download_file_name;  // guarded by mu
 };
 
 Remembered& Memory() {

@@ -1,4 +1,4 @@
-#include "generate/shuffled_draw.h"
+#include "toolkit/shuffled_draw.h"
 
 #include <bit>
 #include <vector>

@@ -1,0 +1,2 @@
+// A header of the lowest layer that reaches up: the check must fail on it.
+#include "bank/bank.h"
