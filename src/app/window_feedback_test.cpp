@@ -232,8 +232,8 @@ class WindowFeedbackTest : public QObject {
     QTRY_VERIFY((dialog = OpenFileDialog()));
     Choose(dialog, start_->filePath("卷.txt"));
     QTRY_COMPARE(Field(field::提示编辑框), "已批阅"_gbk);
-    QCOMPARE(Field(field::样本编辑框),
-             G("你的答案:2:A,\r\n正确答案:2:C,\r\n已改名为:已批阅卷.txt\r\n"));
+    QTRY_COMPARE(Field(field::样本编辑框),
+                 G("你的答案:2:A,\r\n正确答案:2:C,\r\n已改名为:已批阅卷.txt\r\n"));
     QVERIFY(QFile::exists(start_->filePath("已批阅卷.txt")));
     QTRY_COMPARE(window_->cursor().shape(), Qt::ArrowCursor);
   }
