@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl1-mesa-dev libcurl4-openssl-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth time

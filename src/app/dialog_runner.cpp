@@ -1,7 +1,9 @@
 #include "app/dialog_runner.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <memory>
 
@@ -25,14 +27,34 @@ QMessageBox::Icon IconOf(int style) {
   }
 }
 
+// As on Windows, "*.*" stands for every file. Qt reads it literally (a name
+// with a dot), so when the filter is chosen the dialog's file model is given
+// "*" instead, while the filter keeps its text.
+void ListEveryFileForAllFiles(QFileDialog* dialog, const QString& all_files) {
+  QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                   [dialog, all_files](const QString& filter) {
+                     if (filter != all_files) return;
+                     if (auto* model = dialog->findChild<QFileSystemModel*>()) {
+                       model->setNameFilters({QStringLiteral("*")});
+                     }
+                   });
+}
+
 }  // namespace
 
-void QtDialogRunner::ChooseFile(const QString& prompt, bool modal_here,
+void QtDialogRunner::ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                                 std::function<void(std::optional<QString>)> done) {
+  const QString all_files = QStringLiteral(u"所有文件(*.*)");
   auto* dialog = new QFileDialog(modal_here ? owner_ : nullptr);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  if (!title.isEmpty()) dialog->setWindowTitle(title);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilters({QStringLiteral(u"文本文件(*.txt)"), QStringLiteral(u"所有文件(*.*)")});
+  // Where the last choice moved the process, and where the next sheets go;
+  // not the folder last browsed in a dialog.
+  dialog->setDirectory(QDir::currentPath());
+  ListEveryFileForAllFiles(dialog, all_files);
+  dialog->setNameFilters({QStringLiteral(u"文本文件(*.txt)"), all_files});
   dialog->selectFile(prompt);
   auto answer = [dialog](int result) -> std::optional<QString> {
     if (result != QDialog::Accepted) return std::nullopt;

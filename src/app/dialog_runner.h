@@ -21,9 +21,10 @@ class DialogRunner {
  public:
   virtual ~DialogRunner() = default;
 
-  // The open-file dialog with prompt in its file-name box; done gets the
-  // chosen file's path, or nullopt when cancelled.
-  virtual void ChooseFile(const QString& prompt, bool modal_here,
+  // The open-file dialog titled title (the platform's title when empty), with
+  // prompt in its file-name box; done gets the chosen file's path, or nullopt
+  // when cancelled.
+  virtual void ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                           std::function<void(std::optional<QString>)> done) = 0;
 
   // A message box; done gets the button code (0 for OK). style is the
@@ -39,12 +40,15 @@ class DialogRunner {
 // The real dialogs: QFileDialog, QMessageBox and QDesktopServices. Modal
 // dialogs of the window thread belong to owner (may be null); dialogs asked
 // for by background tasks have no owner, so the main window keeps taking
-// clicks while they are open.
+// clicks while they are open. The file dialog is Qt's own on every desktop,
+// so that its texts follow the installed translations: it opens in the
+// process's current folder, where sheets are written, and its filter
+// "所有文件(*.*)" lists every file, also those without a dot in their names.
 class QtDialogRunner : public DialogRunner {
  public:
   explicit QtDialogRunner(QWidget* owner) : owner_(owner) {}
 
-  void ChooseFile(const QString& prompt, bool modal_here,
+  void ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                   std::function<void(std::optional<QString>)> done) override;
   void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
                    std::function<void(int)> done) override;

@@ -10,9 +10,9 @@ std::optional<QString> FakeDialogRunner::NextFile() {
   return path;
 }
 
-void FakeDialogRunner::ChooseFile(const QString& prompt, bool modal_here,
+void FakeDialogRunner::ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                                   std::function<void(std::optional<QString>)> done) {
-  requests_.push_back({true, prompt, QString(), 0, modal_here});
+  requests_.push_back({true, prompt, title, 0, modal_here});
   if (modal_here || at_once_) {
     done(NextFile());
     return;

@@ -21,7 +21,7 @@ class FakeDialogRunner : public DialogRunner {
   struct Request {
     bool file = false;  // open-file dialog, else message box
     QString text;       // the prompt, or the message
-    QString title;
+    QString title;      // the dialog's title
     int style = 0;
     bool modal_here = false;
   };
@@ -44,7 +44,7 @@ class FakeDialogRunner : public DialogRunner {
   const std::vector<Request>& requests() const { return requests_; }
   const std::vector<QUrl>& opened() const { return opened_; }
 
-  void ChooseFile(const QString& prompt, bool modal_here,
+  void ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                   std::function<void(std::optional<QString>)> done) override;
   void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
                    std::function<void(int)> done) override;

@@ -1,23 +1,52 @@
 #include "app/launchers.h"
 
+#include <QPointer>
 #include <QPushButton>
 
+#include "app/main_thread.h"
 #include "app/main_window.h"
 #include "app/tasks.h"
 #include "bank/bank.h"
 #include "bank/displays.h"
 #include "bank/presets.h"
-#include "generate/sheets.h"
-#include "linetools/duplicates.h"
-#include "marking/marking.h"
-#include "update/update.h"
+#include "feedback/click_actions.h"
+#include "feedback/progress.h"
 
 namespace xiti {
+namespace {
+
+// The window's Progress, living as long as the window; while work runs the
+// cursor over the window is the busy one (the window still takes clicks).
+class WindowProgress : public QObject {
+ public:
+  WindowProgress(MainWindow& window, Fields& fields) : QObject(&window), progress_(fields) {
+    QPointer<WindowProgress> self(this);
+    progress_.SetBusyListener([self] {
+      main_thread::Post([self] {
+        if (!self) return;
+        auto* w = static_cast<QWidget*>(self->parent());
+        if (self->progress_.Busy()) {
+          w->setCursor(Qt::BusyCursor);
+        } else {
+          w->unsetCursor();
+        }
+      });
+    });
+  }
+
+  Progress& progress() { return progress_; }
+
+ private:
+  Progress progress_;
+};
+
+}  // namespace
 
 void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, ConnectionHost& host) {
   Fields* f = &fields;
   Desktop* d = &desktop;
   ConnectionHost* h = &host;
+  Progress* p = &(new WindowProgress(window, fields))->progress();
   auto on_click = [&window](std::string_view name, auto handler) {
     if (QPushButton* button = window.Button(name)) {
       QObject::connect(button, &QPushButton::clicked, &window, handler);
@@ -31,17 +60,17 @@ void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, Con
   on_click(control::样式1, [f] { ApplyStylePreset(*f, 1); });
   on_click(control::样式2, [f] { ApplyStylePreset(*f, 2); });
   on_click(control::样式3, [f] { ApplyStylePreset(*f, 3); });
-  on_click(control::生成习题, [f, d] { GenerateSheets(*f, *d); });
+  on_click(control::生成习题, [f, d] { GenerateClick(*f, *d); });
 
   // As background tasks, one per click.
-  on_click(control::核对答案, [f, d] { StartTask([f, d] { MarkAnsweredSheet(*f, *d); }); });
-  on_click(control::删除文本重复, [f, d] { StartTask([f, d] { RemoveDuplicateLines(*f, *d); }); });
-  on_click(control::取出文本重复, [f, d] { StartTask([f, d] { ExtractDuplicateLines(*f, *d); }); });
-  on_click(control::下载更新, [f, d, h] {
-    if (BeginUpdateClick()) {
-      StartTask([f, d, h] { CheckForUpdate(*f, *d, *h, DefaultUpdateSettings()); });
-    }
+  on_click(control::核对答案, [f, d, p] { StartTask([f, d, p] { MarkClick(*f, *d, *p); }); });
+  on_click(control::删除文本重复, [f, d, p] {
+    StartTask([f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kRemove); });
   });
+  on_click(control::取出文本重复, [f, d, p] {
+    StartTask([f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kExtract); });
+  });
+  on_click(control::下载更新, [f, d, h, p] { UpdateClick(*f, *d, *h, *p, StartTask); });
 }
 
 }  // namespace xiti

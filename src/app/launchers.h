@@ -1,9 +1,11 @@
 // What each button of the main window starts. Most operations run on the
 // window thread at the click; marking, the two duplicate-line tools and the
 // update run as background tasks so the window stays responsive meanwhile.
+// The window shows their progress in the status and a busy cursor while
+// they work.
 //
-// Window thread only. fields, desktop and host must outlive every task (the
-// program ends without destroying them).
+// Window thread only. The window, fields, desktop and host must outlive
+// every task (the program ends without destroying them).
 #pragma once
 
 #include "toolkit/desktop.h"

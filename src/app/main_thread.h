@@ -13,6 +13,8 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <memory>
 
 namespace xiti {
 
@@ -29,6 +31,36 @@ void Call(const std::function<void()>& fn);
 // there (fn then runs on a later turn of the event loop). Functions run in
 // the order they were queued.
 void Post(std::function<void()> fn);
+
+// Asks the window thread for an answer that comes later, such as a dialog
+// that does not block the main window, and waits for it (call it from a
+// background task, never from the window thread). start runs on the window
+// thread and is given a function to call once with the answer; the first
+// call counts. When start and every copy of that function are dropped
+// without a call (the dialog went away unanswered, or nothing was shown),
+// the result is value_if_gone.
+template <typename T>
+T AskOnWindowThread(std::function<void(std::function<void(T)>)> start, T value_if_gone) {
+  auto promise = std::make_shared<std::promise<T>>();
+  std::future<T> future = promise->get_future();
+  Post([start = std::move(start), promise] {
+    start([promise](T value) {
+      try {
+        promise->set_value(std::move(value));
+      } catch (const std::future_error&) {
+        // Answered before; the first answer stands.
+      }
+    });
+  });
+  // Only the window thread's side holds the promise now, so dropping it
+  // there breaks the promise instead of leaving this task waiting.
+  promise.reset();
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return value_if_gone;
+  }
+}
 
 }  // namespace main_thread
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <climits>
 
 #include "app/qt_text.h"
@@ -96,6 +97,12 @@ class DigitKeyFilter : public QObject {
     return false;
   }
 };
+
+// A tooltip that shows text exactly, line breaks and all, never as markup.
+QString PlainToolTip(const QString& text) {
+  if (text.isEmpty()) return QString();
+  return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
 
 QPalette Colours(const QPalette& base, QColor text, QColor background) {
   QPalette p = base;
@@ -187,7 +194,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         edit->setAlignment(Qt::AlignCenter);
         edit->setPalette(Colours(edit->palette(), Qt::yellow, Qt::black));
         edit->setFocusPolicy(Qt::StrongFocus);
-        if (c.kind == Kind::StatusEdit) edit->setReadOnly(true);
+        if (c.kind == Kind::StatusEdit) {
+          edit->setReadOnly(true);
+          // The narrow field clips long counts; the tooltip shows them whole.
+          edit->setToolTip(PlainToolTip(edit->text()));
+          connect(edit, &QLineEdit::textChanged, edit,
+                  [edit](const QString& text) { edit->setToolTip(PlainToolTip(text)); });
+        }
         if (c.kind == Kind::DigitEdit) edit->installEventFilter(digits);
         chain_tab(edit);
         w = edit;
@@ -204,6 +217,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         sample_->setFocusPolicy(Qt::ClickFocus);
         sample_->setPalette(Colours(sample_->palette(), Qt::black, Qt::white));
         sample_->document()->setDocumentMargin(1);
+        // Three lines show; the wheel and, once clicked, the arrow and page
+        // keys scroll the rest into view, and the tooltip holds all of it.
+        sample_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        sample_->setToolTip(PlainToolTip(sample_->toPlainText()));
+        connect(sample_, &QPlainTextEdit::textChanged, sample_,
+                [box = sample_] { box->setToolTip(PlainToolTip(box->toPlainText())); });
         w = sample_;
         break;
       }
@@ -223,6 +242,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
   ApplyVisualStyle(this);
   CentreOnScreen();
+  // The window opens ready for typing in its first editable field.
+  if (QLineEdit* first = Edit(field::生成数编辑框)) first->setFocus(Qt::OtherFocusReason);
 }
 
 QLineEdit* MainWindow::Edit(std::string_view name) const {

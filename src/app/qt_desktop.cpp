@@ -7,7 +7,6 @@
 #include <climits>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "app/dialog_runner.h"
@@ -69,31 +68,26 @@ QtDesktop::~QtDesktop() {
 std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
   // Only standard types cross threads; the QStrings live on the window thread.
   const std::string prompt_utf8 = GbkToUtf8(prompt);
+  const std::string title_utf8 = GbkToUtf8(FileDialogTitle(prompt));
   std::optional<std::string> native;
   if (main_thread::IsCurrent()) {
-    runner_.ChooseFile(QStringFromUtf8(prompt_utf8), true, [&](std::optional<QString> path) {
-      if (path) native = NativeBytes(*path);
-    });
+    runner_.ChooseFile(QStringFromUtf8(title_utf8), QStringFromUtf8(prompt_utf8), true,
+                       [&](std::optional<QString> path) {
+                         if (path) native = NativeBytes(*path);
+                       });
   } else {
-    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
-    std::future<std::optional<std::string>> future = answer->get_future();
-    main_thread::Post([q = queue_, prompt_utf8, answer] {
-      DialogQueue::Add(q, [q, prompt_utf8, answer](std::function<void()> closed) {
-        q->runner->ChooseFile(
-            QStringFromUtf8(prompt_utf8), false, [answer, closed](std::optional<QString> path) {
-              answer->set_value(path ? std::optional(NativeBytes(*path)) : std::nullopt);
-              closed();
-            });
-      });
-    });
-    // Only the dialog keeps the promise now, so a dialog that goes away
-    // without an answer breaks it: that counts as cancelled.
-    answer.reset();
-    try {
-      native = future.get();
-    } catch (const std::future_error&) {
-      native.reset();
-    }
+    using Answer = std::optional<std::string>;
+    native = main_thread::AskOnWindowThread<Answer>(
+        [q = queue_, title_utf8, prompt_utf8](std::function<void(Answer)> answer) {
+          DialogQueue::Add(q, [q, title_utf8, prompt_utf8, answer](std::function<void()> closed) {
+            q->runner->ChooseFile(QStringFromUtf8(title_utf8), QStringFromUtf8(prompt_utf8), false,
+                                  [answer, closed](std::optional<QString> path) {
+                                    answer(path ? Answer(NativeBytes(*path)) : std::nullopt);
+                                    closed();
+                                  });
+          });
+        },
+        std::nullopt);  // a dialog that went away unanswered: cancelled
   }
   if (!native) return std::nullopt;
   std::optional<Text> gbk = NameFromNative(*native);
@@ -115,23 +109,18 @@ int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {
                         [&](int button) { code = button; });
     return code;
   }
-  auto answer = std::make_shared<std::promise<int>>();
-  std::future<int> future = answer->get_future();
-  main_thread::Post([q = queue_, text_utf8, title_utf8, style, answer] {
-    DialogQueue::Add(q, [q, text_utf8, title_utf8, style, answer](std::function<void()> closed) {
-      q->runner->ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style, false,
-                             [answer, closed](int button) {
-                               answer->set_value(button);
-                               closed();
-                             });
-    });
-  });
-  answer.reset();  // as in ChooseFile
-  try {
-    return future.get();
-  } catch (const std::future_error&) {
-    return 0;  // the box went away without an answer: as if OK
-  }
+  return main_thread::AskOnWindowThread<int>(
+      [q = queue_, text_utf8, title_utf8, style](std::function<void(int)> answer) {
+        DialogQueue::Add(
+            q, [q, text_utf8, title_utf8, style, answer](std::function<void()> closed) {
+              q->runner->ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style,
+                                     false, [answer, closed](int button) {
+                                       answer(button);
+                                       closed();
+                                     });
+            });
+      },
+      0);  // a box that went away unanswered: as if OK
 }
 
 void QtDesktop::ShellOpen(const Text& path) {

@@ -209,7 +209,7 @@ class QtDesktopTest : public QObject {
     const QString chosen = Path("bank.txt");
     Touch(chosen);
     std::optional<std::optional<QString>> answer;
-    real.ChooseFile(QString::fromUtf8("读入习题"), false,
+    real.ChooseFile(QString(), QString::fromUtf8("读入习题"), false,
                     [&](std::optional<QString> p) { answer = p; });
     QFileDialog* dialog = OpenFileDialog();
     QVERIFY(dialog);
@@ -229,7 +229,7 @@ class QtDesktopTest : public QObject {
     QCOMPARE(*answer, std::optional<QString>(chosen));
 
     answer.reset();
-    real.ChooseFile("x", false, [&](std::optional<QString> p) { answer = p; });
+    real.ChooseFile(QString(), "x", false, [&](std::optional<QString> p) { answer = p; });
     QVERIFY(OpenFileDialog());
     OpenFileDialog()->reject();
     QTRY_VERIFY(answer.has_value());
@@ -252,7 +252,7 @@ class QtDesktopTest : public QObject {
     };
     QTimer::singleShot(0, close_it);
     std::optional<std::optional<QString>> answer;
-    real.ChooseFile("x", true, [&](std::optional<QString> p) { answer = p; });
+    real.ChooseFile(QString(), "x", true, [&](std::optional<QString> p) { answer = p; });
     QVERIFY(answer.has_value());  // answered before the call returned
     QCOMPARE(*answer, std::optional<QString>());
     QCOMPARE(parent, &owner);

@@ -12,6 +12,7 @@
 #include "app/qt_desktop.h"
 #include "app/qt_fields.h"
 #include "app/startup.h"
+#include "app/translations.h"
 #include "bank/bank.h"
 
 namespace xiti {
@@ -30,6 +31,7 @@ void RunWindowProgram(int argc, char** argv,
   // Closing the main window ends the program, also while a task's dialog
   // (a window of its own) is still open.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallChineseQtTranslations();
   EnterStartFolder();
   ReplaceBank(nullptr);  // no bank until the first import
 

@@ -203,22 +203,22 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
   return MarkSheet(fields, bank, settings, std::move(sheet));
 }
 
-void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
+std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   const MarkingSettings settings = ReadMarkingSettings(fields);
   BankPtr snapshot = CurrentBank();
   if (snapshot->empty()) {
     ImportBank(fields, desktop);
-    return;
+    return std::nullopt;
   }
   const MarkingBank bank = MarkingBankFor(std::move(snapshot), settings);
   if (!bank.Valid()) {
     ValidateBank(fields, desktop, bank.bank->Lines());  // reports the bad line
     ImportBank(fields, desktop);
-    return;
+    return std::nullopt;
   }
   AnsweredSheet sheet = LoadAnsweredSheet(desktop);
-  if (!sheet.chosen) return;  // cancelled: nothing is marked
-  const MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
+  if (!sheet.chosen) return std::nullopt;  // cancelled: nothing is marked
+  MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:
@@ -228,6 +228,7 @@ void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
     default:
       break;
   }
+  return result;
 }
 
 }  // namespace xiti

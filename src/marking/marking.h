@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bank/bank.h"
@@ -118,7 +119,9 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
                          const Text& path);
 
 // The action of 核对答案, run as a background task: loads a bank first when
-// none is usable, otherwise asks for a sheet and marks it.
-void MarkAnsweredSheet(Fields& fields, Desktop& desktop);
+// none is usable, otherwise asks for a sheet and marks it. Gives what marking
+// the chosen sheet came to; nullopt when no sheet was marked (a bank was
+// loaded instead, or the dialog was cancelled).
+std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop);
 
 }  // namespace xiti

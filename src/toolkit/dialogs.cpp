@@ -45,6 +45,25 @@ Text ChooseAndReadText(Desktop& desktop, const Text& prompt) {
   return ChooseAndRead(desktop, prompt).content;
 }
 
+Text FileDialogTitle(const Text& prompt) {
+  struct Entry {
+    std::string_view prompt;  // UTF-8
+    std::string_view title;
+  };
+  // The prompts of the bank import, marking and the two duplicate-line tools.
+  static constexpr Entry kTitles[] = {
+      {"生成,核对习题答案使用.取消为默认题库.", "导入题库"},
+      {"读入习题", "选择要批阅的习题"},
+      {"需删除文中重复文本文件", "选择要处理的文本文件"},
+      {"需取出文中重复文本文件", "选择要处理的文本文件"},
+  };
+  const std::string utf8 = GbkToUtf8(prompt);
+  for (const Entry& e : kTitles) {
+    if (e.prompt == utf8) return Utf8ToGbk(e.title);
+  }
+  return Text();
+}
+
 int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title) {
   return desktop.ShowMessage(text, style, title.empty() ? "信息："_gbk : title);
 }

@@ -25,6 +25,11 @@ ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt);
 // The content of ChooseAndRead: empty when nothing was read.
 Text ChooseAndReadText(Desktop& desktop, const Text& prompt);
 
+// The title of the open-file dialog that shows prompt: what the user is to
+// choose (导入题库, 选择要批阅的习题, 选择要处理的文本文件). Empty for a prompt
+// of no known operation: the platform's own title.
+Text FileDialogTitle(const Text& prompt);
+
 // A message box titled title, or "信息：" when title is empty.
 int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title = Text());
 

@@ -1,0 +1,338 @@
+// The window as a teacher meets it, with the real dialogs in Chinese: where
+// the file dialogs open, their titles, buttons and filter, what the window
+// shows after marking and generation and while an update runs, the first
+// focus, and the tooltips of the clipped fields.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/dialog_runner.h"
+#include "app/launchers.h"
+#include "app/main_window.h"
+#include "app/qt_connection_host.h"
+#include "app/qt_desktop.h"
+#include "app/qt_fields.h"
+#include "app/tasks.h"
+#include "app/translations.h"
+#include "bank/bank.h"
+#include "feedback/outcome_texts.h"
+#include "test_http_server.h"
+#include "test_support.h"
+#include "toolkit/codec.h"
+#include "update/update.h"
+
+namespace xiti {
+
+using testing::G;
+using testing::Hold;
+using testing::HttpResponse;
+using testing::ScriptedServer;
+using testing::Send;
+
+namespace {
+
+QString Q(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+constexpr std::string_view kBank = "一加一等于几?//2//3//4//5\r\n一年有几个月?//12//10//11//13\r\n";
+
+QFileDialog* OpenFileDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+QMessageBox* OpenMessageBox() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) return m;
+  }
+  return nullptr;
+}
+
+// The names the dialog's file list shows.
+QStringList ListedNames(QFileDialog* dialog) {
+  QStringList names;
+  auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  if (!list || !list->model()) return names;
+  const QModelIndex root = list->rootIndex();
+  for (int r = 0; r < list->model()->rowCount(root); ++r) {
+    names << list->model()->index(r, 0, root).data().toString();
+  }
+  return names;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+  return QDir(a).canonicalPath() == QDir(b).canonicalPath();
+}
+
+// The real dialogs; only files handed to the desktop are recorded instead of
+// launching a program.
+class RecordingShellDialogs : public QtDialogRunner {
+ public:
+  using QtDialogRunner::QtDialogRunner;
+  void OpenUrl(const QUrl& url) override { opened.push_back(url); }
+  std::vector<QUrl> opened;
+};
+
+}  // namespace
+
+class WindowFeedbackTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> start_;
+  std::unique_ptr<QTemporaryDir> other_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<QtFields> fields_;
+  std::unique_ptr<RecordingShellDialogs> dialogs_;
+  std::unique_ptr<QtDesktop> desktop_;
+  std::unique_ptr<QtConnectionHost> host_;
+
+  void Click(std::string_view button) {
+    QPushButton* b = window_->Button(button);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  Text Field(std::string_view name) { return fields_->GetFieldText(name); }
+  static void Write(const QString& path, const Text& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  // Types path into the dialog's name box and presses its Open button.
+  static void Choose(QFileDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+  }
+  // Closes what tasks left open; true once no task runs.
+  static bool SettleTasks() {
+    if (QFileDialog* d = OpenFileDialog()) d->reject();
+    if (QMessageBox* m = OpenMessageBox()) m->accept();
+    return RunningTaskCount() == 0;
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(InstallChineseQtTranslations()); }
+
+  void init() {
+    start_ = std::make_unique<QTemporaryDir>();
+    other_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(start_->isValid() && other_->isValid());
+    QVERIFY(QDir::setCurrent(start_->path()));
+    ReplaceBank(nullptr);
+    window_ = std::make_unique<MainWindow>();
+    fields_ = std::make_unique<QtFields>(*window_);
+    dialogs_ = std::make_unique<RecordingShellDialogs>(window_.get());
+    desktop_ = std::make_unique<QtDesktop>(*dialogs_);
+    host_ = std::make_unique<QtConnectionHost>();
+    ConnectOperations(*window_, *fields_, *desktop_, *host_);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void cleanup() {
+    QTRY_VERIFY_WITH_TIMEOUT(SettleTasks(), 20000);
+    FinishUpdate();
+    host_.reset();
+    desktop_.reset();
+    dialogs_.reset();
+    fields_.reset();
+    window_.reset();
+    ReplaceBank(nullptr);
+    start_.reset();
+    other_.reset();
+  }
+
+  void dialogsOpenInTheCurrentFolderAndSpeakChinese() {
+    Write(other_->filePath("bank.txt"), G(kBank));
+    Write(other_->filePath("README"), G("no dot in this name"));
+
+    // No bank yet: marking imports one first, from the folder it starts in.
+    Click(control::核对答案);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = OpenFileDialog()));
+    QCOMPARE(dialog->windowTitle(), Q("导入题库"));
+    QVERIFY(SameFolder(dialog->directory().path(), start_->path()));
+    auto* look_in = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    QVERIFY(look_in);
+    QVERIFY(SameFolder(look_in->currentText(), start_->path()));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), Q("取消"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), Q("打开(&O)"));
+
+    // The all-files filter keeps its text and lists a name without a dot.
+    const QStringList filters = {Q("文本文件(*.txt)"), Q("所有文件(*.*)")};
+    QCOMPARE(dialog->nameFilters(), filters);
+    dialog->setDirectory(other_->path());
+    QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("bank.txt")));
+    QVERIFY(!ListedNames(dialog).contains(QStringLiteral("README")));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);  // as a person picks the second filter
+    QCOMPARE(types->currentText(), filters[1]);
+    QCOMPARE(dialog->selectedNameFilter(), filters[1]);
+    QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("README")));
+    QVERIFY(ListedNames(dialog).contains(QStringLiteral("bank.txt")));
+
+    // Choosing the bank in the other folder makes that folder current...
+    Choose(dialog, other_->filePath("bank.txt"));
+    QTRY_COMPARE(Field(field::提示编辑框), "可生成习题"_gbk);
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    QVERIFY(SameFolder(QDir::currentPath(), other_->path()));
+
+    // ...and the next dialog opens there, titled for marking.
+    Click(control::核对答案);
+    QTRY_VERIFY((dialog = OpenFileDialog()));
+    QCOMPARE(dialog->windowTitle(), Q("选择要批阅的习题"));
+    QVERIFY(SameFolder(dialog->directory().path(), other_->path()));
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), Q("读入习题"));
+    dialog->reject();
+    QTRY_COMPARE(RunningTaskCount(), 0);
+
+    for (std::string_view tool : {control::删除文本重复, control::取出文本重复}) {
+      Click(tool);
+      QTRY_VERIFY((dialog = OpenFileDialog()));
+      QCOMPARE(dialog->windowTitle(), Q("选择要处理的文本文件"));
+      QVERIFY(SameFolder(dialog->directory().path(), other_->path()));
+      dialog->reject();
+      QTRY_COMPARE(RunningTaskCount(), 0);
+    }
+  }
+
+  void markingAndGenerationAnswerInTheWindow() {
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+    Click(control::生成习题);
+    QCOMPARE(Field(field::提示编辑框), "生成完毕1"_gbk);
+    const Text folder = Concat(Utf8ToGbk(QDir::currentPath().toStdString()), "/");
+    QCOMPARE(Field(field::样本编辑框), GeneratedSheetsText(1, folder));
+    QVERIFY(window_->SampleBox()->toPlainText().contains(QDir::currentPath()));
+    QTRY_COMPARE(dialogs_->opened.size(), size_t{1});
+
+    Write(start_->filePath("卷.txt"), G("1:一加一等于几?(B)\r\nA:3  B:2  C:4  D:5  \r\n"
+                                        "2:一年有几个月?(A)\r\nA:10  B:11  C:12  D:13  \r\n"));
+    Click(control::核对答案);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = OpenFileDialog()));
+    Choose(dialog, start_->filePath("卷.txt"));
+    QTRY_COMPARE(Field(field::提示编辑框), "已批阅"_gbk);
+    QTRY_COMPARE(Field(field::样本编辑框),
+                 G("你的答案:2:A,\r\n正确答案:2:C,\r\n已改名为:已批阅卷.txt\r\n"));
+    QVERIFY(QFile::exists(start_->filePath("已批阅卷.txt")));
+    QTRY_COMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+  }
+
+  void aSlowUpdateShowsItsProgress() {
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Desktop")));
+    const QByteArray old_home = qgetenv("HOME");
+    auto restore_home = qScopeGuard([&] { qputenv("HOME", old_home); });
+    qputenv("HOME", home.path().toUtf8());  // the package goes to its Desktop
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DESKTOP_DIR");
+    ScriptedServer page_server;
+    ScriptedServer package_server;
+    const std::string link = package_server.Url("/d/pkg_v1.3.zip");
+    page_server.Serve(
+        {Hold(),
+         Send(HttpResponse("200 OK", G("<ul><li><a href=\"http://elsewhere/\">[河北]"
+                                       "互联港湾下载</a> <a href=\"") +
+                                         link + G("\">下载</a></li><li>联通/网通</li></ul>")))});
+    const std::string package(40000, 'p');
+    const std::string response = HttpResponse("200 OK", package,
+                                              "Content-Type: application/zip\r\nContent-Length: " +
+                                                  std::to_string(package.size()) + "\r\n");
+    package_server.Serve({Send(response.substr(0, 20000)), Hold(), Send(response.substr(20000))});
+    qputenv("XITI_RELEASE_URL", QByteArray::fromStdString(page_server.Url("/soft/46461.html")));
+
+    Click(control::下载更新);
+    QCOMPARE(Field(field::提示编辑框), CheckingUpdateStatus());
+    QTRY_COMPARE(window_->cursor().shape(), Qt::BusyCursor);
+    QVERIFY(page_server.WaitForRequests(1));
+    QCOMPARE(Field(field::提示编辑框), CheckingUpdateStatus());
+    QVERIFY(window_->Button(control::下载更新)->isEnabled());
+
+    // A second click starts nothing and says so.
+    Click(control::下载更新);
+    QVERIFY(Field(field::样本编辑框).ends_with(UpdateAlreadyRunningLine()));
+    QCOMPARE(page_server.Requests().size(), size_t{1});
+
+    page_server.Release();
+    QTRY_VERIFY(Field(field::提示编辑框).starts_with("已下载"_gbk));
+    QCOMPARE(window_->cursor().shape(), Qt::BusyCursor);
+    package_server.Release();
+    QTRY_COMPARE(Field(field::MainWindow), "最新版本1.3压缩包下载完毕！"_gbk);
+    QTRY_COMPARE(Field(field::提示编辑框), "未导入题库"_gbk);  // as before the click
+    QTRY_COMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+    QTRY_COMPARE(dialogs_->opened.size(), size_t{1});
+    qunsetenv("XITI_RELEASE_URL");
+  }
+
+  void messageBoxesSpeakChinese() {
+    // No page to read: the update tells so in a message box.
+    qputenv("XITI_RELEASE_URL",
+            QByteArray::fromStdString(
+                "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/"));
+    Click(control::下载更新);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = OpenMessageBox()));
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), Q("确定"));
+    box->accept();
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    QTRY_COMPARE(Field(field::提示编辑框), "未导入题库"_gbk);
+    qunsetenv("XITI_RELEASE_URL");
+  }
+
+  void focusStartsInTheFirstEditableField() {
+    QCOMPARE(QApplication::focusWidget(), window_->Edit(field::生成数编辑框));
+  }
+
+  void clippedTextsShowWhole() {
+    QLineEdit* status = window_->Edit(field::提示编辑框);
+    QCOMPARE(status->width(), 82);
+    fields_->SetFieldText(field::提示编辑框, "结果数:1829422"_gbk);
+    QVERIFY(status->toolTip().contains(Q("结果数:1829422")));
+
+    // Four lines in a three-line area: the wheel and the keys reach them all,
+    // and the tooltip holds the whole text.
+    QPlainTextEdit* area = window_->SampleBox();
+    QCOMPARE(area->size(), QSize(370, 50));
+    fields_->SetFieldText(field::样本编辑框, "");
+    fields_->AppendFieldText(field::样本编辑框, {G("第一行\r\n第二行\r\n第三行\r\n第四行<b>")});
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());  // the caret's end is in view
+    QWheelEvent up(QPointF(10, 10), area->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &up);
+    QCOMPARE(bar->value(), 0);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton);
+    QTest::keyClick(area, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(area->toolTip().contains(Q("第一行")));
+    QVERIFY(area->toolTip().contains(Q("第四行&lt;b&gt;")));
+  }
+};
+
+}  // namespace xiti
+
+QTEST_MAIN(xiti::WindowFeedbackTest)
+#include "window_feedback_test.moc"

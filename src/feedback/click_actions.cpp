@@ -1,0 +1,143 @@
+#include "feedback/click_actions.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "feedback/outcome_texts.h"
+#include "generate/sheets.h"
+#include "linetools/duplicates.h"
+#include "marking/marking.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/files.h"
+#include "update/update.h"
+
+namespace xiti {
+namespace {
+
+// The desktop of an operation, which calls chosen after each file chosen in
+// the open-file dialog: the operation's real work starts there.
+class ChoiceWatchingDesktop final : public Desktop {
+ public:
+  ChoiceWatchingDesktop(Desktop& inner, std::function<void()> chosen)
+      : inner_(inner), chosen_(std::move(chosen)) {}
+
+  std::optional<Text> ChooseFile(const Text& prompt) override {
+    std::optional<Text> path = inner_.ChooseFile(prompt);
+    if (path) chosen_();
+    return path;
+  }
+  int ShowMessage(const Text& text, int style, const Text& title) override {
+    return inner_.ShowMessage(text, style, title);
+  }
+  void ShellOpen(const Text& path) override { inner_.ShellOpen(path); }
+  Clock& GetClock() override { return inner_.GetClock(); }
+  Text SpecialFolder(int number) override { return inner_.SpecialFolder(number); }
+
+ private:
+  Desktop& inner_;
+  std::function<void()> chosen_;
+};
+
+// The download's events, passed on after the bytes so far are shown.
+class CountingEvents final : public ConnectionEvents {
+ public:
+  CountingEvents(std::shared_ptr<ConnectionEvents> inner, Progress& progress)
+      : inner_(std::move(inner)), progress_(progress) {}
+
+  void OnData(std::string_view bytes) override {
+    const uint64_t before = received_ / 1024;
+    received_ += bytes.size();
+    if (before != received_ / 1024 || received_ == bytes.size()) {
+      progress_.Show(DownloadedStatus(received_));
+    }
+    inner_->OnData(bytes);
+  }
+  void OnClosed(bool timed_out) override { inner_->OnClosed(timed_out); }
+
+ private:
+  std::shared_ptr<ConnectionEvents> inner_;
+  Progress& progress_;
+  uint64_t received_ = 0;  // event thread only
+};
+
+class CountingHost final : public ConnectionHost {
+ public:
+  CountingHost(ConnectionHost& inner, Progress& progress) : inner_(inner), progress_(progress) {}
+
+  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) override {
+    inner_.Adopt(fd, std::make_shared<CountingEvents>(std::move(events), progress_), idle_limit_ms);
+  }
+
+ private:
+  ConnectionHost& inner_;
+  Progress& progress_;
+};
+
+}  // namespace
+
+void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
+  ProgressScope work(progress);
+  ChoiceWatchingDesktop watched(desktop, [&] { work.Begin(ProcessingStatus()); });
+  const std::optional<MarkResult> result = MarkAnsweredSheet(fields, watched);
+  if (!result || result->outcome != MarkOutcome::kMarked) return;
+  fields.SetFieldText(field::提示编辑框, MarkedStatus());
+  fields.SetFieldText(
+      field::样本编辑框,
+      MarkingTextArea(
+          Text(), MarkedSheetLines(MarkReport(result->verdict), FileNamePart(result->marked_path)),
+          Text()));
+}
+
+void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode) {
+  ProgressScope work(progress);
+  ChoiceWatchingDesktop watched(desktop, [&] { work.Begin(ProcessingStatus()); });
+  if (mode == DuplicateMode::kRemove) {
+    RemoveDuplicateLines(fields, watched);
+  } else {
+    ExtractDuplicateLines(fields, watched);
+  }
+}
+
+void GenerateClick(Fields& fields, Desktop& desktop) {
+  // Taken once, so that a dialog of another task moving the current
+  // directory cannot split a run over two folders.
+  const Text folder = CurrentDirectory();
+  const int32_t written = GenerateSheetsIn(fields, desktop, folder);
+  if (written <= 0) return;
+  const Text text = GeneratedSheetsText(written, folder);
+  if (written >= TextToInt(fields.GetFieldText(field::生成数编辑框))) {
+    fields.SetFieldText(field::样本编辑框, text);
+  } else {
+    fields.AppendFieldText(field::样本编辑框, {text});
+  }
+}
+
+void UpdateClick(Fields& fields, Desktop& desktop, ConnectionHost& host, Progress& progress,
+                 const TaskStarter& start_task) {
+  if (!BeginUpdateClick()) {
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    const bool at_line_start = area.empty() || area.ends_with("\n");
+    fields.AppendFieldText(field::样本编辑框,
+                           {at_line_start ? "" : "\r\n", UpdateAlreadyRunningLine()});
+    return;
+  }
+  progress.Begin(CheckingUpdateStatus());
+  UpdateSettings settings = DefaultUpdateSettings();
+  // The end of an update comes once, on whichever thread it happens.
+  settings.on_end = [&progress](const UpdateResult&) { progress.End(); };
+  Fields* f = &fields;
+  Desktop* d = &desktop;
+  ConnectionHost* h = &host;
+  Progress* p = &progress;
+  const bool started = start_task([f, d, h, p, settings] {
+    CountingHost counting(*h, *p);
+    CheckForUpdate(*f, *d, counting, settings);
+  });
+  if (!started) {
+    FinishUpdate();
+    progress.End();
+  }
+}
+
+}  // namespace xiti

@@ -1,0 +1,48 @@
+// The clicks of the window's buttons that do more than run their operation:
+// the operation as the core defines it, plus what a window shows about it
+// (progress while it runs, the outcome of a successful marking or
+// generation, a line for a click ignored because the same work runs). Every
+// window (Qt, Win32) calls these, so they show the same.
+//
+// Each function reaches the window only through Fields and Desktop; they are
+// safe from any thread, and those meant for background tasks say so. fields,
+// desktop, host and progress must outlive every task started here.
+#pragma once
+
+#include <functional>
+
+#include "feedback/progress.h"
+#include "linetools/duplicate_scan.h"
+#include "toolkit/desktop.h"
+#include "toolkit/fields.h"
+#include "update/connection.h"
+
+namespace xiti {
+
+// Starts a routine as a detached background task; false when it could not
+// be started (the routine then does not run).
+using TaskStarter = std::function<bool(std::function<void()>)>;
+
+// 核对答案, the body of its task: marks a chosen sheet. "正在处理…" shows from
+// the choice on; after a successful marking the status is "已批阅" and the
+// text area holds the report written into the sheet and its new name.
+void MarkClick(Fields& fields, Desktop& desktop, Progress& progress);
+
+// 删除文本重复 and 取出文本重复, the body of their tasks: "正在处理…" shows
+// from the choice of the file until the scan ends with its own status.
+void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode);
+
+// 生成习题 (window thread): writes the sheets into the current directory;
+// when every requested sheet was written, the text area names the count and
+// the folder; when a later sheet failed, that line is added after the
+// failure's report.
+void GenerateClick(Fields& fields, Desktop& desktop);
+
+// 下载更新 (window thread): starts the update as a task with "正在检查更新…"
+// in the status and then the download's progress, until the update ends and
+// the status from before returns. While an update runs the click starts
+// nothing and adds a line saying so to the text area.
+void UpdateClick(Fields& fields, Desktop& desktop, ConnectionHost& host, Progress& progress,
+                 const TaskStarter& start_task);
+
+}  // namespace xiti

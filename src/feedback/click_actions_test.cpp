@@ -1,0 +1,127 @@
+#include "feedback/click_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "bank/bank.h"
+#include "feedback/outcome_texts.h"
+#include "test_support.h"
+#include "toolkit/codec.h"
+#include "update/update.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+using testing::U;
+
+constexpr const char* kBank = "一加一等于几?//2//3//4//5\r\n一年有几个月?//12//10//11//13\r\n";
+
+// The update tests below never reach a download.
+class UnusedHost : public ConnectionHost {
+ public:
+  void Adopt(int, std::shared_ptr<ConnectionEvents>, int) override { ADD_FAILURE(); }
+};
+
+class ClickActionsTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+    fields_.SetUtf8(field::提示编辑框, "可生成习题");
+  }
+  void TearDown() override {
+    ReplaceBank(nullptr);
+    TempFolderTest::TearDown();
+  }
+
+  std::string Status() { return fields_.Utf8(field::提示编辑框); }
+  std::string Area() { return fields_.Utf8(field::样本编辑框); }
+
+  testing::MemoryFields fields_;
+  testing::FakeDesktop desktop_;
+  Progress progress_{fields_};
+  UnusedHost host_;
+};
+
+TEST_F(ClickActionsTest, ASuccessfulMarkingShowsItsStatusReportAndNewName) {
+  WriteFile(Path("卷.txt"), G("1:一加一等于几?(B)\r\nA:3  B:2  C:4  D:5  \r\n"
+                              "2:一年有几个月?(A)\r\nA:10  B:11  C:12  D:13  \r\n"));
+  desktop_.QueueChoice(GbkPath("卷.txt"));
+  MarkClick(fields_, desktop_, progress_);
+  EXPECT_EQ(Status(), "已批阅");
+  EXPECT_EQ(Area(), "你的答案:2:A,\r\n正确答案:2:C,\r\n已改名为:已批阅卷.txt\r\n");
+  EXPECT_TRUE(Exists(Path("已批阅卷.txt")));
+  EXPECT_FALSE(progress_.Busy());
+}
+
+TEST_F(ClickActionsTest, AMarkingThatMarksNothingLeavesNoProgressBehind) {
+  const std::string area = Area();
+  MarkClick(fields_, desktop_, progress_);  // cancelled
+  EXPECT_EQ(Status(), "可生成习题");
+  EXPECT_EQ(Area(), area);
+
+  WriteFile(Path("坏.txt"), G("没有题目\r\n"));
+  desktop_.QueueChoice(GbkPath("坏.txt"));
+  MarkClick(fields_, desktop_, progress_);
+  EXPECT_EQ(Status(), "无法识别题目");
+  EXPECT_FALSE(progress_.Busy());
+}
+
+TEST_F(ClickActionsTest, DuplicateToolsShowProcessingOnlyWhileTheyRun) {
+  WriteFile(Path("行.txt"), "a\r\nb\r\na\r\n");
+  std::vector<std::string> seen;
+  progress_.SetBusyListener([&] { seen.push_back(Status()); });
+  desktop_.QueueChoice(GbkPath("行.txt"));
+  DuplicatesClick(fields_, desktop_, progress_, DuplicateMode::kExtract);
+  EXPECT_EQ(seen, (std::vector<std::string>{"正在处理…", "结果数:2"}));
+
+  seen.clear();
+  DuplicatesClick(fields_, desktop_, progress_, DuplicateMode::kRemove);  // cancelled
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(Status(), "总数:0");
+}
+
+TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheets) {
+  fields_.SetUtf8(field::生成数编辑框, "2");
+  GenerateClick(fields_, desktop_);
+  EXPECT_EQ(Status(), "生成完毕2");
+  EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + folder_ + "/\r\n");
+
+  // No bank: the click imports one (cancelled: the built-in bank) and
+  // writes no sheet.
+  ReplaceBank(nullptr);
+  fields_.SetUtf8(field::样本编辑框, "");
+  GenerateClick(fields_, desktop_);
+  EXPECT_EQ(Area(), "");
+}
+
+TEST_F(ClickActionsTest, AClickWhileAnUpdateRunsStartsNothingAndSaysSo) {
+  std::vector<std::function<void()>> started;
+  TaskStarter keep = [&](std::function<void()> task) {
+    started.push_back(std::move(task));
+    return true;
+  };
+  fields_.SetUtf8(field::样本编辑框, "第一行");
+  UpdateClick(fields_, desktop_, host_, progress_, keep);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(Status(), "正在检查更新…");
+  EXPECT_TRUE(progress_.Busy());
+  UpdateClick(fields_, desktop_, host_, progress_, keep);
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(Area(), "第一行\r\n" + U(UpdateAlreadyRunningLine()));
+
+  // A task that cannot start frees the update and the status at once.
+  FinishUpdate();
+  progress_.End();
+  EXPECT_EQ(Status(), "可生成习题");
+  UpdateClick(fields_, desktop_, host_, progress_, [](std::function<void()>) { return false; });
+  EXPECT_FALSE(UpdateRunning());
+  EXPECT_FALSE(progress_.Busy());
+  EXPECT_EQ(Status(), "可生成习题");
+}
+
+}  // namespace
+}  // namespace xiti

@@ -1,0 +1,42 @@
+// The texts a window shows about its work besides the operations' own
+// outputs: progress statuses, what a successful marking or generation did,
+// and the line for a click that is ignored because its work already runs.
+// All GBK; text-area texts are CR LF lines.
+//
+// Pure functions, safe from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/text.h"
+
+namespace xiti {
+
+// Statuses while work runs.
+Text ProcessingStatus();      // "正在处理…"
+Text CheckingUpdateStatus();  // "正在检查更新…"
+// The download so far: "已下载" + whole kilobytes + "KB".
+Text DownloadedStatus(uint64_t bytes);
+
+// The status after a successful marking: "已批阅".
+Text MarkedStatus();
+
+// The text area after marking, replacing what it held, in this order: the
+// failure (if any), then the lines of the sheet or sheets (see
+// MarkedSheetLines), then one note on the encoding or format when the sheet
+// was not plain GBK in the line format. Empty parts are left out; each part
+// ends with a line end.
+Text MarkingTextArea(const Text& failure, const Text& lines, const Text& note);
+
+// The lines of one marked sheet: the report written in front of it, then
+// "已改名为:" + the sheet's new name.
+Text MarkedSheetLines(const Text& report, const Text& new_name);
+
+// The text area after generation: how many sheets were written and the
+// folder they went to.
+Text GeneratedSheetsText(int32_t count, const Text& folder);
+
+// The text-area line for a click of 下载更新 while an update runs.
+Text UpdateAlreadyRunningLine();
+
+}  // namespace xiti

@@ -1,0 +1,46 @@
+#include "feedback/outcome_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+using testing::U;
+
+TEST(OutcomeTextsTest, MarkingTextAreaKeepsItsOrderAndEndsEveryPartWithALineEnd) {
+  struct Case {
+    const char* failure;
+    const char* lines;
+    const char* note;
+    const char* area;
+  };
+  const Case cases[] = {
+      {"", "你的答案全部正确！\r\n", "", "你的答案全部正确！\r\n"},
+      {"改名失败", "a\r\nb", "UTF-8", "改名失败\r\na\r\nb\r\nUTF-8\r\n"},
+      {"", "", "", ""},
+      {"x\n", "", "note", "x\r\nnote\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(U(MarkingTextArea(G(c.failure), G(c.lines), G(c.note))), c.area) << c.lines;
+  }
+}
+
+TEST(OutcomeTextsTest, TextsOfMarkingGenerationAndProgress) {
+  EXPECT_EQ(
+      U(MarkedSheetLines(G("你的答案:2:B,\r\n正确答案:2:A,\r\n"), G("已批阅打乱的习题[1].txt"))),
+      "你的答案:2:B,\r\n正确答案:2:A,\r\n已改名为:已批阅打乱的习题[1].txt\r\n");
+  EXPECT_EQ(U(GeneratedSheetsText(3, G("/home/老师/习题/"))),
+            "已生成3份习题,保存在文件夹:\r\n/home/老师/习题/\r\n");
+  EXPECT_EQ(U(DownloadedStatus(0)), "已下载0KB");
+  EXPECT_EQ(U(DownloadedStatus(1024 * 1536 + 1023)), "已下载1536KB");
+  EXPECT_EQ(U(ProcessingStatus()), "正在处理…");
+  EXPECT_EQ(U(CheckingUpdateStatus()), "正在检查更新…");
+  EXPECT_EQ(U(MarkedStatus()), "已批阅");
+  EXPECT_TRUE(UpdateAlreadyRunningLine().ends_with("\r\n"));
+}
+
+}  // namespace
+}  // namespace xiti
