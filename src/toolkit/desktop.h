@@ -37,7 +37,8 @@ class Desktop {
 
   virtual Clock& GetClock() = 0;
 
-  // 3: desktop folder, 11: temp folder; ends with "/", empty when unknown.
+  // 3: desktop folder, 5: documents folder, 11: temp folder; ends with "/",
+  // empty when unknown.
   virtual Text SpecialFolder(int number) { return SpecialFolderPath(number); }
 };
 

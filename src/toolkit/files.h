@@ -91,8 +91,8 @@ bool RenameFile(std::string_view old_name, std::string_view new_name);
 Text TempFileName(Clock& clock);
 Text TempFileName(Clock& clock, std::string_view folder);
 
-// 3: the user's desktop folder; 11: the temp folder. The path ends with "/";
-// empty when the folder cannot be had.
+// 3: the user's desktop folder; 5: the documents folder; 11: the temp
+// folder. The path ends with "/"; empty when the folder cannot be had.
 Text SpecialFolderPath(int number);
 
 // The part of a path after its last "/".
