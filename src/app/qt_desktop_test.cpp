@@ -262,8 +262,10 @@ class QtDesktopTest : public QObject {
     QTest::addColumn<int>("style");
     QTest::addColumn<bool>("on_top");
     QTest::addColumn<int>("modality");
-    QTest::newRow("system-modal 4160") << 4160 << true << int(Qt::ApplicationModal);
-    QTest::newRow("task-modal 64") << 64 << false << int(Qt::WindowModal);
+    // A task's box blocks no window: a modal one would make the window
+    // system drop a click on the main window's close box.
+    QTest::newRow("system-modal 4160") << 4160 << true << int(Qt::NonModal);
+    QTest::newRow("task-modal 64") << 64 << false << int(Qt::NonModal);
   }
 
   void realMessageBoxes() {
