@@ -65,7 +65,8 @@ void PackageDownload::OnClosed(bool timed_out) {
     if (IsZipFileName(result.path)) desktop_.ShellOpen(result.path);
   } else {
     file_.Drop();
-    ShowMessage(desktop_, kFailed, kStyleTaskModalInfo, kTitle);
+    // Not waited for: the window keeps working (and closing) while it is open.
+    desktop_.ShowNotice(kFailed, kStyleTaskModalInfo, kTitle);
   }
   if (finished_) finished_(result);
 }
