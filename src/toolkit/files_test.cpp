@@ -286,7 +286,12 @@ TEST_F(FilesTest, SpecialFolders) {
   mkdir((home + "/.config").c_str(), 0755);
   WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
   EXPECT_EQ(SpecialFolderPath(3), G(home + "/桌面/"));
-  EXPECT_EQ(SpecialFolderPath(5), "");
+  // The documents folder: "Documents" unless the user-dirs file names one.
+  EXPECT_EQ(SpecialFolderPath(5), G(home + "/Documents/"));
+  WriteFile(home + "/.config/user-dirs.dirs",
+            "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+  EXPECT_EQ(SpecialFolderPath(5), G(home + "/文档/"));
+  EXPECT_EQ(SpecialFolderPath(4), "");
 }
 
 TEST_F(FilesTest, PathParts) {
