@@ -31,7 +31,7 @@ struct Parsed {
 };
 
 Parsed Parse(const std::vector<std::string_view>& chunks) {
-  DownloadResponse r;
+  DownloadResponse r(INT64_MAX);
   Parsed p;
   for (const std::string_view c : chunks) {
     const std::string_view body = r.Feed(c);
@@ -61,9 +61,9 @@ void CheckLink(std::string_view link) {
   Check(crlf == 5 && cr == 5 && lf == 5, "request lines");
   Check(request.size() >= 4 && request.compare(request.size() - 4, 4, "\r\n\r\n") == 0,
         "request ends with the blank line");
-  if (IsUsableFileName(a.file_name)) {
-    Check(a.file_name.find('/') == Text::npos && a.file_name != "." && a.file_name != "..",
-          "usable file name stays in its folder");
+  if (IsPackageFileName(a.file_name)) {
+    Check(a.file_name.find('/') == Text::npos && a.file_name[0] != '.',
+          "a package name stays in its folder and is not hidden");
   }
 }
 
@@ -114,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool header_read = blank != std::string_view::npos &&
                            blank + 4 <= DownloadResponse::kMaxHeaderBytes && whole.status != 0;
   std::string expected;
-  if (header_read && whole.status == 200) {
+  const bool refused_header = whole.verdict == DownloadResponse::Error::kNotPlainBody ||
+                              whole.verdict == DownloadResponse::Error::kBadLength;
+  if (header_read && whole.status == 200 && !refused_header) {
     expected = std::string(response.substr(blank + 4));
     if (whole.length && static_cast<int64_t>(expected.size()) > *whole.length) {
       expected.resize(static_cast<size_t>(*whole.length));

@@ -82,26 +82,23 @@ void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int 
   auto* box =
       new QMessageBox(IconOf(style), title, text, QMessageBox::Ok, modal_here ? owner_ : nullptr);
   box->setTextFormat(Qt::PlainText);  // texts may come from a web page
-  if (system_modal) {
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  } else {
-    box->setWindowModality(Qt::WindowModal);
-  }
   if (modal_here) {
+    box->setWindowModality(system_modal ? Qt::ApplicationModal : Qt::WindowModal);
+    if (system_modal) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     std::unique_ptr<QMessageBox> owned(box);
     box->exec();
     owned.reset();
     done(0);
     return;
   }
+  // A task's box, like a message box of another thread on Windows, blocks
+  // no window: the main window keeps taking clicks, its close box included
+  // (a modal box would make the window system drop that click).
+  box->setWindowModality(Qt::NonModal);
+  if (system_modal) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(box, &QDialog::finished, box, [done = std::move(done)](int) { done(0); });
-  if (system_modal) {
-    box->show();
-  } else {
-    box->open();
-  }
+  box->show();
 }
 
 void QtDialogRunner::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }

@@ -29,7 +29,8 @@ class DialogRunner {
 
   // A message box; done gets the button code (0 for OK). style is the
   // message-box flag word (icon, and 0x1000 for one that stays above
-  // everything and blocks the whole application).
+  // everything; on the window thread it also blocks the whole application,
+  // while a background task's box never blocks a window).
   virtual void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
                            std::function<void(int)> done) = 0;
 

@@ -11,11 +11,12 @@ namespace xiti {
 
 class QtConnectionHost : public ConnectionHost {
  public:
-  // Arriving bytes go to events->OnData; the close (by the peer, an error, or
-  // idle_limit_ms of silence when it is above 0) delivers what is still
-  // buffered and then calls events->OnClosed once. A socket that cannot be
-  // adopted is closed and reported closed at once.
-  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) override;
+  // Arriving bytes go to events->OnData, at most kMaxChunkBytes buffered at a
+  // time; the close (by the peer, an error, events that want no more, or a
+  // time limit) delivers what is still buffered (unless a limit passed) and
+  // then calls events->OnClosed once. A socket that cannot be adopted is
+  // closed and reported closed at once.
+  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, ConnectionLimits limits) override;
 };
 
 }  // namespace xiti

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "app/main_thread.h"
@@ -24,7 +26,9 @@ class Recorder : public ConnectionEvents {
     if (closes > 0) data_after_close = true;
     data.append(bytes);
     ++chunks;
+    largest_chunk = std::max(largest_chunk, bytes.size());
   }
+  bool WantsMore() const override { return data.size() < wanted; }
   void OnClosed(bool timed_out) override {
     if (!main_thread::IsCurrent()) off_thread = true;
     ++closes;
@@ -32,6 +36,8 @@ class Recorder : public ConnectionEvents {
   }
 
   std::string data;
+  size_t wanted = SIZE_MAX;  // bytes after which it wants no more
+  size_t largest_chunk = 0;
   int chunks = 0;
   int closes = 0;
   bool timed_out = false;
@@ -77,8 +83,11 @@ bool SendAll(int fd, std::string_view bytes) {
 }
 
 // Hands the socket over from another thread, as the update task does.
-void AdoptFromATask(QtConnectionHost& host, int fd, std::shared_ptr<Recorder> events, int idle) {
-  std::thread([&host, fd, events, idle] { host.Adopt(fd, events, idle); }).join();
+void AdoptFromATask(QtConnectionHost& host, int fd, std::shared_ptr<Recorder> events, int idle,
+                    int whole = 0) {
+  std::thread([&host, fd, events, idle, whole] {
+    host.Adopt(fd, events, ConnectionLimits{idle, whole});
+  }).join();
 }
 
 }  // namespace
@@ -140,7 +149,36 @@ class QtConnectionHostTest : public QObject {
     QCOMPARE(events->data.size(), body.size());
     QVERIFY(events->data == body);
     QVERIFY(events->chunks > 1);
+    // Never more than a bounded piece held at once, however fast it comes.
+    QVERIFY(events->largest_chunk <= kMaxChunkBytes);
     QVERIFY(!events->off_thread);
+  }
+
+  void eventsThatWantNoMoreEndTheConnectionAtOnce() {
+    Pair p = Connect();
+    QVERIFY(p.server >= 0);
+    auto events = std::make_shared<Recorder>();
+    events->wanted = 5;
+    AdoptFromATask(host_, p.client, events, 0);
+    QVERIFY(SendAll(p.server, "whole"));
+    // The server keeps the connection open; the host closes it itself.
+    QTRY_COMPARE(events->closes, 1);
+    QVERIFY(!events->timed_out);
+    QCOMPARE(events->data, std::string("whole"));
+    char c;
+    QCOMPARE(recv(p.server, &c, 1, 0), ssize_t{0});
+    close(p.server);
+  }
+
+  void aWholeLimitEndsATrickle() {
+    Pair p = Connect();
+    QVERIFY(p.server >= 0);
+    auto events = std::make_shared<Recorder>();
+    AdoptFromATask(host_, p.client, events, 60000, 100);
+    QVERIFY(SendAll(p.server, "a"));
+    QTRY_COMPARE(events->closes, 1);  // long before the idle limit
+    QVERIFY(events->timed_out);
+    close(p.server);
   }
 
   void silenceEndsTheConnection() {

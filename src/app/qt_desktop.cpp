@@ -123,6 +123,16 @@ int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {
       0);  // a box that went away unanswered: as if OK
 }
 
+void QtDesktop::ShowNotice(const Text& text, int style, const Text& title) {
+  main_thread::Post(
+      [q = queue_, text_utf8 = GbkToUtf8(text), title_utf8 = GbkToUtf8(title), style] {
+        DialogQueue::Add(q, [q, text_utf8, title_utf8, style](std::function<void()> closed) {
+          q->runner->ShowMessage(QStringFromUtf8(text_utf8), QStringFromUtf8(title_utf8), style,
+                                 false, [closed](int) { closed(); });
+        });
+      });
+}
+
 void QtDesktop::ShellOpen(const Text& path) {
   std::optional<std::string> native = NativeName(path);
   if (!native || native->empty()) return;

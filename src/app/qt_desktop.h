@@ -30,6 +30,9 @@ class QtDesktop : public Desktop {
   // and counts as cancelled.
   std::optional<Text> ChooseFile(const Text& prompt) override;
   int ShowMessage(const Text& text, int style, const Text& title) override;
+  // From any thread: the box is shown on the window thread as a task's box
+  // is, after the dialogs before it.
+  void ShowNotice(const Text& text, int style, const Text& title) override;
   // A relative name is made absolute against the current directory at once;
   // the desktop is asked on the window thread.
   void ShellOpen(const Text& path) override;

@@ -177,6 +177,24 @@ class QtDesktopTest : public QObject {
     QCOMPARE(runner_->requests().back().style, 64);
   }
 
+  // A notice of the window thread (the download's failure) does not hold the
+  // window: the call returns with the box still open and blocking nothing.
+  void aNoticeOnTheWindowThreadDoesNotWait() {
+    runner_->SetAnswerAtOnce(false);
+    const size_t before = runner_->requests().size();
+    desktop_->ShowNotice("软件升级失败。"_gbk, kStyleTaskModalInfo, "软件升级"_gbk);
+    QTRY_COMPARE(runner_->OpenCount(), 1);
+    const auto& m = runner_->requests().back();
+    QCOMPARE(runner_->requests().size(), before + 1);
+    QCOMPARE(m.text, QString::fromUtf8("软件升级失败。"));
+    QCOMPARE(m.title, QString::fromUtf8("软件升级"));
+    QCOMPARE(m.style, 64);
+    QVERIFY(!m.modal_here);
+    runner_->AnswerOldest();
+    QCOMPARE(runner_->OpenCount(), 0);
+    runner_->SetAnswerAtOnce(true);
+  }
+
   void shellOpensAbsoluteFiles() {
     desktop_->ShellOpen("打乱的习题[1].txt"_gbk);
     desktop_->ShellOpen(Utf8ToGbk(Path(QString::fromUtf8("题 库.txt")).toStdString()));
@@ -262,8 +280,10 @@ class QtDesktopTest : public QObject {
     QTest::addColumn<int>("style");
     QTest::addColumn<bool>("on_top");
     QTest::addColumn<int>("modality");
-    QTest::newRow("system-modal 4160") << 4160 << true << int(Qt::ApplicationModal);
-    QTest::newRow("task-modal 64") << 64 << false << int(Qt::WindowModal);
+    // A task's box blocks no window: a modal one would make the window
+    // system drop a click on the main window's close box.
+    QTest::newRow("system-modal 4160") << 4160 << true << int(Qt::NonModal);
+    QTest::newRow("task-modal 64") << 64 << false << int(Qt::NonModal);
   }
 
   void realMessageBoxes() {

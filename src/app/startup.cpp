@@ -9,6 +9,7 @@
 
 #include "bank/bank.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/temporary_files.h"
 
 namespace xiti {
 
@@ -38,6 +39,8 @@ bool EnterStartFolder() {
 void ReleaseGlobals() {
   ReplaceBank(nullptr);
   SetLastOpenedPath(Text());
+  // A download still under way ends with the window: its half file goes.
+  RemoveTemporaryFiles();
 }
 
 }  // namespace xiti

@@ -2,12 +2,15 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "toolkit/temporary_files.h"
 
 #ifdef XITI_HAVE_WINDOW
 #include "app/run_window.h"
 #endif
 
 int main(int argc, char** argv) {
+  // Ctrl-C or a kill leaves no temporary file behind.
+  xiti::InstallInterruptCleanup();
   if (auto status = xiti::cli::RunCommandLine(argc, argv, std::cout, std::cerr)) {
     return *status;
   }

@@ -32,6 +32,14 @@ class Desktop {
   // Shows a modal message box and gives the button code (0 for OK).
   virtual int ShowMessage(const Text& text, int style, const Text& title) = 0;
 
+  // Shows a message box with OK and returns without waiting for it where
+  // the desktop can: the window shows it as a box that blocks no window, so
+  // an event handler of the window thread does not hold the window (nor its
+  // close box) while the box is open. By default the same as ShowMessage.
+  virtual void ShowNotice(const Text& text, int style, const Text& title) {
+    ShowMessage(text, style, title);
+  }
+
   // Asks the desktop to open the file with its application; returns at once.
   virtual void ShellOpen(const Text& path) = 0;
 

@@ -234,24 +234,24 @@ Text WithSlash(Text folder) {
   return folder;
 }
 
-// The value of XDG_DESKTOP_DIR in the user-dirs file, "$HOME" expanded.
-std::string XdgDesktopFolder(const std::string& home) {
+// The value of key (XDG_DESKTOP_DIR, say) in the user-dirs file, "$HOME"
+// expanded; home + "/" + standard when it is not set there.
+std::string XdgUserFolder(const std::string& home, const std::string& key, const char* standard) {
   const char* config = getenv("XDG_CONFIG_HOME");
   const std::string dirs =
       (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
   std::ifstream in(dirs);
   std::string line;
   while (std::getline(in, line)) {
-    const std::string key = "XDG_DESKTOP_DIR=";
-    if (line.rfind(key, 0) != 0) continue;
-    std::string value = line.substr(key.size());
+    if (line.rfind(key + "=", 0) != 0) continue;
+    std::string value = line.substr(key.size() + 1);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
     if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
     if (!value.empty() && value[0] == '/') return value;
   }
-  return home + "/Desktop";
+  return home + "/" + standard;
 }
 
 }  // namespace
@@ -593,10 +593,11 @@ Text TempFileName(Clock& clock, std::string_view folder) {
 
 Text SpecialFolderPath(Folder folder) {
   std::string native;
-  if (folder == Folder::kDesktop) {
+  if (folder == Folder::kDesktop || folder == Folder::kDocuments) {
     const char* home = getenv("HOME");
     if (!home || !*home) return Text();
-    native = XdgDesktopFolder(home);
+    native = folder == Folder::kDesktop ? XdgUserFolder(home, "XDG_DESKTOP_DIR", "Desktop")
+                                        : XdgUserFolder(home, "XDG_DOCUMENTS_DIR", "Documents");
   } else if (folder == Folder::kTemp) {
     const char* tmp = getenv("TMPDIR");
     native = (tmp && *tmp) ? tmp : "/tmp";

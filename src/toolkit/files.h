@@ -117,6 +117,7 @@ Text TempFileName(Clock& clock, std::string_view folder);
 // desktop's own numbering.
 enum class Folder : int {
   kDesktop = 3,
+  kDocuments = 5,
   kTemp = 11,
 };
 

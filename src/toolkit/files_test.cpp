@@ -288,7 +288,12 @@ TEST_F(FilesTest, SpecialFolders) {
   mkdir((home + "/.config").c_str(), 0755);
   WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
   EXPECT_EQ(SpecialFolderPath(Folder::kDesktop), G(home + "/桌面/"));
-  EXPECT_EQ(SpecialFolderPath(static_cast<Folder>(5)), "");
+  // The documents folder: "Documents" unless the user-dirs file names one.
+  EXPECT_EQ(SpecialFolderPath(Folder::kDocuments), G(home + "/Documents/"));
+  WriteFile(home + "/.config/user-dirs.dirs",
+            "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+  EXPECT_EQ(SpecialFolderPath(Folder::kDocuments), G(home + "/文档/"));
+  EXPECT_EQ(SpecialFolderPath(static_cast<Folder>(4)), "");
 }
 
 TEST_F(FilesTest, PathParts) {

@@ -54,7 +54,7 @@ TEST(DownloadAddress, RequestCarriesTheWholeTrimmedLink) {
             "GET http://h:8080/d/p.zip HTTP/1.0\r\n"
             "Accept: *.*, */*\r\n"
             "User-Agent: Tavrin Software Downloader\r\n"
-            "Referer: h\r\n"
+            "Referer: h:8080\r\n"
             "\r\n");
 }
 
@@ -76,8 +76,25 @@ TEST(DownloadAddress, NamesAndLinksThatAreRefused) {
     EXPECT_FALSE(IsUsableFileName(name)) << name;
   }
   EXPECT_TRUE(IsSendableLink(G("http://h/软件 包.zip")));
+  EXPECT_FALSE(IsSendableLink("http://h/p\t.zip"));
   EXPECT_FALSE(IsSendableLink("http://h/p.zip\r\nX-Evil: 1"));
   EXPECT_FALSE(IsSendableLink("http://h/p\x7f.zip"));
+}
+
+TEST(DownloadAddress, PackageNamesArePlainNameDotExt) {
+  for (const std::string utf8 :
+       {"p.zip", "pkg_v1.3.zip", "习题-v1.3(2).zip", "a.b.c.7z", "P.ZIP"}) {
+    EXPECT_TRUE(IsPackageFileName(G(utf8))) << utf8;
+  }
+  for (const std::string utf8 :
+       {"",        ".profile", ".p.zip", "..",        "pkg",        "pkg.",     "p.zi p",
+        "p.z_p",   "a b.zip",  "p.zip ", "p.zip?x=1", "p%2e.zip",   "a/b.zip",  "a\\b.zip",
+        "p\t.zip", "p:1.zip",  "p~.zip", "全角．zip", "p（1）.zip", "p\x7f.zip"}) {
+    EXPECT_FALSE(IsPackageFileName(G(utf8))) << utf8;
+  }
+  EXPECT_FALSE(IsPackageFileName(std::string("\xff\xff.zip")));  // not GBK
+  EXPECT_TRUE(IsPackageFileName(std::string(196, 'a') + ".zip"));
+  EXPECT_FALSE(IsPackageFileName(std::string(197, 'a') + ".zip"));
 }
 
 TEST(DownloadAddress, NumberedNamesAndZipNames) {

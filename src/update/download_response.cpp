@@ -96,11 +96,21 @@ void DownloadResponse::ReadHeader(std::string_view header) {
     pos = next + 2;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!content_length_ &&
-        EqualsIgnoringCase(TrimBlanks(line.substr(0, colon)), "content-length")) {
-      content_length_ = ParseLength(line.substr(colon + 1));
+    const std::string_view name = TrimBlanks(line.substr(0, colon));
+    if (EqualsIgnoringCase(name, "transfer-encoding")) {
+      error_ = Error::kNotPlainBody;
+      return;
+    }
+    if (EqualsIgnoringCase(name, "content-length")) {
+      const std::optional<int64_t> length = ParseLength(line.substr(colon + 1));
+      if (!length || (content_length_ && *content_length_ != *length)) {
+        error_ = Error::kBadLength;
+        return;
+      }
+      content_length_ = length;
     }
   }
+  if (content_length_ && *content_length_ > max_body_bytes_) error_ = Error::kTooLarge;
 }
 
 std::string_view DownloadResponse::TakeBody(std::string_view bytes) {
@@ -108,6 +118,9 @@ std::string_view DownloadResponse::TakeBody(std::string_view bytes) {
     const int64_t room = std::max<int64_t>(*content_length_ - body_bytes_, 0);
     if (static_cast<int64_t>(bytes.size()) > room)
       bytes = bytes.substr(0, static_cast<size_t>(room));
+  } else if (static_cast<int64_t>(bytes.size()) > max_body_bytes_ - body_bytes_) {
+    error_ = Error::kTooLarge;
+    return {};
   }
   body_bytes_ += static_cast<int64_t>(bytes.size());
   return bytes;

@@ -1,7 +1,10 @@
 // The server's answer to the package request, taken apart as its bytes
 // arrive in chunks of any size: the header is gathered until its blank line
-// (CR LF CR LF), its status line and Content-Length are read, and every byte
-// after the blank line is body.
+// (CR LF CR LF), its status line and Content-Length are read, and the bytes
+// after the blank line are body, up to the announced length (what follows
+// it is not body) and never more than a set limit. Only a plain body is
+// taken: an answer with a Transfer-Encoding, a Content-Length that is not a
+// number, or several that differ is refused.
 //
 // A pure incremental parser: no I/O, no clock. One instance per response,
 // used by one thread at a time.
@@ -23,9 +26,15 @@ class DownloadResponse {
     kBadStatusLine,  // not "HTTP/x.y NNN ..."
     kNotOk,          // a status other than 200
     kShortBody,      // fewer body bytes than the Content-Length announced
+    kNotPlainBody,   // a Transfer-Encoding (chunked, say): not a plain body
+    kBadLength,      // a Content-Length that does not parse, or two that differ
+    kTooLarge,       // announced or received beyond the body limit
   };
 
   static constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
+  // max_body_bytes: the largest body taken; more is kTooLarge.
+  explicit DownloadResponse(int64_t max_body_bytes) : max_body_bytes_(max_body_bytes) {}
 
   // Takes the next chunk and gives the body bytes it holds (none while the
   // header is incomplete, none after an error). Bytes beyond the announced
@@ -37,6 +46,10 @@ class DownloadResponse {
   Error Finish();
 
   bool header_complete() const { return header_complete_; }
+  // The whole announced body has arrived: nothing more is needed.
+  bool body_complete() const {
+    return error_ == Error::kNone && content_length_ && body_bytes_ == *content_length_;
+  }
   // The error known so far (kNone while everything is fine).
   Error error() const { return error_; }
   int status() const { return status_; }
@@ -47,6 +60,7 @@ class DownloadResponse {
   std::string_view TakeBody(std::string_view bytes);
   void ReadHeader(std::string_view header);
 
+  const int64_t max_body_bytes_;
   std::string header_;  // gathered until the blank line
   bool header_complete_ = false;
   Error error_ = Error::kNone;

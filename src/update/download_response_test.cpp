@@ -15,8 +15,11 @@ struct Outcome {
   E verdict;
 };
 
+// Big enough for every case but the ones about the limit.
+constexpr int64_t kLimit = 40;
+
 Outcome FeedAll(const std::vector<std::string_view>& chunks) {
-  DownloadResponse r;
+  DownloadResponse r(kLimit);
   Outcome o;
   for (std::string_view c : chunks) o.body.append(r.Feed(c));
   o.verdict = r.Finish();
@@ -40,8 +43,21 @@ TEST(DownloadResponse, SameResultWhereverTheChunksBreak) {
       {"HTTP/1.0 200 OK\r\nCONTENT-LENGTH:   4  \r\n\r\nabcdEXTRA", "abcd", E::kNone},
       {"HTTP/1.0 200 OK\r\ncontent-length: 10\r\n\r\nabcde", "abcde", E::kShortBody},
       {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", "", E::kNone},
-      // An unreadable length is no length.
-      {"HTTP/1.0 200 OK\r\nContent-Length: ten\r\n\r\nabc", "abc", E::kNone},
+      // Only a plain body with one readable length is taken.
+      {"HTTP/1.0 200 OK\r\nContent-Length: ten\r\n\r\nabc", "", E::kBadLength},
+      {"HTTP/1.0 200 OK\r\nContent-Length:\r\n\r\nabc", "", E::kBadLength},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", "", E::kBadLength},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", "abc", E::kNone},
+      {"HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "",
+       E::kNotPlainBody},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\ntransfer-encoding: identity\r\n\r\nabc", "",
+       E::kNotPlainBody},
+      // The limit: an announced length beyond it, or a body without one
+      // that grows past it.
+      {"HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n" + std::string(40, 'x'), std::string(40, 'x'),
+       E::kNone},
+      {"HTTP/1.0 200 OK\r\n\r\n" + std::string(40, 'x'), std::string(40, 'x'), E::kNone},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 41\r\n\r\n" + std::string(41, 'x'), "", E::kTooLarge},
       {"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<h1>404</h1>", "", E::kNotOk},
       {"HTTP/1.0 302 Found\r\nLocation: /x\r\n\r\n", "", E::kNotOk},
       {"HTTP/1.0 2000 OK\r\n\r\nabc", "", E::kBadStatusLine},
@@ -69,17 +85,27 @@ TEST(DownloadResponse, SameResultWhereverTheChunksBreak) {
 }
 
 TEST(DownloadResponse, HeaderInfoAndEarlyErrors) {
-  DownloadResponse r;
+  DownloadResponse r(kLimit);
   EXPECT_TRUE(r.Feed("HTTP/1.0 200 OK\r\nContent-Len").empty());
   EXPECT_FALSE(r.header_complete());
   EXPECT_EQ(r.Feed("gth: 3\r\n\r\nab"), "ab");
   EXPECT_TRUE(r.header_complete());
   EXPECT_EQ(r.status(), 200);
   EXPECT_EQ(r.content_length(), 3);
+  EXPECT_FALSE(r.body_complete());
   EXPECT_EQ(r.Feed("cd"), "c");
+  EXPECT_TRUE(r.body_complete());  // done at once, without waiting for the close
   EXPECT_EQ(r.Finish(), E::kNone);
 
-  DownloadResponse missing;
+  // Without a length the body may grow up to the limit, not past it.
+  DownloadResponse endless(kLimit);
+  EXPECT_EQ(endless.Feed("HTTP/1.0 200 OK\r\n\r\n" + std::string(30, 'x')).size(), 30u);
+  EXPECT_TRUE(endless.Feed(std::string(11, 'x')).empty());
+  EXPECT_EQ(endless.error(), E::kTooLarge);
+  EXPECT_FALSE(endless.body_complete());
+  EXPECT_EQ(endless.Finish(), E::kTooLarge);
+
+  DownloadResponse missing(kLimit);
   missing.Feed("HTTP/1.0 404 Not Found\r\n\r\n");
   EXPECT_EQ(missing.error(), E::kNotOk);  // known before the end
   EXPECT_EQ(missing.status(), 404);
@@ -87,7 +113,7 @@ TEST(DownloadResponse, HeaderInfoAndEarlyErrors) {
 }
 
 TEST(DownloadResponse, EndlessHeaderIsRefused) {
-  DownloadResponse r;
+  DownloadResponse r(kLimit);
   r.Feed("HTTP/1.0 200 OK\r\n");
   const std::string line = "X-Padding: " + std::string(1000, 'x') + "\r\n";
   for (size_t sent = 0; sent <= DownloadResponse::kMaxHeaderBytes; sent += line.size()) {

@@ -5,69 +5,43 @@
 #include "update/download_address.h"
 
 namespace xiti {
-namespace {
-
-// Names tried beside an existing file: "pkg(1).zip" up to this number.
-constexpr int kMaxNameNumber = 999;
-
-}  // namespace
 
 PackageDownload::PackageDownload(Fields& fields, Desktop& desktop, Text folder, Text file_name,
-                                 Text version, std::function<void(const DownloadResult&)> finished)
+                                 Text version, std::function<void(const DownloadResult&)> finished,
+                                 int64_t max_bytes)
     : fields_(fields),
       desktop_(desktop),
       folder_(std::move(folder)),
       file_name_(std::move(file_name)),
       version_(std::move(version)),
-      finished_(std::move(finished)) {}
+      finished_(std::move(finished)),
+      response_(max_bytes) {}
 
-PackageDownload::~PackageDownload() {
-  // Never closed (the host went away first): no half package is left.
-  if (!ended_) DropTarget();
-}
-
-bool PackageDownload::CreateTarget() {
-  if (!IsUsableFileName(file_name_)) return false;
-  for (int number = 0; number <= kMaxNameNumber; ++number) {
-    const Text name = number == 0 ? file_name_ : NumberedFileName(file_name_, number);
-    const Text path = Concat(folder_, name);
-    handle_ = CreateNewDiskFile(path, Share::kNone);
-    if (handle_ != 0) {
-      path_ = path;
-      return true;
-    }
-    if (!FileExists(path)) return false;  // refused for another reason
-  }
-  return false;
-}
-
-void PackageDownload::DropTarget() {
-  if (handle_ != 0) {
-    CloseFile(handle_);
-    handle_ = 0;
-  }
-  if (!path_.empty()) {
-    RemoveFile(path_);
-    path_.clear();
-  }
-}
+// Never closed (the host went away first): the file's destructor removes
+// the half package.
+PackageDownload::~PackageDownload() = default;
 
 void PackageDownload::OnData(std::string_view bytes) {
-  if (ended_ || failed_) return;
+  if (ended_ || failed_ || response_.body_complete()) return;
   const std::string_view body = response_.Feed(bytes);
   if (response_.error() != DownloadResponse::Error::kNone) {
-    DropTarget();
+    failed_ = true;
+    file_.Drop();
     return;
   }
   if (!response_.header_complete()) return;
-  if (handle_ == 0 && !CreateTarget()) {
+  if (!file_.is_open() && (!IsPackageFileName(file_name_) || !file_.Create(folder_))) {
     failed_ = true;
     return;
   }
-  if (!body.empty() && !WriteBytes(handle_, {body})) {
+  if (!body.empty() && !file_.Append(body)) {
     failed_ = true;
-    DropTarget();
+    file_.Drop();
   }
+}
+
+bool PackageDownload::WantsMore() const {
+  return !ended_ && !failed_ && !response_.body_complete();
 }
 
 void PackageDownload::OnClosed(bool timed_out) {
@@ -79,20 +53,20 @@ void PackageDownload::OnClosed(bool timed_out) {
   if (ended_) return;
   ended_ = true;
   const DownloadResponse::Error verdict = response_.Finish();
-  // A silent server after the whole announced body has still sent it all.
-  const bool whole = verdict == DownloadResponse::Error::kNone &&
-                     (!timed_out || response_.content_length().has_value());
+  // The whole announced body is in, whenever the connection ended; without a
+  // length only the server's close says that everything came.
+  const bool whole =
+      verdict == DownloadResponse::Error::kNone && (response_.body_complete() || !timed_out);
   DownloadResult result;
-  if (whole && !failed_ && handle_ != 0) {
-    CloseFile(handle_);
-    handle_ = 0;
-    fields_.SetFieldText(field::MainWindow, Concat(kFinishedStart, version_, kFinishedEnd));
-    if (IsZipFileName(path_)) desktop_.ShellOpen(path_);
+  if (whole && !failed_ && file_.is_open()) result.path = file_.Keep(file_name_);
+  if (!result.path.empty()) {
     result.ok = true;
-    result.path = path_;
+    fields_.SetFieldText(field::MainWindow, Concat(kFinishedStart, version_, kFinishedEnd));
+    if (IsZipFileName(result.path)) desktop_.ShellOpen(result.path);
   } else {
-    DropTarget();
-    ShowMessage(desktop_, kFailed, kStyleTaskModalInfo, kTitle);
+    file_.Drop();
+    // Not waited for: the window keeps working (and closing) while it is open.
+    desktop_.ShowNotice(kFailed, kStyleTaskModalInfo, kTitle);
   }
   if (finished_) finished_(result);
 }

@@ -153,7 +153,11 @@ void ScriptedServer::Handle(int fd) {
   }
   stopped_cv_.notify_all();
   for (const ServerStep& step : script) {
-    if (step.kind == ServerStep::kSend && !SendAll(fd, step.bytes)) break;
+    if (step.kind == ServerStep::kSend) {
+      bool sent = true;
+      for (int64_t i = 0; i < step.times && sent; ++i) sent = SendAll(fd, step.bytes);
+      if (!sent) break;
+    }
     if (step.kind == ServerStep::kPause && !SleepUnlessStopped(step.ms)) break;
     if (step.kind == ServerStep::kHold) {
       std::unique_lock<std::mutex> lock(mu_);

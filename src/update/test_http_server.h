@@ -9,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -23,10 +24,15 @@ struct ServerStep {
   Kind kind;
   std::string bytes;  // kSend
   int ms = 0;         // kPause
+  int64_t times = 1;  // kSend: the bytes are sent this many times
 };
 using ServerScript = std::vector<ServerStep>;
 
 inline ServerStep Send(std::string bytes) { return {ServerStep::kSend, std::move(bytes), 0}; }
+// The bytes sent times times over: a large body without holding it whole.
+inline ServerStep SendRepeated(std::string bytes, int64_t times) {
+  return {ServerStep::kSend, std::move(bytes), 0, times};
+}
 inline ServerStep Pause(int ms) { return {ServerStep::kPause, {}, ms}; }
 // Keeps the connection open without sending anything more.
 inline ServerStep Silent() { return {ServerStep::kSilent, {}, 0}; }

@@ -19,21 +19,25 @@ using SteadyClock = std::chrono::steady_clock;
 struct Watched {
   int fd;
   std::shared_ptr<ConnectionEvents> events;
-  int idle_limit_ms;
-  SteadyClock::time_point deadline;
+  ConnectionLimits limits;
+  SteadyClock::time_point idle_deadline;
+  SteadyClock::time_point whole_deadline;
 };
 
 // Reads what the socket holds now: first as much as it reports waiting (at
 // least one byte), then more in pieces of up to 1024 bytes until nothing is
-// left. ended: the peer closed or the connection broke.
+// left or kMaxChunkBytes are read; what is left waits for the next round.
+// ended: the peer closed or the connection broke.
 std::string ReadAvailable(int fd, bool* ended) {
   *ended = false;
   std::string data;
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 1) waiting = 1;
-  size_t want = static_cast<size_t>(waiting);
+  size_t want = std::min(static_cast<size_t>(waiting), kMaxChunkBytes);
   for (;;) {
     const size_t old = data.size();
+    want = std::min(want, kMaxChunkBytes - old);
+    if (want == 0) return data;
     data.resize(old + want);
     const ssize_t n = recv(fd, data.data() + old, want, MSG_DONTWAIT);
     if (n > 0) {
@@ -53,9 +57,9 @@ std::string ReadAvailable(int fd, bool* ended) {
   }
 }
 
-SteadyClock::time_point DeadlineAfter(int idle_limit_ms) {
-  return idle_limit_ms > 0 ? SteadyClock::now() + std::chrono::milliseconds(idle_limit_ms)
-                           : SteadyClock::time_point::max();
+SteadyClock::time_point DeadlineAfter(int limit_ms) {
+  return limit_ms > 0 ? SteadyClock::now() + std::chrono::milliseconds(limit_ms)
+                      : SteadyClock::time_point::max();
 }
 
 }  // namespace
@@ -77,7 +81,7 @@ ThreadConnectionHost::~ThreadConnectionHost() {
 }
 
 void ThreadConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
-                                 int idle_limit_ms) {
+                                 ConnectionLimits limits) {
   if (fd < 0) return;
   if (!events) {
     close(fd);
@@ -85,7 +89,7 @@ void ThreadConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> event
   }
   {
     std::lock_guard<std::mutex> lock(mu_);
-    pending_.push_back(Pending{fd, std::move(events), idle_limit_ms});
+    pending_.push_back(Pending{fd, std::move(events), limits});
   }
   Wake();
 }
@@ -105,8 +109,9 @@ void ThreadConnectionHost::Run() {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) break;
       for (Pending& p : pending_) {
-        watched.push_back(
-            Watched{p.fd, std::move(p.events), p.idle_limit_ms, DeadlineAfter(p.idle_limit_ms)});
+        watched.push_back(Watched{p.fd, std::move(p.events), p.limits,
+                                  DeadlineAfter(p.limits.idle_ms),
+                                  DeadlineAfter(p.limits.whole_ms)});
       }
       pending_.clear();
     }
@@ -115,7 +120,7 @@ void ThreadConnectionHost::Run() {
     auto next_deadline = SteadyClock::time_point::max();
     for (const Watched& w : watched) {
       polls.push_back(pollfd{w.fd, POLLIN, 0});
-      next_deadline = std::min(next_deadline, w.deadline);
+      next_deadline = std::min({next_deadline, w.idle_deadline, w.whole_deadline});
     }
     int wait = -1;
     if (next_deadline != SteadyClock::time_point::max()) {
@@ -142,13 +147,18 @@ void ThreadConnectionHost::Run() {
         bool ended = false;
         const std::string data = ReadAvailable(w.fd, &ended);
         if (!data.empty()) w.events->OnData(data);
-        if (ended) {
+        if (ended || !w.events->WantsMore()) {
           close(w.fd);
           w.events->OnClosed(false);
           continue;
         }
-        w.deadline = DeadlineAfter(w.idle_limit_ms);
-      } else if (w.deadline <= now) {
+        if (!data.empty()) w.idle_deadline = DeadlineAfter(w.limits.idle_ms);
+        if (w.whole_deadline <= SteadyClock::now()) {
+          close(w.fd);
+          w.events->OnClosed(true);
+          continue;
+        }
+      } else if (w.idle_deadline <= now || w.whole_deadline <= now) {
         close(w.fd);
         w.events->OnClosed(true);
         continue;

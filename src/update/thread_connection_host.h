@@ -2,10 +2,11 @@
 // adopted socket and raises its events, one at a time, in arrival order.
 // Used by the command line and the tests.
 //
-// Each readiness of a socket becomes one OnData with every byte that was
-// waiting; the end of the stream or an error becomes OnClosed(false), after
-// the last OnData; a socket that stays silent for its idle limit is closed
-// with OnClosed(true). Adopt is safe from any thread, also from inside an
+// Each readiness of a socket becomes one OnData with the bytes that were
+// waiting, at most kMaxChunkBytes (the rest comes with the next one); the end
+// of the stream or an error becomes OnClosed(false), after the last OnData,
+// and so does events that want no more; a socket past its idle or whole
+// limit is closed with OnClosed(true). Adopt is safe from any thread, also from inside an
 // event. Destroying the host stops the thread and closes the sockets still
 // open, without raising their events.
 #pragma once
@@ -26,13 +27,13 @@ class ThreadConnectionHost final : public ConnectionHost {
   ThreadConnectionHost(const ThreadConnectionHost&) = delete;
   ThreadConnectionHost& operator=(const ThreadConnectionHost&) = delete;
 
-  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) override;
+  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, ConnectionLimits limits) override;
 
  private:
   struct Pending {
     int fd;
     std::shared_ptr<ConnectionEvents> events;
-    int idle_limit_ms;
+    ConnectionLimits limits;
   };
 
   void Run();

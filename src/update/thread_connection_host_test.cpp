@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,7 +23,20 @@ class Recorder : public ConnectionEvents {
     EXPECT_FALSE(bytes.empty());
     EXPECT_EQ(closes_, 0) << "data after the close";
     data_.append(bytes);
+    largest_chunk_ = std::max(largest_chunk_, bytes.size());
     threads_.push_back(std::this_thread::get_id());
+  }
+  bool WantsMore() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return data_.size() < wanted_;
+  }
+  void set_wanted(size_t n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    wanted_ = n;
+  }
+  size_t largest_chunk() {
+    std::lock_guard<std::mutex> l(mu_);
+    return largest_chunk_;
   }
   void OnClosed(bool timed_out) override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -53,9 +68,11 @@ class Recorder : public ConnectionEvents {
   }
 
  private:
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable cv_;
   std::string data_;
+  size_t wanted_ = SIZE_MAX;
+  size_t largest_chunk_ = 0;
   int closes_ = 0;
   bool timed_out_ = false;
   std::vector<std::thread::id> threads_;
@@ -86,7 +103,7 @@ TEST(ThreadConnectionHost, EveryByteArrivesBeforeTheOneClose) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
   const Pair p = MakePair();
   auto events = std::make_shared<Recorder>();
-  host.Adopt(p.ours, events, 0);
+  host.Adopt(p.ours, events, ConnectionLimits{0, 0});
   // The writer closes at once after its last byte.
   std::thread writer([&] {
     WriteAll(p.theirs, "first ");
@@ -98,6 +115,36 @@ TEST(ThreadConnectionHost, EveryByteArrivesBeforeTheOneClose) {
   EXPECT_EQ(events->data(), "first " + big);
   EXPECT_EQ(events->closes(), 1);
   EXPECT_FALSE(events->timed_out());
+  // However fast the bytes come, no more than a bounded piece is held.
+  EXPECT_LE(events->largest_chunk(), kMaxChunkBytes);
+}
+
+TEST(ThreadConnectionHost, EventsThatWantNoMoreEndTheConnectionAtOnce) {
+  ThreadConnectionHost host;
+  const Pair p = MakePair();
+  auto events = std::make_shared<Recorder>();
+  events->set_wanted(5);
+  WriteAll(p.theirs, "whole");
+  host.Adopt(p.ours, events, ConnectionLimits{0, 0});  // no limit: only the stop ends it
+  ASSERT_TRUE(events->WaitClosed());
+  EXPECT_FALSE(events->timed_out());
+  EXPECT_EQ(events->data(), "whole");
+  char c;
+  EXPECT_EQ(read(p.theirs, &c, 1), 0);  // our end is closed
+  close(p.theirs);
+}
+
+TEST(ThreadConnectionHost, TheWholeLimitEndsAConnectionThatStillTalks) {
+  ThreadConnectionHost host;
+  const Pair p = MakePair();
+  auto events = std::make_shared<Recorder>();
+  host.Adopt(p.ours, events, ConnectionLimits{60000, 50});
+  // Far from the idle limit, the whole limit ends it.
+  WriteAll(p.theirs, "x");
+  ASSERT_TRUE(events->WaitClosed());
+  EXPECT_TRUE(events->timed_out());
+  EXPECT_EQ(events->closes(), 1);
+  close(p.theirs);
 }
 
 TEST(ThreadConnectionHost, SilenceEndsAfterTheIdleLimit) {
@@ -107,8 +154,8 @@ TEST(ThreadConnectionHost, SilenceEndsAfterTheIdleLimit) {
   auto quiet_events = std::make_shared<Recorder>();
   auto talked_events = std::make_shared<Recorder>();
   WriteAll(talked.theirs, "hello");
-  host.Adopt(quiet.ours, quiet_events, 20);
-  host.Adopt(talked.ours, talked_events, 20);
+  host.Adopt(quiet.ours, quiet_events, ConnectionLimits{20, 0});
+  host.Adopt(talked.ours, talked_events, ConnectionLimits{20, 0});
   ASSERT_TRUE(quiet_events->WaitClosed());
   ASSERT_TRUE(talked_events->WaitClosed());
   EXPECT_TRUE(quiet_events->timed_out());
@@ -130,7 +177,7 @@ TEST(ThreadConnectionHost, AllEventsOnOneThreadThatIsNotTheCallers) {
   for (int i = 0; i < 3; ++i) {
     pairs.push_back(MakePair());
     recorders.push_back(std::make_shared<Recorder>());
-    host.Adopt(pairs.back().ours, recorders.back(), 0);
+    host.Adopt(pairs.back().ours, recorders.back(), ConnectionLimits{0, 0});
   }
   for (int i = 0; i < 3; ++i) {
     WriteAll(pairs[i].theirs, "connection " + std::to_string(i));
@@ -155,8 +202,8 @@ TEST(ThreadConnectionHost, GoingAwayClosesWithoutEvents) {
   auto events = std::make_shared<Recorder>();
   {
     ThreadConnectionHost host;
-    host.Adopt(p.ours, events, 0);
-    host.Adopt(-1, std::make_shared<Recorder>(), 0);  // nothing to watch
+    host.Adopt(p.ours, events, ConnectionLimits{0, 0});
+    host.Adopt(-1, std::make_shared<Recorder>(), ConnectionLimits{0, 0});  // nothing to watch
   }
   EXPECT_EQ(events->closes(), 0);
   char c;

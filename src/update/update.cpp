@@ -1,5 +1,6 @@
 #include "update/update.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,6 +75,18 @@ bool UpdateRunning() { return g_update_running.load(); }
 
 Lock* CurrentUpdateLock() { return g_update_lock.load(); }
 
+Text PackageFolder(Desktop& desktop) {
+  for (const Folder which : {Folder::kDesktop, Folder::kDocuments}) {
+    const Text folder = desktop.SpecialFolder(which);
+    const auto native = NativeName(folder);
+    struct stat st {};
+    if (!folder.empty() && native && stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      return folder;
+    }
+  }
+  return Text();
+}
+
 Text LatestVersion() { return Recall(&Remembered::latest_version); }
 Text DownloadHost() { return Recall(&Remembered::download_host); }
 Text DownloadFileName() { return Recall(&Remembered::download_file_name); }
@@ -106,11 +119,11 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
   static const Text kFailed = "软件升级失败。"_gbk;
 
   const DownloadAddress address = ParseDownloadAddress(link);
-  Remember(&Remembered::download_host, address.host);
+  Remember(&Remembered::download_host, address.authority);
   Remember(&Remembered::download_file_name, address.file_name);
   // A link that would add lines to the request, or a name that cannot be a
   // file of the target folder, is refused before anything is sent.
-  if (!IsSendableLink(address.trimmed) || !IsUsableFileName(address.file_name)) {
+  if (!IsSendableLink(address.trimmed) || !IsPackageFileName(address.file_name)) {
     ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kDownloadFailed);
     return;
@@ -131,13 +144,15 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
   }
 
   auto download = std::make_shared<PackageDownload>(
-      fields, desktop, desktop.SpecialFolder(Folder::kDesktop), address.file_name, LatestVersion(),
+      fields, desktop, PackageFolder(desktop), address.file_name, LatestVersion(),
       [settings](const DownloadResult& result) {
         DeleteLock(g_update_lock.exchange(nullptr));
         EndUpdate(settings, result.ok ? UpdateOutcome::kDownloaded : UpdateOutcome::kDownloadFailed,
                   result.path);
-      });
-  host.Adopt(fd, std::move(download), settings.idle_timeout_ms);
+      },
+      settings.max_package_bytes);
+  host.Adopt(fd, std::move(download),
+             ConnectionLimits{settings.idle_timeout_ms, settings.download_time_limit_ms});
 }
 
 }  // namespace xiti

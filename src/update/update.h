@@ -10,6 +10,7 @@
 // safe to call from any thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,10 +35,12 @@ struct UpdateResult {
 };
 
 struct UpdateSettings {
-  std::string release_url;         // XITI_RELEASE_URL, else the build's default
-  int page_timeout_ms = 30000;     // reading the release page
-  int connect_timeout_ms = 15000;  // connecting for the download
-  int idle_timeout_ms = 60000;     // a download that receives nothing
+  std::string release_url;                      // XITI_RELEASE_URL, else the build's default
+  int page_timeout_ms = 30000;                  // reading the release page
+  int connect_timeout_ms = 15000;               // connecting for the download
+  int idle_timeout_ms = 60000;                  // a download that receives nothing
+  int download_time_limit_ms = 30 * 60 * 1000;  // a whole download
+  int64_t max_package_bytes = int64_t{512} * 1024 * 1024;  // a larger package is refused
   // Runs once at the end of the update, after the user was told, on the
   // thread where it ended (the check's task or the connection's event
   // thread). The update is free again when it runs.
@@ -64,10 +67,16 @@ void CheckForUpdate(Fields& fields, Desktop& desktop, ConnectionHost& host,
 
 // The download of a newer package found at link (on the update's task):
 // connects to the link's host (port 80 unless the link names one), sends the
-// request and hands the connection to host. Fields and desktop must outlive
-// the download.
+// request and hands the connection to host. The package goes to the desktop
+// folder, else the documents folder, else the current directory (see
+// PackageFolder). Fields and desktop must outlive the download.
 void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
                    const UpdateSettings& settings, const Text& link);
+
+// Where a package is saved: the desktop folder when it is an existing
+// folder, else the documents folder when it is, else the current directory
+// (empty).
+Text PackageFolder(Desktop& desktop);
 
 // What the last check and download remembered.
 Text LatestVersion();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "test_http_server.h"
 #include "test_support.h"
@@ -27,6 +28,7 @@ using testing::HttpResponse;
 using testing::Pause;
 using testing::ScriptedServer;
 using testing::Send;
+using testing::SendRepeated;
 using testing::ServerScript;
 using testing::Silent;
 
@@ -116,8 +118,10 @@ class UpdateTest : public testing::TempFolderTest {
 
   std::string PackageUrl() { return server_.Url("/d/pkg_v1.3.zip"); }
   std::string DownloadRequest(const std::string& link) {
+    // The link names the server's port, and so does the Referer.
     return "GET " + link + " HTTP/1.0\r\nAccept: *.*, */*\r\n" +
-           "User-Agent: Tavrin Software Downloader\r\nReferer: 127.0.0.1\r\n\r\n";
+           "User-Agent: Tavrin Software Downloader\r\nReferer: 127.0.0.1:" +
+           std::to_string(server_.port()) + "\r\n\r\n";
   }
 
   std::vector<std::string> DeskFiles() {
@@ -292,7 +296,7 @@ TEST_F(UpdateTest, DownloadsSavedByteForByte) {
     std::filesystem::remove(Path("desk/pkg_v1.3.zip"));
   }
   EXPECT_EQ(LatestVersion(), "1.3");
-  EXPECT_EQ(DownloadHost(), "127.0.0.1");
+  EXPECT_EQ(DownloadHost(), "127.0.0.1:" + std::to_string(server_.port()));
   EXPECT_EQ(DownloadFileName(), "pkg_v1.3.zip");
 }
 
@@ -314,7 +318,35 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
   cases.push_back({"not HTTP", {Send("SSH-2.0-OpenSSH\r\n\r\nPK")}});
   cases.push_back(
       {"header without its blank line", {Send("HTTP/1.0 200 OK\r\nContent-Type: x\r\n")}});
+  // Not a plain body: never saved raw.
+  cases.push_back({"chunked",
+                   {Send(HttpResponse("200 OK", "5\r\nPK..!\r\n0\r\n\r\n",
+                                      "Content-Type: application/zip\r\n"
+                                      "Transfer-Encoding: chunked\r\n"))}});
+  cases.push_back(
+      {"length that is no number",
+       {Send(HttpResponse("200 OK", package,
+                          "Content-Type: application/zip\r\nContent-Length: 2e4\r\n"))}});
+  cases.push_back({"two lengths that differ",
+                   {Send(HttpResponse("200 OK", package,
+                                      "Content-Type: application/zip\r\nContent-Length: 20000\r\n"
+                                      "Content-Length: 19999\r\n"))}});
+  // Beyond the size limit, announced or not; the endless one would fill
+  // the disk, so it is stopped as soon as it passes the limit.
+  cases.push_back({"announced beyond the limit", {Send(ZipResponse(package + package + package))}});
+  cases.push_back({"endless body without a length",
+                   {Send(HttpResponse("200 OK", "", "Content-Type: application/zip\r\n")),
+                    SendRepeated(package, 1000000)}});
+  // A byte now and then keeps the idle limit away but not the whole limit.
+  ServerScript trickle = {Send(HttpResponse("200 OK", "PK", "Content-Type: application/zip\r\n"))};
+  for (int i = 0; i < 40; ++i) {
+    trickle.push_back(Pause(100));
+    trickle.push_back(Send("x"));
+  }
+  cases.push_back({"trickle past the whole limit", trickle});
   settings_.idle_timeout_ms = 300;
+  settings_.download_time_limit_ms = 1500;
+  settings_.max_package_bytes = 50000;
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,18 +359,28 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
       EXPECT_TRUE(BeginUpdateClick());
       lock = CurrentUpdateLock();
       auto done = StartUpdate();
+      done.wait_for(std::chrono::seconds(60));
+      // The download's end deleted it (looked at before another lock could
+      // take its place).
+      EXPECT_FALSE(IsRegisteredLock(lock));
       return WaitForEnd(done);
     }();
     ExpectFailedDownload(r);
-    EXPECT_FALSE(IsRegisteredLock(lock));  // the download's end deleted it
     EXPECT_EQ(server_.Requests().size(), requests_before + 2);
   }
 }
 
 TEST_F(UpdateTest, LinksThatAreRefusedBeforeConnecting) {
   const std::string base = server_.Url("");
+  // Only a plain "name.ext" is saved: no hidden file (with the desktop
+  // folder at $HOME, ".profile" would be one), no blanks, query or
+  // escapes, and nothing without an extension.
   for (const std::string& link :
-       {base + "/v1.3.zip/", base + "/v1.3.zip/..", base + "/d/pkg_v1.3.zip\r\nX-Extra: 1"}) {
+       {base + "/v1.3.zip/", base + "/v1.3.zip/..", base + "/d/pkg_v1.3.zip\r\nX-Extra: 1",
+        base + "/d/pkg_v1.3.zip/.profile", base + "/d/.pkg_v1.3.zip", base + "/d/pkg v1.3.zip",
+        base + "/d/pkg_v1.3.zip?mirror=2", base + "/d/pkg_v1.3.zip ", base + "/d/pkg%2ev1.3.zip",
+        base + "/d/pkg_v1.3.zip/pkg", base + "/d/pkg_v1.3.zip/pkg.", base + "/pkg_v1.3.zip/p\t.zip",
+        base + "/d/" + std::string(200, 'a') + "_v1.3.zip"}) {
     SCOPED_TRACE(link);
     Mark();
     ServeReleasePage(link);
@@ -397,22 +439,78 @@ TEST_F(UpdateTest, AnExistingFileIsNeverOverwrittenOrFollowed) {
 }
 
 TEST_F(UpdateTest, OnlyZipPackagesAreOpenedAndPortsAreKept) {
-  const std::string link = server_.Url("/d/pkg_v1.3.zip?mirror=2");
-  ServeReleasePage("  " + link + " ");
+  const std::string link = server_.Url(G("/v1.3.zip/习题_v1.3-(x64).exe"));
+  ServeReleasePage("  " + link);
   server_.Serve({Send(ZipResponse("PK"))});
   ASSERT_EQ(RunUpdate().outcome, UpdateOutcome::kDownloaded);
-  EXPECT_EQ(ReadFile(Path("desk/pkg_v1.3.zip?mirror=2 ")), "PK");
+  EXPECT_EQ(ReadFile(Path("desk/习题_v1.3-(x64).exe")), "PK");
   EXPECT_TRUE(Opened().empty());
   EXPECT_EQ(fields_.GetFieldText(field::MainWindow), G("最新版本1.3压缩包下载完毕！"));
   EXPECT_EQ(server_.Requests().back(), DownloadRequest(link));
 }
 
-TEST_F(UpdateTest, ATargetThatCannotBeCreatedFails) {
-  desktop_.SetSpecialFolder(Folder::kDesktop, GbkPath("no-such-folder") + "/");
+TEST_F(UpdateTest, WithoutADesktopFolderTheDocumentsFolderThenTheCurrentOne) {
+  ASSERT_EQ(mkdir(Path("docs").c_str(), 0755), 0);
+  desktop_.SetSpecialFolder(Folder::kDesktop, GbkPath("no-desktop") + "/");
+  desktop_.SetSpecialFolder(Folder::kDocuments, GbkPath("docs") + "/");
   ServeReleasePage(PackageUrl());
-  server_.Serve({Send(ZipResponse("PK"))});
-  ExpectFailedDownload(RunUpdate());
-  EXPECT_FALSE(Exists(Path("no-such-folder")));
+  server_.Serve({Send(ZipResponse("PK in docs"))});
+  UpdateResult r = RunUpdate();
+  ASSERT_EQ(r.outcome, UpdateOutcome::kDownloaded);
+  EXPECT_EQ(r.saved_path, GbkPath("docs/pkg_v1.3.zip"));
+  EXPECT_EQ(ReadFile(Path("docs/pkg_v1.3.zip")), "PK in docs");
+
+  // Neither folder: the current directory (the test's folder).
+  desktop_.SetSpecialFolder(Folder::kDocuments, Text());
+  ServeReleasePage(PackageUrl());
+  server_.Serve({Send(ZipResponse("PK here"))});
+  r = RunUpdate();
+  ASSERT_EQ(r.outcome, UpdateOutcome::kDownloaded);
+  EXPECT_EQ(r.saved_path, "pkg_v1.3.zip");
+  EXPECT_EQ(ReadFile(Path("pkg_v1.3.zip")), "PK here");
+  EXPECT_FALSE(Exists(Path("no-desktop")));
+}
+
+TEST_F(UpdateTest, TheAnnouncedLengthEndsTheDownloadAtOnce) {
+  // No time limits: only the whole announced body can end this download,
+  // while the server keeps the connection open.
+  settings_.idle_timeout_ms = 0;
+  settings_.download_time_limit_ms = 0;
+  const std::string package = PackageBytes(70000);
+  ServeReleasePage(PackageUrl());
+  server_.Serve({Send(ZipResponse(package) + "and bytes beyond the length"), Hold()});
+  const UpdateResult r = RunUpdate();
+  ASSERT_EQ(r.outcome, UpdateOutcome::kDownloaded);
+  EXPECT_EQ(ReadFile(Path("desk/pkg_v1.3.zip")), package);
+}
+
+TEST_F(UpdateTest, NoPartialPackageUnderItsName) {
+  const std::string package = PackageBytes(100000);
+  const std::string whole = ZipResponse(package);
+  ServeReleasePage(PackageUrl());
+  server_.Serve(
+      {Send(whole.substr(0, whole.size() / 2)), Hold(), Send(whole.substr(whole.size() / 2))});
+  ASSERT_TRUE(BeginUpdateClick());
+  auto done = StartUpdate();
+  ASSERT_TRUE(server_.WaitForRequests(2));
+  // Waits (with a bound against a hang) until the first half is on disk.
+  const auto bytes_in_desk = [&] {
+    uintmax_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Path("desk"))) n += e.file_size();
+    return n;
+  };
+  for (int i = 0; i < 3000 && bytes_in_desk() < package.size() / 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(bytes_in_desk(), package.size() / 3);
+  // Nothing has the package's name and nothing visible is in the folder.
+  for (const std::string& name : DeskFiles()) EXPECT_EQ(name[0], '.') << name;
+  EXPECT_FALSE(Exists(Path("desk/pkg_v1.3.zip")));
+  server_.Release();
+  const UpdateResult r = WaitForEnd(done);
+  ASSERT_EQ(r.outcome, UpdateOutcome::kDownloaded);
+  EXPECT_EQ(DeskFiles(), std::vector<std::string>{"pkg_v1.3.zip"});
+  EXPECT_EQ(ReadFile(Path("desk/pkg_v1.3.zip")), package);
 }
 
 TEST_F(UpdateTest, OneUpdateAtATime) {
