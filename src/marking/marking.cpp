@@ -137,7 +137,6 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
   static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
   static const Text kQuestionStatus = "无法识别题目"_gbk;
   static const Text kAnswerStatus = "无法识别答案"_gbk;
-  static const Text kMarkedPrefix = "已批阅"_gbk;
 
   MarkResult result;
   const Text left = fields.GetFieldText(field::左包裹答案符号);
@@ -153,10 +152,19 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
     return result;
   }
 
+  return WriteMarkedSheet(v, sheet.path, compose, MarkedName::kPrefixed);
+}
+
+MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path,
+                            const MarkedSheetComposer& compose, MarkedName naming) {
+  static const Text kMarkedPrefix = "已批阅"_gbk;
+  MarkResult result;
+  result.verdict = verdict;
+  const SheetVerdict& v = result.verdict;
   // The sheet as stored now, every byte of it: what follows a zero byte or
   // 0x1A is carried over too. Opened for writing as well, so that a sheet
   // that may not be written is left alone.
-  const FileHandle handle = OpenDiskFile(sheet.path, 3, 1);
+  const FileHandle handle = OpenDiskFile(path, 3, 1);
   if (handle == 0) {
     result.outcome = MarkOutcome::kNotReopened;
     return result;
@@ -165,12 +173,17 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
   CloseFile(handle);
 
   // Replaced whole: until the new file is complete the old one stays.
-  if (!ReplaceFileContents(sheet.path, {compose(MarkReport(v), stored)})) {
+  if (!ReplaceFileContents(path, {compose(MarkReport(v), stored)})) {
     result.outcome = MarkOutcome::kWriteFailed;
     return result;
   }
-  const Text marked = Concat(FolderOf(sheet.path), kMarkedPrefix, FileNamePart(sheet.path));
-  if (!RenameFile(sheet.path, marked)) {
+  if (naming == MarkedName::kKept) {
+    result.outcome = MarkOutcome::kMarked;
+    result.marked_path = path;
+    return result;
+  }
+  const Text marked = Concat(FolderOf(path), kMarkedPrefix, FileNamePart(path));
+  if (!RenameFile(path, marked)) {
     result.outcome = MarkOutcome::kRenameFailed;
     return result;
   }
