@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "bank/displays.h"
+#include "marking/recorded_marking.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
@@ -218,7 +219,16 @@ void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   }
   AnsweredSheet sheet = LoadAnsweredSheet(desktop);
   if (!sheet.chosen) return;  // cancelled: nothing is marked
-  const MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
+  // Against the sheet's record when generation kept one.
+  std::optional<RecordStore> store;
+  MarkingChoices choices;
+  if (!RecordsOffByEnvironment()) choices.records = &store.emplace(DefaultDataFolder());
+  const MarkResult result =
+      MarkSheetWithRecords(
+          fields, bank, settings, std::move(sheet),
+          [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); },
+          choices)
+          .mark;
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:
