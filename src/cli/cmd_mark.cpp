@@ -524,11 +524,19 @@ int RunMark(Invocation& inv) {
     ShowRecognisedFormats(fields);
     PrintField(*inv.err, fields, field::样本编辑框);
   }
+  // What each pupil was asked and answered, for the class outputs.
+  ClassResults results;
+  for (const SheetOutcome& o : outcomes) {
+    PupilResult pupil = o.recorded.pupil;
+    pupil.sheet = o.shown;
+    pupil.judged = pupil.judged && o.result && !Unrecognised(*o.result);
+    results.pupils.push_back(std::move(pupil));
+  }
   if (choices.records) {
     std::string unrecorded;
-    for (const SheetOutcome& o : outcomes) {
-      if (o.result && !Unrecognised(*o.result) && !o.recorded.pupil.record_found) {
-        unrecorded += (unrecorded.empty() ? "" : ", ") + o.shown;
+    for (const PupilResult& pupil : results.pupils) {
+      if (pupil.judged && !pupil.record_found) {
+        unrecorded += (unrecorded.empty() ? "" : ", ") + pupil.sheet;
       }
     }
     if (!unrecorded.empty()) {

@@ -256,6 +256,10 @@ TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(ReadFile(Path("已批阅p.txt")),
             G("你的答案全部正确！\r\n") + Answered(s, answers) + "tail\x1A\0bytes"s);
+  // Without --again a marked sheet stops at its report, as it always has.
+  const auto twice = Xiti("mark --bank fixed.txt 已批阅p.txt");
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.out.find("question 1 not recognised"), std::string::npos) << twice.out;
   // A sheet without our report is left alone.
   WriteFile(Path("plain.txt"), Answered(s, answers));
   const auto plain = Xiti("mark --bank fixed.txt --again plain.txt");

@@ -321,14 +321,14 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
                                         const MarkingChoices& choices) {
   RecordedMarkResult result;
   result.pupil.sheet = GbkToUtf8(sheet.path);
+  // Our report is two lines, or one when all was right.
+  Text head;
+  size_t lines = 0;
+  for (; lines < 2 && lines < sheet.lines.size(); ++lines) {
+    head += Concat(sheet.lines[lines], "\r\n");
+  }
+  const size_t length = OldReportLength(head);
   if (choices.again) {
-    // The report is two lines, or one when all was right.
-    Text head;
-    size_t lines = 0;
-    for (; lines < 2 && lines < sheet.lines.size(); ++lines) {
-      head += Concat(sheet.lines[lines], "\r\n");
-    }
-    const size_t length = OldReportLength(head);
     if (length == 0) {
       result.no_old_report = true;
       return result;
@@ -356,7 +356,12 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   }
 
   std::optional<SheetRecordMatch> match;
-  if (choices.records) match = FindSheetRecord(*choices.records, keys, FileNamePart(sheet.path));
+  // A sheet marked before is not marked over its report (see again): it
+  // stops at its first line as it always has.
+  const bool marked_before = length > 0 && !choices.again;
+  if (choices.records && !marked_before) {
+    match = FindSheetRecord(*choices.records, keys, FileNamePart(sheet.path));
+  }
 
   // Our report first when marking again, whatever the sheet held before it.
   const MarkedSheetComposer write = [&](const Text& report, const ByteBuffer& stored) {
