@@ -362,8 +362,12 @@ std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
       table.AddRow(row);
       continue;
     }
-    const int32_t wrong = static_cast<int32_t>(v.wrong.size());
-    const int32_t right = v.question_count - wrong;
+    // With a record, changed and voided questions count for nobody.
+    const bool recorded = s.recorded.pupil.record_found;
+    const PupilTally tally = TallyOf(s.recorded.pupil, 0);
+    const int32_t counted = recorded ? tally.counted : v.question_count;
+    const int32_t wrong = recorded ? counted - tally.right : static_cast<int32_t>(v.wrong.size());
+    const int32_t right = counted - wrong;
     std::string note;
     switch (r.outcome) {
       case MarkOutcome::kRenameFailed:
@@ -382,10 +386,9 @@ std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
       note += std::string(note.empty() ? "" : "; ") +
               "characters that GBK cannot hold were compared as \"?\"";
     }
-    table.AddRow({s.shown, std::to_string(v.question_count), std::to_string(right),
-                  std::to_string(wrong), PercentText(right, v.question_count),
-                  WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers), GbkToUtf8(v.correct_answers),
-                  note});
+    table.AddRow({s.shown, std::to_string(counted), std::to_string(right), std::to_string(wrong),
+                  PercentText(right, counted), WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers),
+                  GbkToUtf8(v.correct_answers), note});
   }
   return table.Bytes();
 }

@@ -209,7 +209,7 @@ TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
   size_t bank_line = 1;
   for (size_t i = 0; i < line; ++i) bank_line += bank[i] == '\n';
 
-  const auto r = Xiti("mark --bank edited.txt k.txt");
+  const auto r = Xiti("mark --bank edited.txt --summary s.csv k.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(
       r.out.find("2 wrong: 1, 3 (answers 1: ,3:E, right 1:" + s.right[0] + ",3:" + s.right[2] +
@@ -218,6 +218,8 @@ TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
                  std::to_string(bank_line) + "; score 50.0%"),
       std::string::npos)
       << r.out;
+  // The changed question is not counted in the summary either.
+  EXPECT_NE(ReadFile(Path("s.csv")).find("\r\nk.txt,4,2,2,50,"), std::string::npos);
 }
 
 TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
