@@ -270,12 +270,11 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
   bool best_named = false;
   // Runs come oldest first, so a later run with as much in common wins.
   for (const auto& run : store.RunsAsking(wanted)) {
-    for (const SheetRecord& sheet : run->sheets) {
-      std::vector<Text> recorded;
-      recorded.reserve(sheet.questions.size());
-      for (const RecordedQuestion& q : sheet.questions) recorded.push_back(RecordKey(q.question));
+    for (size_t s = 0; s < run->sheets.size(); ++s) {
+      const SheetRecord& sheet = run->sheets[s];
+      const auto recorded = store.SheetKeys(*run, s);
       SheetRecordMatch match{run, &sheet, {}, 0};
-      match.in_common = MatchInOrder(keys, recorded, match.recorded_index);
+      match.in_common = MatchInOrder(keys, *recorded, match.recorded_index);
       if (match.in_common == 0) continue;
       int32_t numbers = 0;
       for (size_t k = 0; k < keys.size(); ++k) {

@@ -240,6 +240,10 @@ bool RecordStore::Remove(const std::string& tag) {
   if (unlink(run_path.c_str()) != 0) return false;
   std::lock_guard<std::mutex> guard(mu_);
   index_loaded_ = false;
+  if (auto run = runs_.find(tag); run != runs_.end() && run->second) {
+    std::erase_if(keys_,
+                  [&run](const auto& entry) { return entry.first.first == run->second.get(); });
+  }
   runs_.erase(tag);
   return true;
 }
@@ -274,6 +278,21 @@ std::vector<std::shared_ptr<const RunRecord>> RecordStore::RunsAsking(
   std::sort(runs.begin(), runs.end(),
             [](const auto& a, const auto& b) { return a->created < b->created; });
   return runs;
+}
+
+std::shared_ptr<const std::vector<Text>> RecordStore::SheetKeys(const RunRecord& run, size_t s) {
+  std::lock_guard<std::mutex> guard(mu_);
+  auto& keys = keys_[{&run, s}];
+  if (!keys) {
+    std::vector<Text> made;
+    if (s < run.sheets.size()) {
+      made.reserve(run.sheets[s].questions.size());
+      for (const RecordedQuestion& q : run.sheets[s].questions)
+        made.push_back(RecordKey(q.question));
+    }
+    keys = std::make_shared<const std::vector<Text>>(std::move(made));
+  }
+  return keys;
 }
 
 }  // namespace xiti

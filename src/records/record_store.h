@@ -63,12 +63,18 @@ class RecordStore {
   // form), oldest first. Read once per store object and kept.
   std::vector<std::shared_ptr<const RunRecord>> RunsAsking(const std::vector<Text>& keys);
 
+  // The RecordKey of every question of sheet s of run (a run RunsAsking
+  // gave), worked out once per store.
+  std::shared_ptr<const std::vector<Text>> SheetKeys(const RunRecord& run, size_t s);
+
  private:
   std::string folder_;  // native, ".../records"
   std::mutex mu_;
   bool index_loaded_ = false;                                     // guarded by mu_
   std::multimap<uint64_t, std::string> index_;                    // guarded by mu_
   std::map<std::string, std::shared_ptr<const RunRecord>> runs_;  // guarded by mu_
+  // The question keys of each sheet, by run and sheet; guarded by mu_
+  std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_;
 };
 
 // The stable hash under which the index files a question (RecordKey form).
