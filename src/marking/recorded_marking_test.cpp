@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bank/bank.h"
+#include "generate/sheets.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 
@@ -100,6 +102,45 @@ TEST_F(FindSheetRecordTest, MostInCommonThenNewestThenNumbersAndName) {
 
   EXPECT_FALSE(Find({"X", "Y"}));
   EXPECT_FALSE(Find({}));
+}
+
+class WindowMarkingTest : public testing::TempFolderTest {
+ protected:
+  testing::MemoryFields fields_;
+  testing::FakeDesktop desktop_;
+};
+
+TEST_F(WindowMarkingTest, AQuestionDeletedFromTheFileIsUnanswered) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(
+      G("水的化学式是?//H2O//CO2//O2//NaCl\r\n中国的首都是?//北京//上海//南京//西安\r\n"
+        "一年有几个月?//12//10//11//13\r\n")));
+  fields_.SetFieldText(field::抽提数编辑框, "3");
+  GenerateSheets(fields_, desktop_);
+  const std::string name = "打乱的习题[1].txt";
+  const TextList lines = SplitText(Text(ReadFile(Path(name))), "\r\n");
+  ASSERT_EQ(lines.size(), 6u);
+  // The pupil keeps questions 1 and 3, answering both right.
+  std::string right_code[3];
+  for (size_t k = 0; k < 3; ++k) {
+    for (const char* right : {"H2O", "北京", "12"}) {
+      for (const char* label : {"A", "B", "C", "D"}) {
+        if (lines[2 * k + 1].find(Concat(label, ":", G(right), "  ")) != Text::npos) {
+          right_code[k] = label;
+        }
+      }
+    }
+  }
+  auto answered = [&](size_t k) {
+    return Concat(lines[2 * k].substr(0, lines[2 * k].size() - 1), right_code[k], ")\r\n",
+                  lines[2 * k + 1], "\r\n");
+  };
+  const Text sheet = Concat(answered(0), answered(2));
+  WriteFile(Path(name), sheet);
+  desktop_.QueueChoice(GbkPath(name));
+  MarkAnsweredSheet(fields_, desktop_);
+  EXPECT_EQ(ReadFile(Path("已批阅" + name)),
+            Concat(G("你的答案:2:,\r\n正确答案:2:"), right_code[1], ",\r\n", sheet));
+  ReplaceBank(nullptr);
 }
 
 }  // namespace
