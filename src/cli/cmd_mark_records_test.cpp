@@ -292,6 +292,12 @@ TEST_F(MarkRecordsTest, VoidPenaltyAndNoRecord) {
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out.find("(sheet"), std::string::npos) << none.out;
   EXPECT_NE(none.err.find("no record of the generation of v.txt"), std::string::npos) << none.err;
+  // Marked again from the sheet alone: the report is replaced, the name kept.
+  const std::string marked = ReadFile(Path("已批阅v.txt"));
+  const auto again = Xiti("mark --bank bank.txt --data-dir elsewhere --again 已批阅v.txt");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("; marked again\n"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadFile(Path("已批阅v.txt")), marked);
 }
 
 }  // namespace
