@@ -75,9 +75,10 @@ bool WriteWhole(const std::string& native, std::string_view bytes) {
   return name && ReplaceFileContents(*name, {bytes});
 }
 
-std::multimap<uint64_t, std::string> ParseIndex(std::string_view text) {
+// The entries of an index text; nullopt when it is not one.
+std::optional<std::multimap<uint64_t, std::string>> ParseIndex(std::string_view text) {
   std::multimap<uint64_t, std::string> index;
-  if (text.substr(0, kIndexHeader.size()) != kIndexHeader) return index;
+  if (text.substr(0, kIndexHeader.size()) != kIndexHeader) return std::nullopt;
   text.remove_prefix(kIndexHeader.size());
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -121,6 +122,46 @@ std::string NewTag() {
 bool SafeTag(const std::string& tag) {
   return !tag.empty() && tag.size() <= 32 &&
          tag.find_first_not_of("0123456789ABCDEFGHJKMNPQRSTVWXYZ") == std::string::npos;
+}
+
+// The tags of the run files in folder.
+std::vector<std::string> RunTagsIn(const std::string& folder) {
+  std::vector<std::string> tags;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return tags;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > kRunSuffix.size() &&
+        name.compare(name.size() - kRunSuffix.size(), kRunSuffix.size(), kRunSuffix) == 0) {
+      tags.push_back(name.substr(0, name.size() - kRunSuffix.size()));
+    }
+  }
+  closedir(dir);
+  return tags;
+}
+
+void AddToIndex(std::multimap<uint64_t, std::string>& index, const RunRecord& run) {
+  std::set<uint64_t> hashes;
+  for (const SheetRecord& sheet : run.sheets) {
+    for (const RecordedQuestion& q : sheet.questions) {
+      hashes.insert(RecordHash(RecordKey(q.question)));
+    }
+  }
+  for (const uint64_t h : hashes) index.emplace(h, run.tag);
+}
+
+// The folder's index; when it is missing or damaged, made again from every
+// run file (the only time a lookup reads them all).
+std::multimap<uint64_t, std::string> LoadIndex(const std::string& folder) {
+  if (auto index = ParseIndex(ReadRegular(folder + "/index").value_or(""))) return *index;
+  std::multimap<uint64_t, std::string> index;
+  for (const std::string& tag : RunTagsIn(folder)) {
+    const auto text = ReadRegular(folder + "/" + tag + std::string(kRunSuffix));
+    if (auto run = text ? RunFromText(*text) : std::nullopt; run && run->tag == tag) {
+      AddToIndex(index, *run);
+    }
+  }
+  return index;
 }
 
 }  // namespace
@@ -179,13 +220,10 @@ std::string RecordStore::Save(RunRecord& run) {
   if (!WriteWhole(run_path, RunToText(run))) return "cannot write " + run_path;
 
   const std::string index_path = folder_ + "/index";
-  std::multimap<uint64_t, std::string> index = ParseIndex(ReadRegular(index_path).value_or(""));
-  std::set<uint64_t> hashes;
-  for (const SheetRecord& sheet : run.sheets) {
-    for (const RecordedQuestion& q : sheet.questions)
-      hashes.insert(RecordHash(RecordKey(q.question)));
-  }
-  for (const uint64_t h : hashes) index.emplace(h, tag);
+  // Read under the lock, after the run file: a rebuilt index holds it already.
+  std::multimap<uint64_t, std::string> index = LoadIndex(folder_);
+  std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
+  AddToIndex(index, run);
   if (!WriteWhole(index_path, IndexText(index))) {
     std::remove(run_path.c_str());  // an unindexed run would never be found
     return "cannot write " + index_path;
@@ -234,7 +272,7 @@ bool RecordStore::Remove(const std::string& tag) {
   // The index first: a run without entries is never found, an entry without
   // its run is skipped.
   const std::string index_path = folder_ + "/index";
-  std::multimap<uint64_t, std::string> index = ParseIndex(ReadRegular(index_path).value_or(""));
+  std::multimap<uint64_t, std::string> index = LoadIndex(folder_);
   std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
   if (!WriteWhole(index_path, IndexText(index))) return false;
   if (unlink(run_path.c_str()) != 0) return false;
@@ -252,7 +290,7 @@ std::vector<std::shared_ptr<const RunRecord>> RecordStore::RunsAsking(
     const std::vector<Text>& keys) {
   std::lock_guard<std::mutex> guard(mu_);
   if (!index_loaded_) {
-    index_ = ParseIndex(ReadRegular(folder_ + "/index").value_or(""));
+    index_ = LoadIndex(folder_);
     index_loaded_ = true;
   }
   std::set<std::string> tags;

@@ -64,6 +64,25 @@ TEST_F(RecordStoreTest, RemoveTakesARunOutOfListAndIndex) {
   EXPECT_TRUE(RecordStore(data_folder_).RunsAsking({RecordKey("q")}).empty());
 }
 
+TEST_F(RecordStoreTest, ADamagedIndexIsMadeAgainFromTheRuns) {
+  RunRecord first = OneSheetRun({"q"});
+  ASSERT_EQ(RecordStore(data_folder_).Save(first), "");
+  for (const char* damage : {"garbage", ""}) {
+    WriteFile(data_folder_ + "/records/index", damage);
+    EXPECT_EQ(RecordStore(data_folder_).RunsAsking({RecordKey("q")}).size(), 1u) << damage;
+  }
+  // The next run saved keeps the earlier one in the index it writes.
+  RunRecord second = OneSheetRun({"q"});
+  ASSERT_EQ(RecordStore(data_folder_).Save(second), "");
+  std::remove((data_folder_ + "/records/" + first.tag + ".run").c_str());
+  WriteFile(
+      data_folder_ + "/records/" + first.tag + ".run",
+      ReadFile(data_folder_ + "/records/" + second.tag + ".run"));  // a run under a wrong name
+  const auto found = RecordStore(data_folder_).RunsAsking({RecordKey("q")});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->tag, second.tag);
+}
+
 TEST_F(RecordStoreTest, RunsSavedAtOnceAreAllKept) {
   constexpr int kRuns = 8;
   std::vector<std::thread> threads;
