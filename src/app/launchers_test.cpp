@@ -43,6 +43,7 @@ class LaunchersTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<QTemporaryDir> data_dir_;  // the sheet records, never the user's
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<QtFields> fields_;
   std::unique_ptr<FakeDialogRunner> runner_;
@@ -61,6 +62,9 @@ class LaunchersTest : public QObject {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     QVERIFY(QDir::setCurrent(dir_->path()));
+    data_dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(data_dir_->isValid());
+    qputenv("XITI_DATA_DIR", data_dir_->path().toUtf8());
     ReplaceBank(nullptr);
     window_ = std::make_unique<MainWindow>();
     fields_ = std::make_unique<QtFields>(*window_);
@@ -83,6 +87,8 @@ class LaunchersTest : public QObject {
     fields_.reset();
     window_.reset();
     dir_.reset();
+    qunsetenv("XITI_DATA_DIR");
+    data_dir_.reset();
   }
 
   void presets_data() {
@@ -149,6 +155,8 @@ class LaunchersTest : public QObject {
     QVERIFY(Status().starts_with("生成完毕"_gbk));
     QTRY_COMPARE(runner_->opened().size(), size_t{1});
     QCOMPARE(runner_->opened()[0], QUrl::fromLocalFile(sheet));
+    // What the sheet asks is kept for marking, away from the sheet.
+    QCOMPARE(QDir(data_dir_->filePath("records")).entryList({"*.run"}).size(), 1);
   }
 
   void markingRunsAsATaskAndItsDialogLeavesTheWindowFree() {

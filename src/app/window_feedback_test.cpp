@@ -126,7 +126,13 @@ class WindowFeedbackTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QVERIFY(InstallChineseQtTranslations()); }
+  void initTestCase() {
+    QVERIFY(InstallChineseQtTranslations());
+    // The sheets marked here are written by hand, as a pupil's sheet from
+    // another computer would be: no record of them is looked for.
+    qputenv("XITI_NO_RECORDS", "1");
+  }
+  void cleanupTestCase() { qunsetenv("XITI_NO_RECORDS"); }
 
   void init() {
     start_ = std::make_unique<QTemporaryDir>();

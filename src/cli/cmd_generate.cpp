@@ -2,7 +2,9 @@
 // does, from the built-in bank or --bank FILE, into --out DIR or the current
 // folder, and prints the path of each sheet written. --encoding tells how the
 // bank is read; the sheets are GBK, as the window writes them, unless
-// --encoding utf-8 asks for UTF-8.
+// --encoding utf-8 asks for UTF-8. The run's sheet record is kept in the
+// user's data folder (see record_options.h); --key and --key-long write its
+// answer key for the teacher.
 #include <sys/stat.h>
 
 #include <ostream>
@@ -10,8 +12,11 @@
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/encoding.h"
+#include "cli/record_options.h"
+#include "generate/answer_key.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
+#include "toolkit/csv.h"
 #include "toolkit/files.h"
 
 namespace xiti::cli {
@@ -32,6 +37,69 @@ bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
     }
   }
   return true;
+}
+
+// A key file named by option: its GBK path, checked before any sheet is
+// written. Gives false with the exit status in status when it is unusable.
+bool KeyOption(const Invocation& inv, const std::string& option, std::optional<Text>& path,
+               int& status) {
+  const std::optional<std::string> value = inv.Option(option);
+  if (!value) return true;
+  if (value->empty() || value->back() == '/') {
+    status = inv.Usage(option + " needs a file name");
+    return false;
+  }
+  path = GbkPathArgument(*value, *inv.err);
+  if (!path) {
+    status = kExitFailed;
+    return false;
+  }
+  const size_t slash = value->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
+    return false;
+  }
+  if (stat(value->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
+    return false;
+  }
+  return true;
+}
+
+// The key files of a run: one row per sheet, or one per question.
+bool WriteKeys(const Invocation& inv, const RunRecord& run, const std::optional<Text>& key,
+               const std::optional<Text>& key_long) {
+  Fields& fields = *inv.fields;
+  const Text separator = fields.GetFieldText(field::题库分隔符);
+  const TextList codes = SplitText(fields.GetFieldText(field::填写格式编辑框), ",");
+  const BankPtr bank = CurrentBank();
+  CsvTable sheets, questions;
+  sheets.AddRow({"文件 sheet", "代码 sheet code", "答案 key"});
+  questions.AddRow({"文件 sheet", "题号 number", "答案 right code", "题库行 bank line"});
+  for (const SheetRecord& sheet : run.sheets) {
+    const std::vector<KeyEntry> entries = AnswerKeyOf(sheet, *bank, separator, codes);
+    const std::string name = GbkToUtf8(sheet.file_name);
+    sheets.AddRow({name, run.tag.empty() ? std::string() : SheetCode(run.tag, sheet.number),
+                   GbkToUtf8(CompactKey(entries))});
+    for (const KeyEntry& e : entries) {
+      questions.AddRow(
+          {name, std::to_string(e.number), GbkToUtf8(e.code), std::to_string(e.bank_line)});
+    }
+  }
+  bool ok = true;
+  for (const auto& [option, path, table] :
+       {std::tuple{"--key", &key, &sheets}, std::tuple{"--key-long", &key_long, &questions}}) {
+    if (!*path) continue;
+    if (ReplaceFileContents(**path, {table->Bytes()})) {
+      *inv.out << option + 2 << " written to " << *inv.Option(option) << "\n";
+    } else {
+      ok = false;
+      *inv.err << "xiti: cannot write " << option << " '" << *inv.Option(option) << "'\n";
+    }
+  }
+  return ok;
 }
 
 }  // namespace
@@ -66,13 +134,29 @@ int RunGenerate(Invocation& inv) {
     return inv.Usage("--questions needs a number of questions above 0");
   }
   const Text question_count = fields.GetFieldText(field::抽提数编辑框);
+  int status = kExitOk;
+  std::optional<Text> key, key_long;
+  if (!KeyOption(inv, "--key", key, status) || !KeyOption(inv, "--key-long", key_long, status)) {
+    return status;
+  }
+  if (key && key_long && *key == *key_long) {
+    return inv.Usage("--key and --key-long name the same file");
+  }
+  RecordingChoice recording = RecordingOptions(inv);
+  recording.describe = key || key_long;
 
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
   // Loading sets the question count to the bank's size, as in the window;
   // a count given on the command line wins.
   if (questions) fields.SetFieldText(field::抽提数编辑框, question_count);
 
-  const int32_t written = GenerateSheetsIn(fields, *inv.desktop, folder);
+  const GenerationResult result = GenerateRecordedSheetsIn(fields, *inv.desktop, folder, recording);
+  const int32_t written = result.written;
+  if (!result.record_problem.empty()) {
+    *inv.err << "xiti: the sheets' record was not kept (" << result.record_problem
+             << "); they can only be marked from their own options\n";
+  }
+  if (result.run && !WriteKeys(inv, *result.run, key, key_long)) status = kExitFailed;
   if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
     return kExitFailed;
   }
@@ -88,7 +172,7 @@ int RunGenerate(Invocation& inv) {
     *inv.err << "; the next sheet could not be written\n";
     return kExitFailed;
   }
-  return kExitOk;
+  return status;
 }
 
 }  // namespace xiti::cli

@@ -86,5 +86,71 @@ TEST_F(GenerateCommandTest, Failures) {
   EXPECT_NE(r.err.find("1 of 3 sheets written"), std::string::npos) << r.err;
 }
 
+// The right code of each question of a sheet, read off the sheet itself.
+std::string KeyOnSheet(const std::string& sheet_gbk) {
+  const TextList lines = SplitText(Text(sheet_gbk), "\r\n");
+  const TextList bank = SplitText(G(kBank), "\r\n");
+  std::string key;
+  for (size_t q = 0; q + 1 < lines.size(); q += 2) {
+    for (const Text& line : bank) {
+      const TextList fields = SplitText(line, "//");
+      if (lines[q].find(fields[0]) == std::string::npos) continue;
+      for (const char* label : {"A", "B", "C", "D"}) {
+        if (lines[q + 1].find(Concat(label, ":", fields[1], "  ")) != std::string::npos) {
+          key += label;
+        }
+      }
+    }
+  }
+  return key;
+}
+
+TEST_F(GenerateCommandTest, KeysAndRecords) {
+  WriteFile(Path("bank.txt"), G(kBank));
+  const auto r = Xiti("--sheets 2 generate --bank bank.txt --key key.csv --key-long long.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "打乱的习题[1].txt\n打乱的习题[2].txt\nkey written to key.csv\n"
+            "key-long written to long.csv\n");
+  const std::string key1 = KeyOnSheet(ReadFile(Path("打乱的习题[1].txt")));
+  const std::string key2 = KeyOnSheet(ReadFile(Path("打乱的习题[2].txt")));
+  ASSERT_EQ(key1.size(), 4u);
+
+  // The run is kept under a tag, which names each sheet in the key.
+  const auto list = Xiti("records list");
+  ASSERT_EQ(list.status, 0) << list.err;
+  const std::string tag = list.out.substr(0, 5);
+  EXPECT_NE(list.out.find("2 sheets, 8 questions"), std::string::npos) << list.out;
+  EXPECT_EQ(ReadFile(Path("key.csv")),
+            "\xEF\xBB\xBF文件 sheet,代码 sheet code,答案 key\r\n"
+            "打乱的习题[1].txt," +
+                tag + "-1,1-4 " + key1 +
+                "\r\n"
+                "打乱的习题[2].txt," +
+                tag + "-2,1-4 " + key2 + "\r\n");
+  const std::string long_key = ReadFile(Path("long.csv"));
+  EXPECT_NE(long_key.find("打乱的习题[2].txt,4," + key2.substr(3) + ","), std::string::npos)
+      << long_key;
+
+  // Without a record: the sheets alone, and a key without sheet codes.
+  const auto plain = Xiti("generate --bank bank.txt --no-record --key key.csv");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(ReadFile(Path("key.csv")).find("打乱的习题[1].txt,,1-4 "), std::string::npos);
+  const auto env =
+      testing::RunXitiWith(folder_, "XITI_NO_RECORDS=1", "generate --bank bank.txt", false);
+  ASSERT_EQ(env.status, 0) << env.err;
+  EXPECT_EQ(Xiti("records list").out, list.out);
+
+  const auto removed = Xiti("records remove " + tag);
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed " + tag + "\n");
+  EXPECT_NE(Xiti("records list").out.find("no records"), std::string::npos);
+  EXPECT_EQ(Xiti("records remove " + tag).status, 1);
+  EXPECT_EQ(Xiti("records").status, 2);
+  // A key that would land on a folder is refused before anything is written.
+  ASSERT_EQ(mkdir(Path("k").c_str(), 0755), 0);
+  EXPECT_EQ(Xiti("generate --bank bank.txt --key k").status, 1);
+}
+
 }  // namespace
 }  // namespace xiti

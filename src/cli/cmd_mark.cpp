@@ -4,6 +4,11 @@
 // class is marked in one go; --summary and --item-stats write what the class
 // came to as spreadsheet files. --encoding reads UTF-8 sheets too, and a
 // UTF-8 sheet gets its report in UTF-8.
+//
+// A sheet whose generation was recorded (see record_options.h) is marked
+// against its record. --void and --penalty change the scores; --again
+// replaces the report of sheets marked before, --dry-run shows what marking
+// would give without touching a sheet.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -15,9 +20,12 @@
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/encoding.h"
+#include "cli/record_options.h"
 #include "cli/sheet_list.h"
+#include "marking/class_results.h"
 #include "marking/class_summary.h"
 #include "marking/marking.h"
+#include "marking/recorded_marking.h"
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
 
@@ -35,6 +43,7 @@ struct SheetToMark {
 struct SheetOutcome {
   std::string shown;
   std::optional<MarkResult> result;  // nullopt: not judged (see problem)
+  RecordedMarkResult recorded;       // the record, kinds and old report behind result
   std::string problem;               // why it was not judged
   bool inexact = false;              // characters without a GBK form read as "?"
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
@@ -95,7 +104,7 @@ bool CsvOption(const Invocation& inv, const std::string& option, std::optional<O
 // Gathers the sheets named by the arguments. Gives kExitOk, or the exit
 // status after a message when one is missing or unusable, before any sheet
 // is touched.
-int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
+int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs, FolderSheets which,
                  std::vector<SheetToMark>& sheets) {
   std::set<std::string> seen;
   auto add = [&](const std::string& shown, std::optional<Text> path) {
@@ -116,7 +125,7 @@ int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
     if (!S_ISDIR(st.st_mode)) {
       return inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
     }
-    const std::optional<std::vector<std::string>> names = UnmarkedSheetsIn(arg);
+    const std::optional<std::vector<std::string>> names = SheetsIn(arg, which);
     if (!names) return inv.Fail("cannot read the folder '" + arg + "'");
     for (const std::string& name : *names) {
       const std::string shown = JoinFolder(arg, name);
@@ -132,51 +141,63 @@ int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
   return kExitOk;
 }
 
+bool Unrecognised(const MarkResult& r);
+
 // Marks one sheet as the window would; a sheet read as UTF-8 is compared in
 // its GBK form and written back in UTF-8 in front of its own bytes.
 SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
-                     const SheetToMark& sheet, EncodingChoice choice) {
-  SheetOutcome outcome{sheet.shown, std::nullopt, "", false, false};
+                     const SheetToMark& sheet, EncodingChoice choice,
+                     const MarkingChoices& choices) {
+  SheetOutcome outcome;
+  outcome.shown = sheet.shown;
   if (!sheet.path) {
     outcome.problem = "its name holds characters that the tool cannot use (GBK)";
     return outcome;
   }
+  // Read as the open-file dialog reads: for reading only, as text.
+  const Text stored = ReadDiskText(*sheet.path).value_or(Text());
+  auto mark = [&](AnsweredSheet answered, const MarkedSheetComposer& compose) {
+    answered.chosen = true;
+    answered.path = *sheet.path;
+    outcome.recorded =
+        MarkSheetWithRecords(fields, bank, settings, std::move(answered), compose, choices);
+    if (outcome.recorded.no_old_report) {
+      outcome.problem = "carries no report of ours to replace";
+    } else {
+      outcome.result = outcome.recorded.mark;
+    }
+  };
+  const MarkedSheetComposer as_gbk = [](const Text& report, const ByteBuffer& bytes) {
+    return Concat(report, bytes);
+  };
   if (choice == EncodingChoice::kGbk) {
-    outcome.result = MarkSheetFile(fields, bank, settings, *sheet.path);
-    if (outcome.result->outcome == MarkOutcome::kUnrecognisedQuestion ||
-        outcome.result->outcome == MarkOutcome::kUnrecognisedAnswer) {
-      outcome.looks_utf8 = EncodingOf(ReadDiskText(*sheet.path).value_or(Text()),
-                                      EncodingChoice::kAuto) == Encoding::kUtf8;
+    mark(SheetFromText(stored), as_gbk);
+    if (outcome.result && Unrecognised(*outcome.result)) {
+      outcome.looks_utf8 = EncodingOf(stored, EncodingChoice::kAuto) == Encoding::kUtf8;
     }
     return outcome;
   }
-  // Read as MarkSheetFile reads it, then brought into GBK.
-  const Text stored = ReadDiskText(*sheet.path).value_or(Text());
   GbkText text = ToGbk(stored, choice);
   if (!text.well_formed) {
     outcome.problem = "it is not UTF-8 text (see --encoding gbk or auto)";
     return outcome;
   }
-  AnsweredSheet answered = SheetFromText(text.gbk);
-  answered.chosen = true;
-  answered.path = *sheet.path;
   if (text.encoding == Encoding::kGbk) {
-    outcome.result = MarkSheet(fields, bank, settings, std::move(answered));
+    mark(SheetFromText(text.gbk), as_gbk);
     return outcome;
   }
   outcome.inexact = !text.exact;
-  outcome.result = MarkSheet(fields, bank, settings, std::move(answered),
-                             [](const Text& report, const ByteBuffer& bytes) {
-                               std::string_view rest = bytes;
-                               std::string marked;
-                               if (StartsWithUtf8Bom(rest)) {
-                                 marked = kUtf8Bom;
-                                 rest.remove_prefix(kUtf8Bom.size());
-                               }
-                               marked += GbkToUtf8(report);
-                               marked += rest;
-                               return marked;
-                             });
+  mark(SheetFromText(text.gbk), [](const Text& report, const ByteBuffer& bytes) {
+    std::string_view rest = bytes;
+    std::string marked;
+    if (StartsWithUtf8Bom(rest)) {
+      marked = kUtf8Bom;
+      rest.remove_prefix(kUtf8Bom.size());
+    }
+    marked += GbkToUtf8(report);
+    marked += rest;
+    return marked;
+  });
   return outcome;
 }
 
@@ -210,8 +231,56 @@ std::string WrongQuestions(const SheetVerdict& v, const char* between) {
   return out;
 }
 
+// How the lines of a run read beyond today's.
+struct ReportStyle {
+  bool dry_run = false;
+  bool scores = false;  // --void or --penalty given: print each score
+  double penalty = 0;
+};
+
+// "all right" or the answers of an old report's lines.
+std::string OldResult(const Text& old) {
+  static const Text kAllRight = "你的答案全部正确！"_gbk;
+  if (old == kAllRight) return "all right";
+  const TextList lines = SplitText(old, "\r\n");
+  std::string out = "answers " + GbkToUtf8(lines[0].substr(("你的答案:"_gbk).size()));
+  if (lines.size() > 1) out += " right " + GbkToUtf8(lines[1].substr(("正确答案:"_gbk).size()));
+  return out;
+}
+
+// The figures a record adds to a sheet's line: kinds, changes, the score.
+void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
+  const PupilResult& pupil = s.recorded.pupil;
+  // A sheet marked from its own options reads as it always has.
+  if (!pupil.record_found && !style.scores) return;
+  const PupilTally t = TallyOf(pupil, style.penalty);
+  if (t.blank || t.invalid) {
+    out << " [" << t.blank << " blank, " << t.invalid << " invalid]";
+  }
+  if (!s.recorded.changed_lines.empty()) {
+    out << "; changed in the bank since generation, counted for nobody: bank line";
+    if (s.recorded.changed_lines.size() > 1) out << "s";
+    for (size_t i = 0; i < s.recorded.changed_lines.size(); ++i) {
+      out << (i ? ", " : " ") << s.recorded.changed_lines[i];
+    }
+  }
+  if (!s.recorded.not_in_record.empty()) {
+    out << "; not in its record, not counted: question";
+    if (s.recorded.not_in_record.size() > 1) out << "s";
+    for (size_t i = 0; i < s.recorded.not_in_record.size(); ++i) {
+      out << (i ? ", " : " ") << s.recorded.not_in_record[i];
+    }
+  }
+  if (t.voided) out << "; " << t.voided << " voided";
+  if (pupil.record_found || style.scores) {
+    char score[32];
+    snprintf(score, sizeof score, "%.1f", t.score);
+    out << "; score " << score << "%";
+  }
+}
+
 // One line for one sheet; gives whether the sheet ended marked and renamed.
-bool Report(std::ostream& out, const SheetOutcome& s) {
+bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
   out << s.shown << ": ";
   if (!s.result) {
     out << s.problem << "; left unchanged\n";
@@ -238,7 +307,9 @@ bool Report(std::ostream& out, const SheetOutcome& s) {
     case MarkOutcome::kRenameFailed:
       break;
   }
+  if (s.recorded.old_report) out << "was " << OldResult(*s.recorded.old_report) << "; now ";
   PrintQuestions(out, v.question_count);
+  if (s.recorded.pupil.record_found) out << " (sheet " << s.recorded.pupil.sheet_code << ")";
   if (v.wrong.empty()) {
     out << ", all right";
   } else {
@@ -247,6 +318,15 @@ bool Report(std::ostream& out, const SheetOutcome& s) {
     out << " right ";
     PrintGbk(out, v.correct_answers);
     out << ")";
+  }
+  PrintRecordedDetails(out, s, style);
+  if (style.dry_run) {
+    out << "; not written (dry run)\n";
+    return true;
+  }
+  if (s.recorded.old_report) {
+    out << "; marked again\n";
+    return true;
   }
   if (r.outcome == MarkOutcome::kMarked) {
     out << "; marked as ";
@@ -280,8 +360,12 @@ std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
       table.AddRow(row);
       continue;
     }
-    const int32_t wrong = static_cast<int32_t>(v.wrong.size());
-    const int32_t right = v.question_count - wrong;
+    // With a record, changed and voided questions count for nobody.
+    const bool recorded = s.recorded.pupil.record_found;
+    const PupilTally tally = TallyOf(s.recorded.pupil, 0);
+    const int32_t counted = recorded ? tally.counted : v.question_count;
+    const int32_t wrong = recorded ? counted - tally.right : static_cast<int32_t>(v.wrong.size());
+    const int32_t right = counted - wrong;
     std::string note;
     switch (r.outcome) {
       case MarkOutcome::kRenameFailed:
@@ -300,10 +384,9 @@ std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
       note += std::string(note.empty() ? "" : "; ") +
               "characters that GBK cannot hold were compared as \"?\"";
     }
-    table.AddRow({s.shown, std::to_string(v.question_count), std::to_string(right),
-                  std::to_string(wrong), PercentText(right, v.question_count),
-                  WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers), GbkToUtf8(v.correct_answers),
-                  note});
+    table.AddRow({s.shown, std::to_string(counted), std::to_string(right), std::to_string(wrong),
+                  PercentText(right, counted), WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers),
+                  GbkToUtf8(v.correct_answers), note});
   }
   return table.Bytes();
 }
@@ -321,6 +404,57 @@ std::string ItemStatsCsv(const std::vector<SheetOutcome>& sheets) {
                   PercentText(item.wrong, item.asked)});
   }
   return table.Bytes();
+}
+
+// --void Q... (bank lines, apart by commas or blanks) and --penalty F (a
+// number or a fraction such as 1/3). Gives false with the exit status in
+// status when one is unusable.
+bool ScoringOptions(const Invocation& inv, MarkingChoices& choices, ReportStyle& style,
+                    int& status) {
+  if (auto voided = inv.Option("--void")) {
+    std::string item;
+    for (size_t i = 0; i <= voided->size(); ++i) {
+      const char c = i < voided->size() ? (*voided)[i] : ',';
+      if (c != ',' && c != ' ') {
+        item += c;
+        continue;
+      }
+      if (item.empty()) continue;
+      if (item.size() > 9 || item.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(item) == 0) {
+        status = inv.Usage("--void takes bank line numbers, such as 4,12");
+        return false;
+      }
+      choices.voided.insert(std::stoi(item));
+      item.clear();
+    }
+    if (choices.voided.empty()) {
+      status = inv.Usage("--void takes bank line numbers, such as 4,12");
+      return false;
+    }
+    style.scores = true;
+  }
+  if (auto penalty = inv.Option("--penalty")) {
+    const size_t slash = penalty->find('/');
+    auto number = [](const std::string& text, double& value) {
+      if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+      char* end = nullptr;
+      value = strtod(text.c_str(), &end);
+      return end == text.c_str() + text.size();
+    };
+    double top = 0, bottom = 1;
+    const bool ok = slash == std::string::npos
+                        ? number(*penalty, top)
+                        : number(penalty->substr(0, slash), top) &&
+                              number(penalty->substr(slash + 1), bottom) && bottom > 0;
+    if (!ok || top / bottom > 1) {
+      status = inv.Usage("--penalty takes a share of a point from 0 to 1, such as 0.25 or 1/3");
+      return false;
+    }
+    style.penalty = top / bottom;
+    style.scores = true;
+  }
+  return true;
 }
 
 // Replaces the file whole; gives false after a message.
@@ -351,10 +485,20 @@ int RunMark(Invocation& inv) {
     }
   }
   if (inv.arguments.empty()) return inv.Usage("mark needs one or more answered sheets or folders");
+  MarkingChoices choices;
+  ReportStyle style;
+  if (!ScoringOptions(inv, choices, style, status)) return status;
+  choices.again = inv.Option("--again").has_value();
+  choices.dry_run = style.dry_run = inv.Option("--dry-run").has_value();
   std::vector<SheetToMark> sheets;
-  if (const int gathered = GatherSheets(inv, outputs, sheets); gathered != kExitOk) {
+  if (const int gathered = GatherSheets(
+          inv, outputs, choices.again ? FolderSheets::kAll : FolderSheets::kUnmarked, sheets);
+      gathered != kExitOk) {
     return gathered;
   }
+  const RecordingChoice recording = RecordingOptions(inv);
+  std::optional<RecordStore> store;
+  if (recording.record) choices.records = &store.emplace(recording.data_folder);
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
 
   Fields& fields = *inv.fields;
@@ -365,7 +509,7 @@ int RunMark(Invocation& inv) {
   std::vector<SheetOutcome> outcomes;
   outcomes.reserve(sheets.size());
   for (const SheetToMark& sheet : sheets) {
-    SheetOutcome outcome = MarkOne(fields, bank, settings, sheet, *encoding);
+    SheetOutcome outcome = MarkOne(fields, bank, settings, sheet, *encoding, choices);
     if (outcome.inexact) {
       *inv.err << "xiti: note: '" << outcome.shown
                << "' holds characters that GBK cannot hold; they were compared as \"?\" and "
@@ -375,13 +519,33 @@ int RunMark(Invocation& inv) {
       *inv.err << "xiti: note: '" << outcome.shown
                << "' looks like UTF-8 text; it was read as GBK (see --encoding auto)\n";
     }
-    all_marked &= Report(*inv.out, outcome);
+    all_marked &= Report(*inv.out, outcome, style);
     unrecognised |= outcome.result && Unrecognised(*outcome.result);
     outcomes.push_back(std::move(outcome));
   }
   if (unrecognised) {
     ShowRecognisedFormats(fields);
     PrintField(*inv.err, fields, field::样本编辑框);
+  }
+  // What each pupil was asked and answered, for the class outputs.
+  ClassResults results;
+  for (const SheetOutcome& o : outcomes) {
+    PupilResult pupil = o.recorded.pupil;
+    pupil.sheet = o.shown;
+    pupil.judged = pupil.judged && o.result && !Unrecognised(*o.result);
+    results.pupils.push_back(std::move(pupil));
+  }
+  if (choices.records) {
+    std::string unrecorded;
+    for (const PupilResult& pupil : results.pupils) {
+      if (pupil.judged && !pupil.record_found) {
+        unrecorded += (unrecorded.empty() ? "" : ", ") + pupil.sheet;
+      }
+    }
+    if (!unrecorded.empty()) {
+      *inv.err << "xiti: note: no record of the generation of " << unrecorded
+               << "; marked from the sheet's own options\n";
+    }
   }
   bool written = true;
   if (summary) written &= WriteCsv(inv, *summary, SummaryCsv(outcomes));

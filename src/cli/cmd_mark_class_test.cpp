@@ -120,8 +120,9 @@ class MarkClassTest : public testing::TempFolderTest {
 TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   WriteFile(Path("bank.txt"), G(BankUtf8()));
   ASSERT_EQ(mkdir(Path("class").c_str(), 0755), 0);
-  const auto g =
-      Xiti("--clock 20240901 --sheets 40 --questions 10 generate --bank bank.txt --out class");
+  const auto g = Xiti(
+      "--clock 20240901 --sheets 40 --questions 10 generate --no-record --bank bank.txt --out "
+      "class");
   ASSERT_EQ(g.status, 0) << g.err;
 
   // Pupil n answers bank question j wrongly when (3n + 5j) % 7 == 0, except
@@ -326,8 +327,8 @@ TEST_F(MarkClassTest, BanksInUtf8) {
     std::filesystem::remove(Path("已批阅s.txt"));
 
     // Sheets from such a bank are GBK unless UTF-8 is asked for.
-    const auto g = Xiti(std::string("--clock 5 --questions 2 generate --encoding ") + c.encoding +
-                        " --bank bank.txt");
+    const auto g = Xiti(std::string("--clock 5 --questions 2 generate --no-record --encoding ") +
+                        c.encoding + " --bank bank.txt");
     EXPECT_EQ(g.status, 0) << c.name << "\n" << g.err;
     const std::string generated = Read("打乱的习题[1].txt");
     EXPECT_EQ(generated.substr(0, utf8 ? 5 : 2), (utf8 ? kBom : "") + "1:") << c.name;
@@ -335,7 +336,7 @@ TEST_F(MarkClassTest, BanksInUtf8) {
 
   // Read as GBK, as the window reads it, a UTF-8 bank gets a hint.
   WriteFile(Path("bank.txt"), BankUtf8());
-  const auto hint = Xiti("generate --bank bank.txt");
+  const auto hint = Xiti("generate --no-record --bank bank.txt");
   EXPECT_NE(hint.err.find("xiti: note: the bank 'bank.txt' looks like UTF-8 text; it is read as "
                           "GBK (see --encoding auto)"),
             std::string::npos)
@@ -401,9 +402,12 @@ TEST_F(MarkClassTest, SheetsInUtf8KeepTheirEncoding) {
   // marked in UTF-8.
   ASSERT_EQ(mkdir(Path("gbk").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(Path("utf8").c_str(), 0755), 0);
-  ASSERT_EQ(Xiti("--clock 9 --sheets 2 generate --encoding auto --bank bank.txt --out gbk").status,
-            0);
-  const auto g = Xiti("--clock 9 --sheets 2 generate --bank bank.txt --out utf8 --encoding utf-8");
+  ASSERT_EQ(
+      Xiti("--clock 9 --sheets 2 generate --no-record --encoding auto --bank bank.txt --out gbk")
+          .status,
+      0);
+  const auto g =
+      Xiti("--clock 9 --sheets 2 generate --no-record --bank bank.txt --out utf8 --encoding utf-8");
   ASSERT_EQ(g.status, 0) << g.err;
   EXPECT_EQ(g.out, "utf8/打乱的习题[1].txt\nutf8/打乱的习题[2].txt\n");
   for (const char* n : {"1", "2"}) {

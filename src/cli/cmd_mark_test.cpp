@@ -85,7 +85,7 @@ TEST_F(MarkCommandTest, SettingsAndUsage) {
 }
 
 TEST_F(MarkCommandTest, GeneratedThenMarkedUnanswered) {
-  const auto g = Xiti("--questions 3 generate --bank bank.txt");
+  const auto g = Xiti("--questions 3 generate --no-record --bank bank.txt");
   ASSERT_EQ(g.status, 0) << g.err;
   // Nobody answered: every question is wrong, with an empty answer.
   const auto m = Xiti("mark --bank bank.txt '打乱的习题[1].txt'");

@@ -8,15 +8,21 @@ constexpr CommandOption kBankOptions[] = {
     {"--encoding", OptionArity::kValue},
 };
 constexpr CommandOption kGenerateOptions[] = {
-    {"--bank", OptionArity::kValue},
-    {"--encoding", OptionArity::kValue},
-    {"--out", OptionArity::kValue},
+    {"--bank", OptionArity::kValue},     {"--encoding", OptionArity::kValue},
+    {"--out", OptionArity::kValue},      {"--key", OptionArity::kValue},
+    {"--key-long", OptionArity::kValue}, {"--no-record", OptionArity::kFlag},
+    {"--data-dir", OptionArity::kValue},
 };
 constexpr CommandOption kMarkOptions[] = {
-    {"--bank", OptionArity::kValue},
-    {"--encoding", OptionArity::kValue},
-    {"--summary", OptionArity::kValue},
-    {"--item-stats", OptionArity::kValue},
+    {"--bank", OptionArity::kValue},     {"--encoding", OptionArity::kValue},
+    {"--summary", OptionArity::kValue},  {"--item-stats", OptionArity::kValue},
+    {"--void", OptionArity::kValue},     {"--penalty", OptionArity::kValue},
+    {"--again", OptionArity::kFlag},     {"--dry-run", OptionArity::kFlag},
+    {"--no-record", OptionArity::kFlag}, {"--data-dir", OptionArity::kValue},
+};
+constexpr CommandOption kRecordsOptions[] = {
+    {"--all", OptionArity::kFlag},
+    {"--data-dir", OptionArity::kValue},
 };
 constexpr CommandOption kDuplicateOptions[] = {
     {"-o", OptionArity::kValue},
@@ -41,14 +47,20 @@ constexpr Command kCommands[] = {
      "show the answer layout that marking recognises under the settings",
      {},
      RunFormats},
-    {"generate", "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR]",
+    {"generate",
+     "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR] [--key FILE.csv]\n"
+     "       [--key-long FILE.csv] [--no-record] [--data-dir DIR]",
      "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
      "      current folder, printing each sheet's path; every question of the bank unless\n"
      "      --questions is given. --encoding: how FILE is read (default gbk; auto takes a\n"
-     "      UTF-8 file as UTF-8); the sheets are GBK unless it is utf-8",
+     "      UTF-8 file as UTF-8); the sheets are GBK unless it is utf-8. What each sheet\n"
+     "      asks is recorded in the user's data folder (or DIR) for marking, unless\n"
+     "      --no-record or XITI_NO_RECORDS=1. --key writes the answer key, a row per\n"
+     "      sheet; --key-long a row per question",
      kGenerateOptions, RunGenerate},
     {"mark",
      "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
+     "       [--void LINE,...] [--penalty F] [--again] [--dry-run] [--no-record] [--data-dir DIR]\n"
      "       SHEET|FOLDER...",
      "mark answered sheets against the built-in bank or FILE: the report goes in front of\n"
      "      each sheet, which is renamed \"已批阅\" + its name. A FOLDER means its .txt sheets\n"
@@ -56,8 +68,18 @@ constexpr Command kCommands[] = {
      "      questions), --item-stats how often each question was asked and missed; both\n"
      "      are CSV files for a spreadsheet. --encoding: how the bank and the sheets are\n"
      "      read (default gbk; auto takes UTF-8 files as UTF-8); a UTF-8 sheet keeps UTF-8.\n"
+     "      A sheet whose generation was recorded is marked against its record: deleted\n"
+     "      questions count as unanswered, the right code comes from the record and the bank.\n"
+     "      --void: bank lines counted for nobody; --penalty F: F of a point off per wrong\n"
+     "      answer (not blank or invalid). --again: replace the report of sheets marked\n"
+     "      before, keeping their name; --dry-run: print old and new results, touch no sheet.\n"
      "      Exit 1 when a sheet is missing, not recognised or cannot be written",
      kMarkOptions, RunMark},
+    {"records", "records list|remove [TAG...|--all] [--data-dir DIR]",
+     "the sheet records kept for marking, one per generation run, in the user's data folder\n"
+     "      ($XITI_DATA_DIR, $XDG_DATA_HOME/xiti or ~/.local/share/xiti) or DIR: list them,\n"
+     "      or remove the runs TAG... (or all of them)",
+     kRecordsOptions, RunRecords},
     {"remove-dups", "remove-dups [-o OUTPUT] FILE",
      "one copy of every distinct non-empty line of FILE (lines end with CR LF), sorted by "
      "bytes; written to a new file in the temp folder, or to OUTPUT, which must not exist",

@@ -39,6 +39,7 @@ int RunSample(Invocation& inv);
 int RunFormats(Invocation& inv);
 int RunGenerate(Invocation& inv);
 int RunMark(Invocation& inv);
+int RunRecords(Invocation& inv);
 int RunRemoveDups(Invocation& inv);
 int RunExtractDups(Invocation& inv);
 int RunCheckUpdate(Invocation& inv);

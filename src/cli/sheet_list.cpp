@@ -55,6 +55,10 @@ bool NaturalNameLess(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::vector<std::string>> UnmarkedSheetsIn(const std::string& folder) {
+  return SheetsIn(folder, FolderSheets::kUnmarked);
+}
+
+std::optional<std::vector<std::string>> SheetsIn(const std::string& folder, FolderSheets which) {
   static constexpr std::string_view kMarkedPrefix = "已批阅";
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) return std::nullopt;
@@ -62,7 +66,9 @@ std::optional<std::vector<std::string>> UnmarkedSheetsIn(const std::string& fold
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with('.') || name.starts_with(kMarkedPrefix) || !EndsWithTxt(name)) continue;
+    if (name.starts_with('.') ||
+        (which == FolderSheets::kUnmarked && name.starts_with(kMarkedPrefix)) || !EndsWithTxt(name))
+      continue;
     struct stat st {};
     if (stat((prefix + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     names.emplace_back(name);

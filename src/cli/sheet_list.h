@@ -23,4 +23,8 @@ bool NaturalNameLess(std::string_view a, std::string_view b);
 // nullopt when the folder cannot be read.
 std::optional<std::vector<std::string>> UnmarkedSheetsIn(const std::string& folder);
 
+// The same with the marked sheets too (kAll), for marking a class again.
+enum class FolderSheets { kUnmarked, kAll };
+std::optional<std::vector<std::string>> SheetsIn(const std::string& folder, FolderSheets which);
+
 }  // namespace xiti::cli

@@ -8,6 +8,7 @@
 #include "generate/sheets.h"
 #include "linetools/duplicates.h"
 #include "marking/marking.h"
+#include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
 #include "update/update.h"
@@ -32,7 +33,10 @@ class ChoiceWatchingDesktop final : public Desktop {
   }
   void ShellOpen(const Text& path) override { inner_.ShellOpen(path); }
   Clock& GetClock() override { return inner_.GetClock(); }
-  Text SpecialFolder(int number) override { return inner_.SpecialFolder(number); }
+  void ShowNotice(const Text& text, int style, const Text& title) override {
+    inner_.ShowNotice(text, style, title);
+  }
+  Text SpecialFolder(Folder folder) override { return inner_.SpecialFolder(folder); }
 
  private:
   Desktop& inner_;
@@ -53,6 +57,7 @@ class CountingEvents final : public ConnectionEvents {
     }
     inner_->OnData(bytes);
   }
+  bool WantsMore() const override { return inner_->WantsMore(); }
   void OnClosed(bool timed_out) override { inner_->OnClosed(timed_out); }
 
  private:
@@ -65,8 +70,8 @@ class CountingHost final : public ConnectionHost {
  public:
   CountingHost(ConnectionHost& inner, Progress& progress) : inner_(inner), progress_(progress) {}
 
-  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, int idle_limit_ms) override {
-    inner_.Adopt(fd, std::make_shared<CountingEvents>(std::move(events), progress_), idle_limit_ms);
+  void Adopt(int fd, std::shared_ptr<ConnectionEvents> events, ConnectionLimits limits) override {
+    inner_.Adopt(fd, std::make_shared<CountingEvents>(std::move(events), progress_), limits);
   }
 
  private:
@@ -103,7 +108,14 @@ void GenerateClick(Fields& fields, Desktop& desktop) {
   // Taken once, so that a dialog of another task moving the current
   // directory cannot split a run over two folders.
   const Text folder = CurrentDirectory();
-  const int32_t written = GenerateSheetsIn(fields, desktop, folder);
+  const GenerationResult result =
+      GenerateRecordedSheetsIn(fields, desktop, folder, RecordingFromEnvironment());
+  const int32_t written = result.written;
+  if (!result.record_problem.empty()) {
+    // The sheets are written; only marking them against their record is lost.
+    fields.AppendFieldText(field::样本编辑框,
+                           {"\r\n"_gbk, "未保存出题记录: "_gbk, Utf8ToGbk(result.record_problem)});
+  }
   if (written <= 0) return;
   const Text text = GeneratedSheetsText(written, folder);
   if (written >= TextToInt(fields.GetFieldText(field::生成数编辑框))) {

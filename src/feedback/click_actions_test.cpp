@@ -22,7 +22,7 @@ constexpr const char* kBank = "一加一等于几?//2//3//4//5\r\n一年有几�
 // The update tests below never reach a download.
 class UnusedHost : public ConnectionHost {
  public:
-  void Adopt(int, std::shared_ptr<ConnectionEvents>, int) override { ADD_FAILURE(); }
+  void Adopt(int, std::shared_ptr<ConnectionEvents>, ConnectionLimits) override { ADD_FAILURE(); }
 };
 
 class ClickActionsTest : public testing::TempFolderTest {

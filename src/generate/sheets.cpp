@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "records/record_store.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
 #include "toolkit/shuffled_draw.h"
@@ -15,8 +16,13 @@ Text SheetFileName(int32_t n) {
   return Concat(kStart, NumberToText(n), "].txt");
 }
 
-bool WriteSheet(Fields& fields, Desktop& desktop, std::span<const std::string_view> selection,
-                int32_t n, const Text& folder) {
+namespace {
+
+// WriteSheet that also fills record (when given) with what it printed; lines
+// holds the bank line of each selected question.
+bool WriteSheetRecorded(Fields& fields, Desktop& desktop,
+                        std::span<const std::string_view> selection, std::span<const int32_t> lines,
+                        int32_t n, const Text& folder, SheetRecord* record) {
   static const Text kDone = "生成完毕"_gbk;
   const TextList labels = SplitText(fields.GetFieldText(field::题标编辑框), ",");
   const int32_t label_count = static_cast<int32_t>(labels.size());
@@ -37,22 +43,52 @@ bool WriteSheet(Fields& fields, Desktop& desktop, std::span<const std::string_vi
     };
     sheet +=
         Concat(NumberToText(static_cast<int32_t>(i + 1)), ":", field_at(0), left, right, "\r\n");
+    RecordedQuestion asked;
     for (int32_t j = 0; j < label_count; ++j) {
-      sheet += Concat(labels[j], field_at(static_cast<size_t>(order[j] - 1)), "  ");
+      const std::string_view option = field_at(static_cast<size_t>(order[j] - 1));
+      sheet += Concat(labels[j], option, "  ");
+      if (record) asked.options.emplace_back(option);
     }
     sheet += "\r\n";
+    if (record) {
+      asked.number = static_cast<int32_t>(i + 1);
+      asked.bank_line = i < lines.size() ? lines[i] : 0;
+      asked.question = Text(field_at(0));
+      record->questions.push_back(std::move(asked));
+    }
   }
 
   const Text path = Concat(folder, SheetFileName(n));
   // Counts as written only when this sheet's bytes are on disk; an older
   // sheet of the same name does not.
   if (!ReplaceFileContents(path, {sheet})) return false;
+  if (record) {
+    record->number = n;
+    record->file_name = SheetFileName(n);
+  }
   fields.SetFieldText(field::提示编辑框, Concat(kDone, NumberToText(n)));
   desktop.ShellOpen(path);
   return true;
 }
 
+}  // namespace
+
+bool WriteSheet(Fields& fields, Desktop& desktop, std::span<const std::string_view> selection,
+                int32_t n, const Text& folder) {
+  return WriteSheetRecorded(fields, desktop, selection, {}, n, folder, nullptr);
+}
+
+RecordingChoice RecordingFromEnvironment() {
+  return RecordingChoice{!RecordsOffByEnvironment(), DefaultDataFolder()};
+}
+
 int32_t GenerateSheetsIn(Fields& fields, Desktop& desktop, const Text& folder) {
+  return GenerateRecordedSheetsIn(fields, desktop, folder, RecordingChoice{false, {}}).written;
+}
+
+GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, const Text& folder,
+                                          const RecordingChoice& recording) {
+  GenerationResult result;
   const Text requested = fields.GetFieldText(field::生成数编辑框);
   if (requested.empty() || requested == "0") fields.SetFieldText(field::生成数编辑框, "1");
 
@@ -60,28 +96,50 @@ int32_t GenerateSheetsIn(Fields& fields, Desktop& desktop, const Text& folder) {
   const BankPtr bank = CurrentBank();
   if (bank->empty()) {
     ImportBank(fields, desktop);
-    return 0;
+    return result;
   }
   const int32_t sheets = TextToInt(fields.GetFieldText(field::生成数编辑框));
   const int32_t bank_count = static_cast<int32_t>(bank->Count());
-  int32_t written = 0;
+  RunRecord run;
   for (int32_t n = 1; n <= sheets; ++n) {
     const IntList order = ShuffledDraw(Sequence(1, bank_count), false, desktop.GetClock());
     // More questions than the bank holds: the whole bank, in drawn order.
     const int32_t q = std::min(TextToInt(fields.GetFieldText(field::抽提数编辑框)), bank_count);
     std::vector<std::string_view> selection;
+    std::vector<int32_t> lines;
     selection.reserve(static_cast<size_t>(std::max(q, 0)));
-    for (int32_t k = 0; k < q; ++k) selection.push_back(bank->Line(static_cast<size_t>(order[k])));
-    if (!WriteSheet(fields, desktop, selection, n, folder)) break;
-    ++written;
+    for (int32_t k = 0; k < q; ++k) {
+      selection.push_back(bank->Line(static_cast<size_t>(order[k])));
+      lines.push_back(order[k]);
+    }
+    const bool described = recording.record || recording.describe;
+    SheetRecord sheet;
+    if (!WriteSheetRecorded(fields, desktop, selection, lines, n, folder,
+                            described ? &sheet : nullptr)) {
+      break;
+    }
+    ++result.written;
+    if (described) run.sheets.push_back(std::move(sheet));
   }
-  return written;
+  if (recording.record && result.written > 0) {
+    RecordStore store(recording.data_folder);
+    result.record_problem = store.Save(run);
+    if (!result.record_problem.empty()) run.tag.clear();
+  }
+  if ((recording.record || recording.describe) && result.written > 0) result.run = std::move(run);
+  return result;
 }
 
 void GenerateSheets(Fields& fields, Desktop& desktop) {
   // Taken once, so that a dialog of another task moving the current
   // directory cannot split a run over two folders.
-  GenerateSheetsIn(fields, desktop, CurrentDirectory());
+  const GenerationResult result =
+      GenerateRecordedSheetsIn(fields, desktop, CurrentDirectory(), RecordingFromEnvironment());
+  if (!result.record_problem.empty()) {
+    // The sheets are written; only marking them against their record is lost.
+    fields.AppendFieldText(field::样本编辑框,
+                           {"\r\n"_gbk, "未保存出题记录: "_gbk, Utf8ToGbk(result.record_problem)});
+  }
 }
 
 }  // namespace xiti

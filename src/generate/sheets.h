@@ -11,8 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "records/sheet_records.h"
 
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
@@ -28,6 +32,31 @@ void GenerateSheets(Fields& fields, Desktop& desktop);
 // The same into folder (ending with "/", or empty for bare names in the
 // current directory). Gives the number of sheets written.
 int32_t GenerateSheetsIn(Fields& fields, Desktop& desktop, const Text& folder);
+
+// Whether a run keeps a record of its sheets, and where.
+struct RecordingChoice {
+  bool record = true;
+  std::string data_folder;  // native path of the user's data folder
+  // Describe the run in GenerationResult::run even when it is not kept
+  // (its tag then stays empty).
+  bool describe = false;
+};
+
+// Records on unless XITI_NO_RECORDS=1; the folder from the environment.
+RecordingChoice RecordingFromEnvironment();
+
+struct GenerationResult {
+  int32_t written = 0;
+  // The run as recorded (with its tag) when records are on and it was kept;
+  // without a tag when only described.
+  std::optional<RunRecord> run;
+  std::string record_problem;  // why the record could not be kept
+};
+
+// GenerateSheetsIn that also keeps the run's sheet record (unless recording
+// is off), after the last sheet written.
+GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, const Text& folder,
+                                          const RecordingChoice& recording);
 
 // The name of sheet n.
 Text SheetFileName(int32_t n);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "bank/displays.h"
+#include "marking/recorded_marking.h"
 #include "marking/retired_questions.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
@@ -152,7 +153,6 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
   static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
   static const Text kQuestionStatus = "无法识别题目"_gbk;
   static const Text kAnswerStatus = "无法识别答案"_gbk;
-  static const Text kMarkedPrefix = "已批阅"_gbk;
 
   MarkResult result;
   const Text left = fields.GetFieldText(field::左包裹答案符号);
@@ -168,10 +168,19 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
     return result;
   }
 
+  return WriteMarkedSheet(v, sheet.path, compose, MarkedName::kPrefixed);
+}
+
+MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path,
+                            const MarkedSheetComposer& compose, MarkedName naming) {
+  static const Text kMarkedPrefix = "已批阅"_gbk;
+  MarkResult result;
+  result.verdict = verdict;
+  const SheetVerdict& v = result.verdict;
   // The sheet as stored now, every byte of it: what follows a zero byte or
   // 0x1A is carried over too. Opened for writing as well, so that a sheet
   // that may not be written is left alone.
-  const FileHandle handle = OpenDiskFile(sheet.path, OpenMode::kReadWrite, Share::kReadWrite);
+  const FileHandle handle = OpenDiskFile(path, OpenMode::kReadWrite, Share::kReadWrite);
   if (handle == 0) {
     result.outcome = MarkOutcome::kNotReopened;
     return result;
@@ -180,12 +189,17 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
   CloseFile(handle);
 
   // Replaced whole: until the new file is complete the old one stays.
-  if (!ReplaceFileContents(sheet.path, {compose(MarkReport(v), stored)})) {
+  if (!ReplaceFileContents(path, {compose(MarkReport(v), stored)})) {
     result.outcome = MarkOutcome::kWriteFailed;
     return result;
   }
-  const Text marked = Concat(FolderOf(sheet.path), kMarkedPrefix, FileNamePart(sheet.path));
-  if (!RenameFile(sheet.path, marked)) {
+  if (naming == MarkedName::kKept) {
+    result.outcome = MarkOutcome::kMarked;
+    result.marked_path = path;
+    return result;
+  }
+  const Text marked = Concat(FolderOf(path), kMarkedPrefix, FileNamePart(path));
+  if (!RenameFile(path, marked)) {
     result.outcome = MarkOutcome::kRenameFailed;
     return result;
   }
@@ -218,7 +232,16 @@ std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   }
   AnsweredSheet sheet = LoadAnsweredSheet(desktop);
   if (!sheet.chosen) return std::nullopt;  // cancelled: nothing is marked
-  MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
+  // Against the sheet's record when generation kept one.
+  std::optional<RecordStore> store;
+  MarkingChoices choices;
+  if (!RecordsOffByEnvironment()) choices.records = &store.emplace(DefaultDataFolder());
+  MarkResult result =
+      MarkSheetWithRecords(
+          fields, bank, settings, std::move(sheet),
+          [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); },
+          choices)
+          .mark;
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:

@@ -114,6 +114,16 @@ using MarkedSheetComposer = std::function<ByteBuffer(const Text& report, const B
 MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      AnsweredSheet sheet, const MarkedSheetComposer& compose);
 
+// Whether a marked sheet gets the prefix "已批阅" or keeps its name (a sheet
+// marked again).
+enum class MarkedName { kPrefixed, kKept };
+
+// The writing half of MarkSheet for a verdict already made: the report in
+// front of the bytes the file at path holds now (through compose), the file
+// replaced whole and, with kPrefixed, renamed.
+MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path,
+                            const MarkedSheetComposer& compose, MarkedName naming);
+
 // Reads the sheet file at path and marks it as MarkSheet does.
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                          const Text& path);

@@ -58,7 +58,8 @@ class RetiredSheetTest : public testing::TempFolderTest {
     ASSERT_GT(retired->Count(), 0u);
     ReplaceBank(retired);
     fields_.SetFieldText(field::抽提数编辑框, NumberToText(static_cast<int32_t>(retired->Count())));
-    GenerateSheets(fields_, desktop_);
+    // Sheets of an earlier edition were made before records were kept.
+    GenerateSheetsIn(fields_, desktop_, Text());
     ASSERT_EQ(fields_.Utf8(field::提示编辑框), "生成完毕1");
     for (std::string_view line : retired->Lines()) {
       const TextList f = SplitText(line, "//");

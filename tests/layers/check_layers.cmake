@@ -6,6 +6,7 @@
 # The stack, lowest first (the README states it too):
 #   toolkit                  text, codec, files, random draws, desktop and fields interfaces
 #   bank                     bank format, import, validation, presets, built-in bank
+#   records                  what each generation run asked, kept for marking
 #   generate                 exercise sheets
 #   marking                  answer reading, marking, class statistics
 #   linetools, update        duplicate-line tools; release check and download
@@ -14,13 +15,14 @@
 #   cli                      the command line (and the program's entry)
 set(allowed_toolkit toolkit)
 set(allowed_bank toolkit bank)
-set(allowed_generate toolkit bank generate)
-set(allowed_marking toolkit bank generate marking)
+set(allowed_records toolkit bank records)
+set(allowed_generate toolkit bank records generate)
+set(allowed_marking toolkit bank records generate marking)
 set(allowed_linetools toolkit linetools)
 set(allowed_update toolkit update)
-set(allowed_feedback toolkit bank generate marking linetools update feedback)
-set(allowed_app toolkit bank generate marking linetools update feedback app)
-set(allowed_cli toolkit bank generate marking linetools update feedback app cli)
+set(allowed_feedback toolkit bank records generate marking linetools update feedback)
+set(allowed_app toolkit bank records generate marking linetools update feedback app)
+set(allowed_cli toolkit bank records generate marking linetools update feedback app cli)
 
 if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<folder> -P check_layers.cmake")

@@ -24,6 +24,10 @@ void TempFolderTest::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   folder_ = pattern;
   ASSERT_EQ(chdir(folder_.c_str()), 0);
+  // Sheet records of this test go beside its folder, never into the user's
+  // data folder; programs the test starts inherit it.
+  data_folder_ = folder_ + ".data";
+  setenv("XITI_DATA_DIR", data_folder_.c_str(), 1);
 }
 
 void TempFolderTest::TearDown() {
@@ -35,6 +39,8 @@ void TempFolderTest::TearDown() {
     if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0777);
   }
   std::filesystem::remove_all(folder_, ec);
+  std::filesystem::remove_all(data_folder_, ec);
+  unsetenv("XITI_DATA_DIR");
 }
 
 Text TempFolderTest::GbkPath(const std::string& utf8_name) const {

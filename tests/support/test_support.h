@@ -42,6 +42,8 @@ class TempFolderTest : public ::testing::Test {
   std::vector<std::string> ListFolder() const;
 
   std::string folder_;
+  // The data folder (XITI_DATA_DIR) of the test, beside folder_.
+  std::string data_folder_;
 
  private:
   std::string old_cwd_;

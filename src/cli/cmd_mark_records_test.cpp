@@ -1,0 +1,304 @@
+// `xiti mark` with the records of several generation runs in one data
+// folder: sheets with deleted questions, swapped option texts, a bank
+// edited since, a sheet left with one question, marking again after a key
+// was fixed in the bank, voided questions and a penalty.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+using namespace std::string_literals;
+
+#include "cli/command_test_runner.h"
+#include "test_support.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+using testing::U;
+
+constexpr const char* kBank =
+    "水的化学式是?//H2O//CO2//O2//NaCl\r\n"
+    "中国的首都是?//北京//上海//南京//西安\r\n"
+    "一年有几个月?//12//10//11//13\r\n"
+    "光速约为每秒多少?//30万公里//3万公里//300公里//3000公里\r\n"
+    "地球是第几颗行星?//3//1//2//4\r\n";
+
+// A generated sheet (UTF-8 here) as lines, with the right code of each
+// question read off its options line.
+struct Sheet {
+  std::vector<std::string> questions;  // "k:question()"
+  std::vector<std::string> options;    // "A:..  B:..  "
+  std::vector<std::string> right;      // "A".."D"
+};
+
+// Byte-wise splitting, for UTF-8 texts.
+std::vector<std::string> Split(const std::string& text, const std::string& at) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t p; (p = text.find(at, start)) != std::string::npos; start = p + at.size()) {
+    parts.push_back(text.substr(start, p - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+Sheet ReadSheet(const std::string& gbk) {
+  std::map<std::string, std::string> right_of;  // question -> right option
+  for (const std::string& line : Split(kBank, "\r\n")) {
+    if (line.empty()) continue;
+    const std::vector<std::string> f = Split(line, "//");
+    right_of[f[0]] = f[1];
+  }
+  Sheet s;
+  const std::vector<std::string> lines = Split(U(gbk), "\r\n");
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    s.questions.push_back(lines[i]);
+    s.options.push_back(lines[i + 1]);
+    const std::string q = lines[i].substr(lines[i].find(':') + 1);
+    const std::string right = right_of.at(q.substr(0, q.size() - 2));
+    for (const char* label : {"A", "B", "C", "D"}) {
+      if (lines[i + 1].find(std::string(label) + ":" + right + "  ") != std::string::npos) {
+        s.right.push_back(label);
+      }
+    }
+  }
+  return s;
+}
+
+// The sheet answered (GBK), question k getting answers[k] ("-": deleted).
+std::string Answered(const Sheet& s, const std::vector<std::string>& answers) {
+  std::string out;
+  for (size_t k = 0; k < s.questions.size(); ++k) {
+    if (answers[k] == "-") continue;
+    const std::string& q = s.questions[k];
+    out += q.substr(0, q.size() - 1) + answers[k] + ")\r\n" + s.options[k] + "\r\n";
+  }
+  return G(out);
+}
+
+class MarkRecordsTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    WriteFile(Path("bank.txt"), G(kBank));
+    // Three runs of the same bank, each with a sheet 1 and a sheet 2.
+    for (const char* clock : {"11", "22", "33"}) {
+      const std::string dir = std::string("run") + clock;
+      ASSERT_EQ(mkdir(Path(dir).c_str(), 0755), 0);
+      ASSERT_EQ(Xiti("--clock " + std::string(clock) +
+                     " --sheets 2 generate --bank bank.txt --out " + dir)
+                    .status,
+                0);
+    }
+    const auto list = Xiti("records list");
+    for (const Text& line : SplitText(list.out, "\n")) {
+      if (!line.empty()) tags_.push_back(line.substr(0, 5));
+    }
+    ASSERT_EQ(tags_.size(), 3u) << list.out;
+    // Each sheet of each run asks its questions in an order of its own.
+    std::set<std::vector<std::string>> orders;
+    for (const char* dir : {"run11", "run22", "run33"}) {
+      for (const char* n : {"1", "2"}) {
+        orders.insert(Generated(dir, n).questions);
+      }
+    }
+    ASSERT_EQ(orders.size(), 6u);
+  }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  Sheet Generated(const std::string& dir, const std::string& n) {
+    return ReadSheet(ReadFile(Path(dir + "/打乱的习题[" + n + "].txt")));
+  }
+
+  std::vector<std::string> tags_;  // oldest run first
+};
+
+TEST_F(MarkRecordsTest, EachSheetFindsItsOwnRun) {
+  // Sheet 1 of the middle run, all right, renamed by the pupil.
+  const Sheet s = Generated("run22", "1");
+  WriteFile(Path("li.txt"), Answered(s, s.right));
+  const auto r = Xiti("mark --bank bank.txt li.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "li.txt: 5 questions (sheet " + tags_[1] +
+                       "-1), all right; score 100.0%; marked as 已批阅li.txt\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
+  const Sheet s = Generated("run33", "1");
+  std::vector<std::string> answers = s.right;
+  answers[1] = answers[3] = "-";
+  WriteFile(Path("a.txt"), Answered(s, answers));
+  const auto r = Xiti("mark --bank bank.txt a.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt: 5 questions (sheet " + tags_[2] +
+                       "-1), 2 wrong: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
+                       ",4:" + s.right[3] +
+                       ",) [2 blank, 0 invalid]; score 60.0%; marked as 已批阅a.txt\n");
+  EXPECT_EQ(ReadFile(Path("已批阅a.txt")),
+            G("你的答案:2:,4:,\r\n正确答案:2:" + s.right[1] + ",4:" + s.right[3] + ",\r\n") +
+                Answered(s, answers));
+
+  // Left with one question, the sheet is still marked against a record.
+  answers = {"-", "-", s.right[2], "-", "-"};
+  WriteFile(Path("one.txt"), Answered(s, answers));
+  const auto one = Xiti("mark --bank bank.txt one.txt");
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("one.txt: 5 questions (sheet " + tags_[2] + "-1), 4 wrong: 1, 2, 4, 5"),
+            std::string::npos)
+      << one.out;
+  EXPECT_NE(one.out.find("[4 blank, 0 invalid]; score 20.0%"), std::string::npos) << one.out;
+}
+
+TEST_F(MarkRecordsTest, SwappedOptionTextsChangeNothing) {
+  // The pupil moves every right option behind A and answers A throughout.
+  Sheet s = Generated("run11", "2");
+  const Sheet original = s;
+  for (size_t k = 0; k < s.options.size(); ++k) {
+    std::string& o = s.options[k];
+    const size_t a = o.find("A:"), b = o.find(s.right[k] + ":");
+    const std::string first = o.substr(a + 2, o.find("  ", a) - a - 2);
+    const std::string right = o.substr(b + 2, o.find("  ", b) - b - 2);
+    if (a == b) continue;
+    o = "A:" + right + o.substr(a + 2 + first.size(), b + 2 - a - 2 - first.size()) + first +
+        o.substr(b + 2 + right.size());
+  }
+  ASSERT_NE(s.options, original.options);
+  WriteFile(Path("s.txt"), Answered(s, {"A", "A", "A", "A", "A"}));
+  // From the sheet alone every answer would be right.
+  const auto alone = Xiti("mark --bank bank.txt --no-record s.txt");
+  EXPECT_NE(alone.out.find("all right"), std::string::npos) << alone.out;
+  ASSERT_EQ(rename(Path("已批阅s.txt").c_str(), Path("s.txt").c_str()), 0);
+  WriteFile(Path("s.txt"), Answered(s, {"A", "A", "A", "A", "A"}));
+
+  const auto r = Xiti("mark --bank bank.txt s.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  int right = 0;
+  std::string wrong;
+  for (size_t k = 0; k < 5; ++k) {
+    if (original.right[k] == "A") {
+      ++right;
+    } else {
+      wrong += (wrong.empty() ? "" : ", ") + std::to_string(k + 1);
+    }
+  }
+  ASSERT_LT(right, 5);
+  EXPECT_NE(r.out.find("5 questions (sheet " + tags_[0] + "-2), " + std::to_string(5 - right) +
+                       " wrong: " + wrong + " ("),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
+  const Sheet s = Generated("run22", "2");
+  // Blank after trimming, two codes, a code not in the list, blanks around a
+  // right code, and the right code.
+  const std::string other = s.right[1] == "A" ? "B" : "A";
+  WriteFile(Path("k.txt"), Answered(s, {" ", s.right[1] == "A" ? "AB" : "A" + s.right[1], "E",
+                                        " " + s.right[3] + " ", s.right[4]}));
+  // The bank line of the second question of the sheet loses an option text.
+  std::string bank = kBank;
+  const std::string q2 = s.questions[1].substr(2, s.questions[1].size() - 4);
+  const size_t line = bank.find(q2);
+  bank.replace(bank.find("//", line + q2.size() + 2), 2, "//x");
+  WriteFile(Path("edited.txt"), G(bank));
+  size_t bank_line = 1;
+  for (size_t i = 0; i < line; ++i) bank_line += bank[i] == '\n';
+
+  const auto r = Xiti("mark --bank edited.txt --summary s.csv k.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.out.find("2 wrong: 1, 3 (answers 1: ,3:E, right 1:" + s.right[0] + ",3:" + s.right[2] +
+                 ",) [1 blank, 1 invalid]; changed in the bank since "
+                 "generation, counted for nobody: bank line " +
+                 std::to_string(bank_line) + "; score 50.0%"),
+      std::string::npos)
+      << r.out;
+  // The changed question is not counted in the summary either.
+  EXPECT_NE(ReadFile(Path("s.csv")).find("\r\nk.txt,4,2,2,50,"), std::string::npos);
+}
+
+TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
+  const Sheet s = Generated("run11", "1");
+  // The pupil answers with what turns out to be the right option once the
+  // key of the first question is fixed: the bank's second option.
+  std::vector<std::string> answers = s.right;
+  const std::string q1 = s.questions[0].substr(2, s.questions[0].size() - 4);
+  std::string bank = kBank;
+  const size_t line = bank.find(q1);
+  const size_t end = bank.find("\r\n", line);
+  std::vector<std::string> fields = Split(bank.substr(line, end - line), "//");
+  for (const char* label : {"A", "B", "C", "D"}) {
+    if (s.options[0].find(std::string(label) + ":" + fields[2] + "  ") != std::string::npos) {
+      answers[0] = label;
+    }
+  }
+  WriteFile(Path("p.txt"), Answered(s, answers) + "tail\x1A\0bytes"s);
+  ASSERT_EQ(Xiti("mark --bank bank.txt p.txt").status, 0);
+  const std::string marked = ReadFile(Path("已批阅p.txt"));
+  ASSERT_EQ(marked.substr(0, 11), G("你的答案:1:"));
+
+  std::swap(fields[1], fields[2]);
+  bank.replace(
+      line, end - line,
+      fields[0] + "//" + fields[1] + "//" + fields[2] + "//" + fields[3] + "//" + fields[4]);
+  WriteFile(Path("fixed.txt"), G(bank));
+  const auto dry = Xiti("mark --bank fixed.txt --again --dry-run 已批阅p.txt");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "已批阅p.txt: was answers 1:" + answers[0] + ", right 1:" + s.right[0] +
+                         ",; now 5 questions (sheet " + tags_[0] +
+                         "-1), all right; score 100.0%; not written (dry run)\n");
+  EXPECT_EQ(ReadFile(Path("已批阅p.txt")), marked);
+
+  const auto again = Xiti("mark --bank fixed.txt --again 已批阅p.txt");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadFile(Path("已批阅p.txt")),
+            G("你的答案全部正确！\r\n") + Answered(s, answers) + "tail\x1A\0bytes"s);
+  // Without --again a marked sheet stops at its report, as it always has.
+  const auto twice = Xiti("mark --bank fixed.txt 已批阅p.txt");
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.out.find("question 1 not recognised"), std::string::npos) << twice.out;
+  // A sheet without our report is left alone.
+  WriteFile(Path("plain.txt"), Answered(s, answers));
+  const auto plain = Xiti("mark --bank fixed.txt --again plain.txt");
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.out, "plain.txt: carries no report of ours to replace; left unchanged\n");
+}
+
+TEST_F(MarkRecordsTest, VoidPenaltyAndNoRecord) {
+  const Sheet s = Generated("run33", "2");
+  std::vector<std::string> answers = s.right;
+  answers[0] = s.right[0] == "A" ? "B" : "A";  // wrong
+  answers[1] = "";                             // blank
+  WriteFile(Path("v.txt"), Answered(s, answers));
+  const std::string q3 = s.questions[2].substr(2, s.questions[2].size() - 4);
+  const std::string bank = kBank;
+  size_t line = 1;
+  for (size_t i = 0; i < bank.find(q3); ++i) line += bank[i] == '\n';
+  // 2 right of 4 counted, a quarter point off for the wrong answer.
+  const auto r = Xiti("mark --bank bank.txt --void " + std::to_string(line) +
+                      " --penalty 1/4 --dry-run v.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("; 1 voided; score 43.8%; not written"), std::string::npos) << r.out;
+  EXPECT_EQ(Xiti("mark --bank bank.txt --penalty 2 v.txt").status, 2);
+  EXPECT_EQ(Xiti("mark --bank bank.txt --void x v.txt").status, 2);
+
+  // Another data folder holds no record: marked from the sheet alone, and said.
+  const auto none = Xiti("mark --bank bank.txt --data-dir elsewhere v.txt");
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out.find("(sheet"), std::string::npos) << none.out;
+  EXPECT_NE(none.err.find("no record of the generation of v.txt"), std::string::npos) << none.err;
+  // Marked again from the sheet alone: the report is replaced, the name kept.
+  const std::string marked = ReadFile(Path("已批阅v.txt"));
+  const auto again = Xiti("mark --bank bank.txt --data-dir elsewhere --again 已批阅v.txt");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("; marked again\n"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadFile(Path("已批阅v.txt")), marked);
+}
+
+}  // namespace
+}  // namespace xiti

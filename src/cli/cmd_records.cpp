@@ -1,0 +1,62 @@
+// `xiti records list|remove`: the sheet records that generation keeps in the
+// user's data folder (or --data-dir DIR), one per run, until the teacher
+// removes them.
+#include <ctime>
+#include <ostream>
+
+#include "cli/cli.h"
+#include "cli/record_options.h"
+#include "records/record_store.h"
+
+namespace xiti::cli {
+namespace {
+
+std::string LocalTime(int64_t microseconds) {
+  const time_t seconds = static_cast<time_t>(microseconds / 1000000);
+  struct tm local {};
+  localtime_r(&seconds, &local);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+}  // namespace
+
+int RunRecords(Invocation& inv) {
+  if (inv.arguments.empty()) return inv.Usage("records needs 'list' or 'remove'");
+  RecordStore store(RecordingOptions(inv).data_folder);
+  const std::string& action = inv.arguments[0];
+  if (action == "list") {
+    if (inv.arguments.size() > 1) return inv.Usage("records list takes no arguments");
+    const auto runs = store.List();
+    if (!runs) return inv.Fail("cannot read the records folder " + store.Folder());
+    for (const RunSummary& run : *runs) {
+      *inv.out << run.tag << "  " << LocalTime(run.created) << "  " << run.sheets
+               << (run.sheets == 1 ? " sheet" : " sheets") << ", " << run.questions
+               << (run.questions == 1 ? " question" : " questions") << "\n";
+    }
+    if (runs->empty()) *inv.out << "no records in " << store.Folder() << "\n";
+    return kExitOk;
+  }
+  if (action != "remove") return inv.Usage("unknown records action '" + action + "'");
+  std::vector<std::string> tags(inv.arguments.begin() + 1, inv.arguments.end());
+  if (inv.Option("--all")) {
+    if (!tags.empty()) return inv.Usage("records remove takes tags or --all, not both");
+    const auto runs = store.List();
+    if (!runs) return inv.Fail("cannot read the records folder " + store.Folder());
+    for (const RunSummary& run : *runs) tags.push_back(run.tag);
+  } else if (tags.empty()) {
+    return inv.Usage("records remove needs the tags of runs (see 'xiti records list') or --all");
+  }
+  int status = kExitOk;
+  for (const std::string& tag : tags) {
+    if (store.Remove(tag)) {
+      *inv.out << "removed " << tag << "\n";
+    } else {
+      status = inv.Fail("no record '" + tag + "' to remove in " + store.Folder());
+    }
+  }
+  return status;
+}
+
+}  // namespace xiti::cli

@@ -1,0 +1,76 @@
+// Marking a sheet against the record of its generation run: the sheet's
+// questions find their record (see FindSheetRecord), and each recorded
+// question is marked from the recorded layout and the bank as it is now, so
+// that a question deleted from the file counts as unanswered and options
+// swapped on it change nothing. Without any record the sheet is marked from
+// its own options, as MarkSheet does. The report keeps its format; its
+// numbers are the printed question numbers.
+//
+// Also: answers told apart (right, wrong, blank, invalid), questions voided
+// for everybody, and marking again a sheet that carries our report.
+//
+// Runs on the calling thread; the record store is shared and locks itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "marking/class_results.h"
+#include "marking/marking.h"
+#include "records/record_store.h"
+
+namespace xiti {
+
+struct MarkingChoices {
+  RecordStore* records = nullptr;  // nullptr: marked from the sheet alone
+  std::set<int32_t> voided;        // bank lines counted for nobody
+  bool again = false;              // replace the report the sheet carries
+  bool dry_run = false;            // judge only; the sheet is not touched
+};
+
+// The record a sheet's questions (in RecordKey form, in sheet order; empty
+// for a question line that could not be read) belong to.
+struct SheetRecordMatch {
+  std::shared_ptr<const RunRecord> run;
+  const SheetRecord* sheet = nullptr;  // inside *run
+  // For sheet question k at [k - 1]: the index of its recorded question, or
+  // -1 when the record does not hold it there.
+  std::vector<int32_t> recorded_index;
+  int32_t in_common = 0;
+};
+
+// Among the records that hold some of the questions in order: the one with
+// the most in common, then the newest run; within one run the sheet whose
+// printed numbers agree most, then the one named like handed_in, then the
+// lowest number. nullopt when no record holds any of them.
+std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
+                                                std::string_view handed_in);
+
+// The byte length of our report at the start of a sheet's bytes (GBK, or
+// UTF-8 after a byte-order mark, whose length is not counted): "你的答案全部正确！"
+// or the two lines "你的答案:…" and "正确答案:…", each with its CR LF; 0 when the
+// bytes do not start with one. bom_length gets the byte-order mark's length.
+size_t OldReportLength(std::string_view bytes, size_t* bom_length = nullptr);
+
+struct RecordedMarkResult {
+  MarkResult mark;  // the verdict holds the report's entries
+  PupilResult pupil;
+  std::vector<int32_t> changed_lines;  // bank lines edited since the record
+  std::vector<int32_t> not_in_record;  // sheet questions (1-based) the record does not hold
+  std::optional<Text> old_report;      // the report replaced (again), its lines without CR LF
+  bool no_old_report = false;          // again, but the sheet carries no report: untouched
+};
+
+// Marks sheet (read as text, path set): with its record when one is found,
+// otherwise as MarkSheet. Unrecognised questions are reported in the fields
+// as MarkSheet reports them.
+RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
+                                        const MarkingSettings& settings, AnsweredSheet sheet,
+                                        const MarkedSheetComposer& compose,
+                                        const MarkingChoices& choices);
+
+}  // namespace xiti

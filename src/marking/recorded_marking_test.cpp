@@ -1,0 +1,147 @@
+#include "marking/recorded_marking.h"
+
+#include <gtest/gtest.h>
+
+#include "bank/bank.h"
+#include "generate/sheets.h"
+#include "test_support.h"
+#include "toolkit/codec.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+
+TEST(OldReportTest, OnlyOurReportIsRecognised) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    size_t length;
+  } cases[] = {
+      {G("你的答案全部正确！\r\n1:q()"), G("你的答案全部正确！\r\n").size()},
+      {G("你的答案:2:A,5:,\r\n正确答案:2:B,5:C,\r\n1:q()"),
+       G("你的答案:2:A,5:,\r\n正确答案:2:B,5:C,\r\n").size()},
+      // What a pupil typed may hold anything but a line end.
+      {G("你的答案:2:A,B,\r\n正确答案:2:C,\r\nrest"),
+       G("你的答案:2:A,B,\r\n正确答案:2:C,\r\n").size()},
+      // A UTF-8 sheet's report, after its byte-order mark.
+      {bom + "你的答案全部正确！\r\n1:q()", std::string("你的答案全部正确！\r\n").size()},
+      // Not ours: no second line, a bad right-answer line, no line end, text first.
+      {G("你的答案:2:A,\r\n1:q()"), 0},
+      {G("你的答案:2:A,\r\n正确答案:2B,\r\n"), 0},
+      {G("你的答案全部正确！"), 0},
+      {G("1:你的答案全部正确！\r\n"), 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    size_t bom_length = 99;
+    EXPECT_EQ(OldReportLength(c.bytes, &bom_length), c.length) << testing::U(c.bytes);
+    EXPECT_EQ(bom_length, c.bytes.starts_with(bom) ? 3u : 0u);
+  }
+}
+
+class FindSheetRecordTest : public testing::TempFolderTest {
+ protected:
+  // A run of sheets, each given as its questions in printed order.
+  std::string Save(std::vector<std::vector<std::string>> sheets) {
+    RunRecord run;
+    int32_t n = 0;
+    for (const auto& questions : sheets) {
+      SheetRecord sheet{++n, Concat("打乱的习题["_gbk, NumberToText(n), "].txt"), {}};
+      int32_t k = 0;
+      for (const std::string& q : questions) sheet.questions.push_back({++k, 1, q, {"a", "b"}});
+      run.sheets.push_back(std::move(sheet));
+    }
+    EXPECT_EQ(RecordStore(data_folder_).Save(run), "");
+    return run.tag;
+  }
+  std::optional<SheetRecordMatch> Find(std::vector<std::string> keys,
+                                       std::string_view name = "x.txt") {
+    RecordStore store(data_folder_);
+    std::vector<Text> texts(keys.begin(), keys.end());
+    auto match = FindSheetRecord(store, texts, name);
+    if (match) {
+      code_ = SheetCode(match->run->tag, match->sheet->number);
+    }
+    return match;
+  }
+  std::string code_;
+};
+
+TEST_F(FindSheetRecordTest, MostInCommonThenNewestThenNumbersAndName) {
+  const std::string old_run = Save({{"P", "Q", "R", "S"}, {"S", "R", "Q", "P"}});
+  const std::string new_run = Save({{"Q", "P", "R", "S"}, {"P", "Q", "S", "R"}});
+
+  // The order decides: only the old run's sheet 1 holds P Q R S in order.
+  auto m = Find({"P", "Q", "R", "S"});
+  ASSERT_TRUE(m);
+  EXPECT_EQ(code_, old_run + "-1");
+  EXPECT_EQ(m->in_common, 4);
+  EXPECT_EQ(m->recorded_index, (std::vector<int32_t>{0, 1, 2, 3}));
+
+  // A deleted question and one the record does not hold: still found.
+  m = Find({"S", "X", "Q", "P"});
+  ASSERT_TRUE(m);
+  EXPECT_EQ(code_, old_run + "-2");
+  EXPECT_EQ(m->recorded_index, (std::vector<int32_t>{0, -1, 2, 3}));
+
+  // One question left: every sheet holds it, so the newest run, and in it
+  // the sheet that printed it under the same number.
+  ASSERT_TRUE(Find({"Q"}));
+  EXPECT_EQ(code_, new_run + "-1");
+  ASSERT_TRUE(Find({"P"}));
+  EXPECT_EQ(code_, new_run + "-2");
+  ASSERT_TRUE(Find({"", "", "R"}));
+  EXPECT_EQ(code_, new_run + "-1");  // only sheet 1 prints R third
+  // Printed where neither sheet printed it: the handed-in name decides, then
+  // the lower number.
+  ASSERT_TRUE(Find({"", "", "", "", "P"}, "已批阅打乱的习题[2].txt"_gbk));
+  EXPECT_EQ(code_, new_run + "-2");
+  ASSERT_TRUE(Find({"", "", "", "", "P"}, "li.txt"));
+  EXPECT_EQ(code_, new_run + "-1");
+
+  EXPECT_FALSE(Find({"X", "Y"}));
+  EXPECT_FALSE(Find({}));
+}
+
+class WindowMarkingTest : public testing::TempFolderTest {
+ protected:
+  testing::MemoryFields fields_;
+  testing::FakeDesktop desktop_;
+};
+
+TEST_F(WindowMarkingTest, AQuestionDeletedFromTheFileIsUnanswered) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(
+      G("水的化学式是?//H2O//CO2//O2//NaCl\r\n中国的首都是?//北京//上海//南京//西安\r\n"
+        "一年有几个月?//12//10//11//13\r\n")));
+  fields_.SetFieldText(field::抽提数编辑框, "3");
+  GenerateSheets(fields_, desktop_);
+  const std::string name = "打乱的习题[1].txt";
+  const TextList lines = SplitText(Text(ReadFile(Path(name))), "\r\n");
+  ASSERT_EQ(lines.size(), 6u);
+  // The pupil keeps questions 1 and 3, answering both right.
+  std::string right_code[3];
+  for (size_t k = 0; k < 3; ++k) {
+    for (const char* right : {"H2O", "北京", "12"}) {
+      for (const char* label : {"A", "B", "C", "D"}) {
+        if (lines[2 * k + 1].find(Concat(label, ":", G(right), "  ")) != Text::npos) {
+          right_code[k] = label;
+        }
+      }
+    }
+  }
+  auto answered = [&](size_t k) {
+    return Concat(lines[2 * k].substr(0, lines[2 * k].size() - 1), right_code[k], ")\r\n",
+                  lines[2 * k + 1], "\r\n");
+  };
+  const Text sheet = Concat(answered(0), answered(2));
+  WriteFile(Path(name), sheet);
+  desktop_.QueueChoice(GbkPath(name));
+  MarkAnsweredSheet(fields_, desktop_);
+  EXPECT_EQ(ReadFile(Path("已批阅" + name)),
+            Concat(G("你的答案:2:,\r\n正确答案:2:"), right_code[1], ",\r\n", sheet));
+  ReplaceBank(nullptr);
+}
+
+}  // namespace
+}  // namespace xiti

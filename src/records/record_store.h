@@ -1,0 +1,83 @@
+// The kept sheet records of every generation run, in the user's data folder
+// ($XITI_DATA_DIR, else $XDG_DATA_HOME/xiti, else ~/.local/share/xiti), never
+// beside the sheets, which pupils get. Each run is one file "<tag>.run"; the
+// file "index" maps each question (by a stable hash of its comparison form)
+// to the runs that asked it, so that finding a sheet's record reads the index
+// and only the runs that hold its questions.
+//
+// Writers (Save, Remove) take an exclusive lock on the folder, so a window
+// and a command line generating at once do not lose each other's entries;
+// every file is written whole beside its final name and renamed into place.
+// A RecordStore object is safe to use from several threads: its caches are
+// guarded by mu_.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "records/sheet_records.h"
+
+namespace xiti {
+
+// True when the environment turns records off (XITI_NO_RECORDS=1).
+bool RecordsOffByEnvironment();
+
+// The data folder (native path, no trailing "/") from the environment.
+std::string DefaultDataFolder();
+
+// One kept run as `records list` shows it.
+struct RunSummary {
+  std::string tag;
+  int64_t created = 0;
+  int32_t sheets = 0;
+  int32_t questions = 0;  // over all its sheets
+};
+
+class RecordStore {
+ public:
+  // data_folder: a native path; the records go into its "records" folder,
+  // made when the first run is saved.
+  explicit RecordStore(std::string data_folder);
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  const std::string& Folder() const { return folder_; }
+
+  // Keeps run under a new tag and the current time (both set in run).
+  // Gives an empty text, or what went wrong.
+  std::string Save(RunRecord& run);
+
+  // Every kept run, oldest first; nullopt when the folder cannot be read.
+  // A missing folder holds no run.
+  std::optional<std::vector<RunSummary>> List() const;
+
+  // Removes the run of tag; false when there is none (or it cannot be).
+  bool Remove(const std::string& tag);
+
+  // The runs holding at least one of the questions (given in RecordKey
+  // form), oldest first. Read once per store object and kept.
+  std::vector<std::shared_ptr<const RunRecord>> RunsAsking(const std::vector<Text>& keys);
+
+  // The RecordKey of every question of sheet s of run (a run RunsAsking
+  // gave), worked out once per store.
+  std::shared_ptr<const std::vector<Text>> SheetKeys(const RunRecord& run, size_t s);
+
+ private:
+  std::string folder_;  // native, ".../records"
+  std::mutex mu_;
+  bool index_loaded_ = false;                                     // guarded by mu_
+  std::multimap<uint64_t, std::string> index_;                    // guarded by mu_
+  std::map<std::string, std::shared_ptr<const RunRecord>> runs_;  // guarded by mu_
+  // The question keys of each sheet, by run and sheet; guarded by mu_
+  std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_;
+};
+
+// The stable hash under which the index files a question (RecordKey form).
+uint64_t RecordHash(std::string_view key);
+
+}  // namespace xiti

@@ -1,0 +1,144 @@
+#include "records/sheet_records.h"
+
+#include <charconv>
+
+namespace xiti {
+namespace {
+
+constexpr std::string_view kHeader = "xiti-run-record 1";
+
+void Escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::optional<std::string> Unescaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> Split(std::string_view line, char at) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = line.find(at, start);
+    parts.push_back(line.substr(start, p == std::string_view::npos ? p : p - start));
+    if (p == std::string_view::npos) return parts;
+    start = p + 1;
+  }
+}
+
+template <typename Int>
+bool ParseInt(std::string_view s, Int& value) {
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+}  // namespace
+
+Text RecordKey(std::string_view question) { return ToHalfWidth(ToUpper(ToHalfWidth(question))); }
+
+std::string SheetCode(const std::string& run_tag, int32_t sheet_number) {
+  return run_tag + "-" + std::to_string(sheet_number);
+}
+
+std::string RunToText(const RunRecord& run) {
+  std::string out(kHeader);
+  out += "\nrun\t";
+  Escaped(out, run.tag);
+  out += "\t" + std::to_string(run.created) + "\n";
+  for (const SheetRecord& sheet : run.sheets) {
+    out += "sheet\t" + std::to_string(sheet.number) + "\t";
+    Escaped(out, sheet.file_name);
+    out += "\n";
+    for (const RecordedQuestion& q : sheet.questions) {
+      out += "q\t" + std::to_string(q.number) + "\t" + std::to_string(q.bank_line) + "\t";
+      Escaped(out, q.question);
+      for (const Text& option : q.options) {
+        out += "\t";
+        Escaped(out, option);
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::optional<RunRecord> RunFromText(std::string_view text) {
+  std::vector<std::string_view> lines = Split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() < 2 || lines[0] != kHeader) return std::nullopt;
+  RunRecord run;
+  const auto head = Split(lines[1], '\t');
+  if (head.size() != 3 || head[0] != "run" || !ParseInt(head[2], run.created)) return std::nullopt;
+  const auto tag = Unescaped(head[1]);
+  if (!tag || tag->empty()) return std::nullopt;
+  run.tag = *tag;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const auto parts = Split(lines[i], '\t');
+    if (parts[0] == "sheet" && parts.size() == 3) {
+      SheetRecord sheet;
+      const auto name = Unescaped(parts[2]);
+      if (!ParseInt(parts[1], sheet.number) || !name) return std::nullopt;
+      sheet.file_name = *name;
+      run.sheets.push_back(std::move(sheet));
+    } else if (parts[0] == "q" && parts.size() >= 4 && !run.sheets.empty()) {
+      RecordedQuestion q;
+      if (!ParseInt(parts[1], q.number) || !ParseInt(parts[2], q.bank_line)) return std::nullopt;
+      const auto question = Unescaped(parts[3]);
+      if (!question) return std::nullopt;
+      q.question = *question;
+      for (size_t f = 4; f < parts.size(); ++f) {
+        const auto option = Unescaped(parts[f]);
+        if (!option) return std::nullopt;
+        q.options.push_back(*option);
+      }
+      run.sheets.back().questions.push_back(std::move(q));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return run;
+}
+
+}  // namespace xiti

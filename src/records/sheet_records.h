@@ -1,0 +1,58 @@
+// Sheet records: what one generation run put on each sheet it wrote, so that
+// marking can learn a sheet's layout from the teacher's side instead of the
+// pupil's file. A run has a tag; each of its sheets its number and file name,
+// and each question its printed number, its bank line, the bank's question
+// text and the bank option printed behind each label (in label order).
+//
+// This file holds the plain values, their text form on disk and the key under
+// which a question is compared. Everything here is pure and safe from any
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/text.h"
+
+namespace xiti {
+
+struct RecordedQuestion {
+  int32_t number = 0;     // as printed on the sheet ("3:")
+  int32_t bank_line = 0;  // 1-based line of the bank it was drawn from
+  Text question;          // the bank's question text, as in the bank
+  TextList options;       // the bank option behind label 1, 2, ...
+
+  bool operator==(const RecordedQuestion&) const = default;
+};
+
+struct SheetRecord {
+  int32_t number = 0;  // n of "打乱的习题[n].txt"
+  Text file_name;      // the name it was written under
+  std::vector<RecordedQuestion> questions;
+
+  bool operator==(const SheetRecord&) const = default;
+};
+
+struct RunRecord {
+  std::string tag;      // short, unique among the kept runs
+  int64_t created = 0;  // microseconds since 1970, orders runs (newest last)
+  std::vector<SheetRecord> sheets;
+
+  bool operator==(const RunRecord&) const = default;
+};
+
+// A question in the form marking compares a sheet's question text:
+// half-width, upper case, half-width again.
+Text RecordKey(std::string_view question);
+
+// A short code naming one sheet of one run, e.g. "K7Q2M-3".
+std::string SheetCode(const std::string& run_tag, int32_t sheet_number);
+
+// The text form of a run (one line per item, fields apart by tabs, with tab,
+// CR, LF and backslash escaped) and back; nullopt for a text that is not one.
+std::string RunToText(const RunRecord& run);
+std::optional<RunRecord> RunFromText(std::string_view text);
+
+}  // namespace xiti
