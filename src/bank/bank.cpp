@@ -23,7 +23,7 @@ BankSlot& Slot() {
 }  // namespace
 
 BankSnapshot::BankSnapshot(Text content) : text_(std::move(content)) {
-  lines_ = SplitTextViews(text_, "\r\n");
+  lines_ = SplitLineViews(text_);
 }
 
 BankPtr CurrentBank() {

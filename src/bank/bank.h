@@ -19,7 +19,8 @@
 
 namespace xiti {
 
-// One loaded bank: its text and its CR LF lines as views into that text.
+// One loaded bank: its text and its lines (ended by CR LF, LF or CR) as
+// views into that text.
 class BankSnapshot {
  public:
   BankSnapshot() = default;

@@ -94,13 +94,21 @@ TEST_F(BankTest, ImportOutcomes) {
        "30",
        {"q//a//b//c//d", "short//a//b"},
        "short//a//b"},
-      {"LF-only file is one line",
+      {"LF-only file has a line per question",
        kFile,
-       "q//a//b//c//d\nr//a//b//c//d\n",
+       "q//a//b//c//d\nr//a//b//c//d\ns//a//b//c//d\n",
        nullptr,
        "可生成习题",
-       "1",
-       {"q//a//b//c//d\nr//a//b//c//d\n"},
+       "3",
+       {"q//a//b//c//d", "r//a//b//c//d", "s//a//b//c//d"},
+       nullptr},
+      {"CR-only and mixed line ends",
+       kFile,
+       "q//a//b//c//d\rr//a//b//c//d\r\ns//a//b//c//d",
+       nullptr,
+       "可生成习题",
+       "3",
+       {"q//a//b//c//d", "r//a//b//c//d", "s//a//b//c//d"},
        nullptr},
       {"read stops at a zero byte",
        kFile,
@@ -296,7 +304,7 @@ TEST(FirstInvalidLine, FieldCounts) {
   }
 }
 
-// How a bank text falls into lines: only CR LF at a character start ends one.
+// How a bank text falls into lines: CR LF, a lone LF or a lone CR ends one.
 TEST(BankSnapshot, Lines) {
   struct Case {
     const char* name;
@@ -309,11 +317,10 @@ TEST(BankSnapshot, Lines) {
       {"no final line end", "a\r\nb", {"a", "b"}},
       {"empty text has no line", "", {}},
       {"a line end alone is one empty line", "\r\n", {""}},
-      {"LF-only text is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-      {"lone CR is an ordinary byte", "a\rb\r\n", {"a\rb"}},
+      {"LF-only text", "a\nb\nc\n", {"a", "b", "c"}},
+      {"lone CR ends a line", "a\rb\r\n", {"a", "b"}},
       {"CR LF after a whole character ends the line", "\xC4\xBF\r\nx", {"\xC4\xBF", "x"}},
-      {"CR as second byte of a character is no line end", "\x81\r\nx", {"\x81\r\nx"}},
-      {"even run of first bytes: CR starts a character", "\x81\x81\r\nx", {"\x81\x81", "x"}},
+      {"CR after a lone first byte still ends the line", "\x81\r\nx", {"\x81", "x"}},
       {"cut text at the end stays in the last line", "a\r\n\xB0", {"a", "\xB0"}},
   };
   for (const Case& c : cases) {

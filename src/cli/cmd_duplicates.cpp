@@ -80,11 +80,6 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   inv.desktop->QueueChoice(*gbk_input);
   EchoingFields fields(*inv.fields, *inv.out);
   const DuplicateRun run = RunDuplicateTool(fields, *inv.desktop, mode, output);
-  if (run.lf_line_ends) {
-    *inv.err << "xiti: note: '" << input
-             << "' has no CR LF line ends; its LF line ends do not split lines, so it "
-                "counts as one line\n";
-  }
   if (run.out_of_memory) return inv.Fail("not enough memory to sort the lines of '" + input + "'");
   if (run.write_failed) {
     return inv.Fail(output ? "could not write '" + output_native + "'"
@@ -96,8 +91,9 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
 XITI_REGISTER_COMMAND(Command{
     "remove-dups",
     "remove-dups [-o OUTPUT] FILE",
-    "one copy of every distinct non-empty line of FILE (lines end with CR LF), sorted by "
-    "bytes; written to a new file in the temp folder, or to OUTPUT, which must not exist",
+    "one copy of every distinct non-empty line of FILE (lines end with CR LF, LF or CR), "
+    "sorted by bytes, each written with CR LF; written to a new file in the temp folder, or to "
+    "OUTPUT, which must not exist",
     {{"-o", true}},
     [](Invocation& inv) { return RunTool(inv, DuplicateMode::kRemove); }});
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -329,6 +330,24 @@ TEST_F(MarkingTest, BytesAfterAStopByteAreKept) {
     ASSERT_EQ(MarkFile("z.txt").outcome, MarkOutcome::kMarked);
     EXPECT_EQ(ReadFile(Path("已批阅z.txt")), G("你的答案:5:A,\r\n正确答案:5:B,\r\n") + bytes);
     unlink(Path("已批阅z.txt").c_str());
+  }
+}
+
+// A sheet saved by an editor with other line ends is marked the same, and
+// keeps its own bytes after the report.
+TEST_F(MarkingTest, SheetsWithAnyLineEndsAreMarkedAndKeptAsTheyAre) {
+  const Text crlf = FiveQuestions({"B", "A", "C", "D", "A"});
+  Text lf = crlf, cr = crlf, mixed;
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  cr.erase(std::remove(cr.begin(), cr.end(), '\n'), cr.end());
+  for (size_t i = 0; i < lf.size(); ++i) {
+    mixed += lf[i] == '\n' && i % 3 == 0 ? Text("\r") : Text(1, lf[i]);
+  }
+  for (const Text& sheet : {lf, cr, mixed}) {
+    WriteFile(Path("s.txt"), sheet);
+    ASSERT_EQ(MarkFile("s.txt").outcome, MarkOutcome::kMarked);
+    EXPECT_EQ(ReadFile(Path("已批阅s.txt")), G("你的答案:5:A,\r\n正确答案:5:B,\r\n") + sheet);
+    unlink(Path("已批阅s.txt").c_str());
   }
 }
 

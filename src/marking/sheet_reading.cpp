@@ -7,7 +7,7 @@ namespace xiti {
 
 AnsweredSheet SheetFromText(const Text& text) {
   AnsweredSheet sheet;
-  sheet.lines = SplitText(text, "\r\n");
+  sheet.lines = SplitLines(text);
   sheet.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
   return sheet;
 }

@@ -22,7 +22,7 @@ namespace xiti {
 struct AnsweredSheet {
   bool chosen = false;         // false: the dialog was cancelled
   Text path;                   // the chosen file (the prompt when cancelled)
-  TextList lines;              // the sheet's CR LF lines
+  TextList lines;              // the sheet's lines (CR LF, LF or CR ends)
   int32_t question_count = 0;  // Count(lines) / 2, remainder dropped
 };
 
