@@ -6,6 +6,7 @@
 #include "bank/displays.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/encoding.h"
 
 namespace xiti {
 namespace {
@@ -105,7 +106,32 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
 
 void ImportBank(Fields& fields, Desktop& desktop) {
   static const Text kPrompt = "生成,核对习题答案使用.取消为默认题库."_gbk;
-  LoadBankText(fields, desktop, ChooseAndReadText(desktop, kPrompt));
+  static const Text kBadBank = "题库错误"_gbk;
+  static const Text kNoGbkForm = "题库含有GBK无法表示的字符,未导入,错误位置:第"_gbk;
+  static const Text kLine = "行"_gbk;
+  static const Text kEncoding = "题库编码:"_gbk;
+  ChosenText chosen = ChooseAndRead(desktop, kPrompt);
+  if (!chosen.chosen || chosen.content.empty()) {
+    LoadBankText(fields, desktop, Text());
+    return;
+  }
+  // Read as --encoding auto reads a file: UTF-8 and UTF-16 are brought into
+  // GBK, and a bank that GBK cannot hold exactly is refused, never changed.
+  GbkText read = DecodeTextFile(chosen.path, std::move(chosen.content));
+  if (!read.exact) {
+    fields.SetFieldText(field::提示编辑框, kBadBank);
+    fields.SetFieldText(
+        field::样本编辑框,
+        Concat(kNoGbkForm, NumberToText(static_cast<int32_t>(read.bad_line)), kLine));
+    return;
+  }
+  LoadBankText(fields, desktop, std::move(read.gbk));
+  if (read.encoding != Encoding::kGbk) {
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    const bool new_line = !area.empty() && !area.ends_with("\r\n");
+    fields.AppendFieldText(field::样本编辑框,
+                           {new_line ? "\r\n" : "", kEncoding, EncodingName(read.encoding)});
+  }
 }
 
 }  // namespace xiti

@@ -50,7 +50,9 @@ std::string_view DefaultBankBytes();
 
 // Asks for a bank file and loads it, or the built-in bank when nothing is
 // read; validates it and on success puts its line count in the question
-// count field.
+// count field. The file is read as --encoding auto reads it (GBK, UTF-8 or
+// UTF-16); a bank in another encoding than GBK is named in the text area,
+// and one that GBK cannot hold exactly is refused ("题库错误", the line).
 void ImportBank(Fields& fields, Desktop& desktop);
 // Loads the built-in bank ("已导入默认", question count = line count).
 void LoadDefaultBank(Fields& fields);

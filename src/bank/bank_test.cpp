@@ -195,6 +195,54 @@ TEST_F(BankTest, ImportOutcomes) {
   }
 }
 
+// The window reads a bank as --encoding auto does: UTF-8 with or without its
+// mark and UTF-16 with its mark (Notepad) load with the same Chinese, and the
+// text area says which encoding was read.
+TEST_F(BankTest, ImportReadsUtf8AndUtf16Banks) {
+  const std::string utf8 =
+      "美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕\r\n水的化学式是?//H2O//CO2//O2//NaCl\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* named;  // the encoding the text area names; empty: none
+  } cases[] = {
+      {"gbk", G(utf8), ""},
+      {"utf-8", utf8, "UTF-8"},
+      {"utf-8 with its mark", "\xEF\xBB\xBF" + utf8, "UTF-8"},
+      {"utf-16 le", "\xFF\xFE" + testing::Utf16(utf8, true), "UTF-16 LE"},
+      {"utf-16 be", "\xFE\xFF" + testing::Utf16(utf8, false), "UTF-16 BE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFields fields;
+    WriteFile(Path("bank.txt"), c.bytes);
+    desktop_.QueueChoice(GbkPath("bank.txt"));
+    const std::string area = fields.Utf8(field::样本编辑框);
+    ImportBank(fields, desktop_);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), "可生成习题");
+    EXPECT_EQ(fields.Utf8(field::抽提数编辑框), "2");
+    EXPECT_EQ(LoadedLines(), (TextList{G("美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕"),
+                                       G("水的化学式是?//H2O//CO2//O2//NaCl")}));
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), *c.named ? area + "题库编码:" + c.named : area);
+  }
+}
+
+// A bank that GBK cannot hold exactly is refused, naming its line; the bank
+// loaded before stays.
+TEST_F(BankTest, ImportRefusesABankWithoutAGbkForm) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(Text("q//a//b//c//d")));
+  for (const std::string& bytes : {std::string("q//a//b//c//d\n笑脸😀//a//b//c//d\n"),
+                                   "\xFF\xFE" + testing::Utf16("q//a//b//c//d\n😀//a", true)}) {
+    testing::MemoryFields fields;
+    WriteFile(Path("bank.txt"), bytes);
+    desktop_.QueueChoice(GbkPath("bank.txt"));
+    ImportBank(fields, desktop_);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), "题库错误");
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), "题库含有GBK无法表示的字符,未导入,错误位置:第2行");
+    EXPECT_EQ(LoadedLines(), TextList{"q//a//b//c//d"});
+  }
+}
+
 // Under settings that the built-in bank does not meet, the built-in bank is
 // still loaded and counted, and the validation reports its first line.
 TEST_F(BankTest, BuiltInBankInvalidUnderTheSettings) {

@@ -34,10 +34,9 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       inv.Fail("cannot read the bank '" + *file + "': no such file");
       return false;
     }
-    const FileHandle handle = OpenDiskFile(*path, 1, 1);
-    Text content = ReadAllText(handle);
-    CloseFile(handle);
-    if (handle == 0) {
+    const std::optional<Text> read_bytes = ReadTextFileBytes(*path);
+    const Text content = read_bytes.value_or(Text());
+    if (!read_bytes) {
       inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
       return false;
     }
@@ -48,13 +47,13 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
     }
     GbkText read = ToGbk(content, encoding);
     if (!read.well_formed) {
-      inv.Fail("the bank '" + *file + "' is not UTF-8 text (line " +
-               std::to_string(FirstLineWithoutGbkForm(content)) + "); see --encoding gbk or auto");
+      inv.Fail("the bank '" + *file + "' is not " + EncodingName(read.encoding) + " text (line " +
+               std::to_string(read.bad_line) + "); see --encoding gbk or auto");
       return false;
     }
     if (!read.exact) {
-      inv.Fail("line " + std::to_string(FirstLineWithoutGbkForm(content)) + " of the bank '" +
-               *file + "' holds a character that GBK cannot hold; the tool works in GBK");
+      inv.Fail("line " + std::to_string(read.bad_line) + " of the bank '" + *file +
+               "' holds a character that GBK cannot hold; the tool works in GBK");
       return false;
     }
     if (read.gbk.empty()) {

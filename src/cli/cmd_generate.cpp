@@ -9,9 +9,9 @@
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "cli/encoding.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
+#include "toolkit/encoding.h"
 #include "toolkit/files.h"
 
 namespace xiti::cli {

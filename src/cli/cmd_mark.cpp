@@ -15,11 +15,11 @@
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/csv.h"
-#include "cli/encoding.h"
 #include "cli/sheet_list.h"
 #include "marking/class_summary.h"
 #include "marking/marking.h"
 #include "toolkit/codec.h"
+#include "toolkit/encoding.h"
 
 namespace xiti::cli {
 namespace {
@@ -153,12 +153,11 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     return outcome;
   }
   // Read as MarkSheetFile reads it, then brought into GBK.
-  const FileHandle handle = OpenDiskFile(*sheet.path, 1, 1);
-  const Text stored = ReadAllText(handle);
-  CloseFile(handle);
+  const Text stored = ReadTextFileBytes(*sheet.path).value_or(Text());
   GbkText text = ToGbk(stored, choice);
   if (!text.well_formed) {
-    outcome.problem = "it is not UTF-8 text (see --encoding gbk or auto)";
+    outcome.problem = std::string("it is not ") + EncodingName(text.encoding) +
+                      " text (see --encoding gbk or auto)";
     return outcome;
   }
   AnsweredSheet answered = SheetFromText(text.gbk);
@@ -169,18 +168,11 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     return outcome;
   }
   outcome.inexact = !text.exact;
-  outcome.result = MarkSheet(fields, bank, settings, std::move(answered),
-                             [](const Text& report, const ByteBuffer& bytes) {
-                               std::string_view rest = bytes;
-                               std::string marked;
-                               if (StartsWithUtf8Bom(rest)) {
-                                 marked = kUtf8Bom;
-                                 rest.remove_prefix(kUtf8Bom.size());
-                               }
-                               marked += GbkToUtf8(report);
-                               marked += rest;
-                               return marked;
-                             });
+  outcome.result =
+      MarkSheet(fields, bank, settings, std::move(answered),
+                [encoding = text.encoding](const Text& report, const ByteBuffer& bytes) {
+                  return ReportInFront(report, bytes, encoding);
+                });
   return outcome;
 }
 

@@ -1,6 +1,6 @@
 #include "cli/csv.h"
 
-#include "cli/encoding.h"
+#include "toolkit/encoding.h"
 
 namespace xiti::cli {
 namespace {

@@ -205,7 +205,12 @@ void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   }
   AnsweredSheet sheet = LoadAnsweredSheet(desktop);
   if (!sheet.chosen) return;  // cancelled: nothing is marked
-  const MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
+  const Encoding encoding = sheet.encoding;
+  // The report goes in front in the sheet's own encoding.
+  const MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet),
+                                      [encoding](const Text& report, const ByteBuffer& stored) {
+                                        return ReportInFront(report, stored, encoding);
+                                      });
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:

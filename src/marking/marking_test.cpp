@@ -351,6 +351,29 @@ TEST_F(MarkingTest, SheetsWithAnyLineEndsAreMarkedAndKeptAsTheyAre) {
   }
 }
 
+// The window reads a sheet as --encoding auto does and writes the report in
+// the sheet's own encoding, in front of its own bytes.
+TEST_F(MarkingTest, Utf8AndUtf16SheetsGetTheirReportInTheirEncoding) {
+  const std::string sheet = U(FiveQuestions({"B", "A", "C", "D", "A"}));
+  const std::string report = "你的答案:5:A,\r\n正确答案:5:B,\r\n";
+  const struct {
+    std::string bytes, marked;
+  } cases[] = {
+      {sheet, report + sheet},
+      {"\xEF\xBB\xBF" + sheet, "\xEF\xBB\xBF" + report + sheet},
+      {"\xFF\xFE" + testing::Utf16(sheet, true), "\xFF\xFE" + testing::Utf16(report + sheet, true)},
+      {"\xFE\xFF" + testing::Utf16(sheet, false),
+       "\xFE\xFF" + testing::Utf16(report + sheet, false)},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Path("u.txt"), c.bytes);
+    MarkChosen("u.txt");
+    ASSERT_EQ(ListFolder(), std::vector<std::string>{"已批阅u.txt"});
+    EXPECT_EQ(ReadFile(Path("已批阅u.txt")), c.marked);
+    unlink(Path("已批阅u.txt").c_str());
+  }
+}
+
 TEST_F(MarkingTest, ExistingMarkedNameKeepsBothFiles) {
   const Text sheet = FiveQuestions({"B", "A", "C", "D", "B"});
   WriteFile(Path("sheet.txt"), sheet);
