@@ -4,6 +4,7 @@
 
 #include "bank/bank_scan.h"
 #include "bank/displays.h"
+#include "bank/markable.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/encoding.h"
@@ -104,6 +105,40 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
   }
 }
 
+ForeignBank ConvertForeignBank(Fields& fields, Text* content) {
+  ForeignBank read;
+  const MarkableSettings settings = ReadMarkableSettings(fields);
+  const std::vector<std::string_view> lines = SplitLineViews(*content);
+  if (lines.empty() || FirstInvalidLine(lines, settings.separator, settings.labels.size()) == 0) {
+    return read;
+  }
+  FormatGuess guess = GuessBankFormat(*content, settings.separator, settings.labels.size());
+  if (!guess.format || *guess.format == BankFormat::kLine) return read;
+  ImportedBank bank = ToBankLines(guess.attempts[static_cast<size_t>(*guess.format)], settings);
+  read.format = *guess.format;
+  read.questions = bank.count;
+  read.skipped = std::move(bank.skipped);
+  if (bank.count > 0) *content = std::move(bank.text);
+  return read;
+}
+
+void ReportForeignBank(Fields& fields, const ForeignBank& read) {
+  static const Text kFormat = "题库格式:"_gbk;
+  static const Text kCount = " 题数:"_gbk;
+  static const Text kSkipped = "跳过第"_gbk;
+  static const Text kLine = "行:"_gbk;
+  const Text area = fields.GetFieldText(field::样本编辑框);
+  const bool new_line = !area.empty() && !area.ends_with("\r\n");
+  fields.AppendFieldText(field::样本编辑框,
+                         {new_line ? "\r\n" : "", kFormat, BankFormatName(read.format), kCount,
+                          NumberToText(static_cast<int32_t>(read.questions))});
+  for (const SkippedQuestion& s : read.skipped) {
+    fields.AppendFieldText(
+        field::样本编辑框,
+        {"\r\n", kSkipped, NumberToText(static_cast<int32_t>(s.line)), kLine, s.reason});
+  }
+}
+
 void ImportBank(Fields& fields, Desktop& desktop) {
   static const Text kPrompt = "生成,核对习题答案使用.取消为默认题库."_gbk;
   static const Text kBadBank = "题库错误"_gbk;
@@ -125,7 +160,10 @@ void ImportBank(Fields& fields, Desktop& desktop) {
         Concat(kNoGbkForm, NumberToText(static_cast<int32_t>(read.bad_line)), kLine));
     return;
   }
+  // A file in another shape (Aiken, GIFT, textbook, CSV) is converted here.
+  const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
   LoadBankText(fields, desktop, std::move(read.gbk));
+  if (foreign.format != BankFormat::kLine) ReportForeignBank(fields, foreign);
   if (read.encoding != Encoding::kGbk) {
     const Text area = fields.GetFieldText(field::样本编辑框);
     const bool new_line = !area.empty() && !area.ends_with("\r\n");

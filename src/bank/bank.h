@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/bank_formats.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/text.h"
@@ -59,6 +60,24 @@ void LoadDefaultBank(Fields& fields);
 // The import after its dialog: loads content ("可生成习题"), or the built-in
 // bank when content is empty, then validates the bank it loaded.
 void LoadBankText(Fields& fields, Desktop& desktop, Text content);
+
+// What an import read when the file was not a bank in the line format.
+struct ForeignBank {
+  BankFormat format = BankFormat::kLine;
+  size_t questions = 0;                  // the questions loaded
+  std::vector<SkippedQuestion> skipped;  // the questions left out, with the reason
+};
+
+// When content is no valid line-format bank under the settings but exactly
+// one other grammar (Aiken, GIFT, textbook, CSV) reads all of it, replaces
+// content with its markable questions as bank lines (unless none is
+// markable) and says what was read; otherwise leaves content alone and gives
+// the line format.
+ForeignBank ConvertForeignBank(Fields& fields, Text* content);
+
+// Writes to the text area the format and count of a converted bank and the
+// questions it skipped.
+void ReportForeignBank(Fields& fields, const ForeignBank& read);
 
 // True when lines is not empty and every line splits into the question and
 // one field per label; otherwise reports the first bad line (sample display,

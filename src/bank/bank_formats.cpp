@@ -73,6 +73,41 @@ ReadBank ReadBankAs(BankFormat format, std::string_view gbk, std::string_view se
   return ReadBank();
 }
 
+BankReading ReadBankText(std::string_view gbk, std::optional<BankFormat> from,
+                         std::string_view separator, size_t label_count) {
+  BankReading r;
+  if (from) {
+    r.bank = ReadBankAs(*from, gbk, separator, label_count);
+    if (r.bank.bad_line != 0) {
+      r.problem = std::string("not ") + BankFormatName(*from) + ": line " +
+                  std::to_string(r.bank.bad_line) + ": " + r.bank.problem;
+    } else {
+      r.format = from;
+    }
+    return r;
+  }
+  FormatGuess guess = GuessBankFormat(gbk, separator, label_count);
+  if (guess.format) {
+    r.format = guess.format;
+    r.bank = std::move(guess.attempts[static_cast<size_t>(*guess.format)]);
+    return r;
+  }
+  if (guess.readers.empty()) {
+    r.problem = "no format reads all of it:";
+    for (size_t k = 0; k < guess.attempts.size(); ++k) {
+      r.problem += std::string("\n  ") + kNames[k].name + ": line " +
+                   std::to_string(guess.attempts[k].bad_line) + ": " + guess.attempts[k].problem;
+    }
+  } else {
+    r.problem = "it reads whole as more than one format (";
+    for (size_t k = 0; k < guess.readers.size(); ++k) {
+      r.problem += std::string(k ? ", " : "") + BankFormatName(guess.readers[k]);
+    }
+    r.problem += "); nothing is guessed";
+  }
+  return r;
+}
+
 ImportedBank ToBankLines(const ReadBank& read, const MarkableSettings& settings) {
   ImportedBank bank;
   bank.skipped = read.skipped;

@@ -67,6 +67,18 @@ struct FormatGuess {
 };
 FormatGuess GuessBankFormat(std::string_view gbk, std::string_view separator, size_t label_count);
 
+// A bank file's text read in the format asked for, or in the one format
+// whose grammar reads all of it. problem (English) says why nothing was
+// read: the first failing line under each format, or the formats that all
+// read it when more than one does.
+struct BankReading {
+  std::optional<BankFormat> format;
+  ReadBank bank;
+  std::string problem;
+};
+BankReading ReadBankText(std::string_view gbk, std::optional<BankFormat> from,
+                         std::string_view separator, size_t label_count);
+
 // The questions of read that can be marked under settings, as bank lines
 // (GBK, each ended by CR LF, joined by the separator, the right option
 // first); the others are added to skipped with the reason.

@@ -60,6 +60,15 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       inv.Fail("the bank '" + *file + "' holds no text (it is empty or starts with a zero byte)");
       return false;
     }
+    const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
+    if (foreign.format != BankFormat::kLine) {
+      *inv.err << "xiti: the bank '" << *file << "' is " << BankFormatName(foreign.format) << ": "
+               << foreign.questions << " questions loaded\n";
+      for (const SkippedQuestion& s : foreign.skipped) {
+        *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
+      }
+      inv.skipped = foreign.skipped.size();
+    }
     LoadBankText(fields, *inv.desktop, std::move(read.gbk));
   } else {
     LoadDefaultBank(fields);
