@@ -243,6 +243,56 @@ TEST_F(BankTest, ImportRefusesABankWithoutAGbkForm) {
   }
 }
 
+// An Aiken, GIFT, textbook or CSV file chosen for import is converted and
+// loaded; the text area names the format and count and lists what was
+// skipped. A file that two grammars read is not guessed.
+TEST_F(BankTest, ImportConvertsOtherFormats) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* status;
+    const char* count;
+    TextList lines;
+    const char* report;  // appended to the text area (UTF-8)
+  } cases[] = {
+      {"aiken in utf-8",
+       "中国的首都是?\nA. 上海\nB. 北京\nC. 南京\nD. 西安\nANSWER: B\n",
+       "可生成习题",
+       "1",
+       {G("中国的首都是?//北京//上海//南京//西安")},
+       "题库格式:aiken 题数:1\r\n题库编码:UTF-8"},
+      {"gift with a skipped question",
+       G("Q1? {=a ~b ~c ~d}\n\nSky is blue. {T}\n"),
+       "可生成习题",
+       "1",
+       {"Q1?//a//b//c//d"},
+       "题库格式:gift 题数:1\r\n跳过第3行:a true/false question"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFields fields;
+    WriteFile(Path("bank.txt"), c.bytes);
+    desktop_.QueueChoice(GbkPath("bank.txt"));
+    const std::string area = fields.Utf8(field::样本编辑框);
+    ImportBank(fields, desktop_);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), c.status);
+    EXPECT_EQ(fields.Utf8(field::抽提数编辑框), c.count);
+    EXPECT_EQ(LoadedLines(), c.lines);
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), area + c.report);
+  }
+
+  // Aiken and the textbook layout both read this: it is reported as a bank
+  // in the line format would be, and loaded as it is.
+  testing::MemoryFields fields;
+  const std::string ambiguous = "1. Largest?\nA. Mars\nB. Jupiter\nC. Venus\nD. Earth\nANSWER: B\n";
+  WriteFile(Path("bank.txt"), ambiguous);
+  desktop_.QueueChoice(GbkPath("bank.txt"));
+  ImportBank(fields, desktop_);
+  EXPECT_EQ(fields.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(LoadedLines().front(), "1. Largest?");
+  EXPECT_TRUE(fields.Utf8(field::样本编辑框).ends_with("无法分割,错误位置:1. Largest?"));
+}
+
 // Under settings that the built-in bank does not meet, the built-in bank is
 // still loaded and counted, and the validation reports its first line.
 TEST_F(BankTest, BuiltInBankInvalidUnderTheSettings) {
