@@ -13,6 +13,7 @@
 #include "reference.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/encoding.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImportBank(fields, desktop);
     content = RefReadText(raw);
     Check(LastOpenedPath() == kBankPath, "the chosen path is remembered");
+    // A file in UTF-8 or UTF-16, or in another bank format, is brought into
+    // the line format first; the reference below knows only GBK line banks.
+    Text converted = content;
+    if (EncodingOf(content, EncodingChoice::kAuto) != Encoding::kGbk ||
+        ConvertForeignBank(fields, &converted).format != BankFormat::kLine) {
+      return 0;
+    }
   } else {
     content = AsText(raw);
     LoadBankText(fields, desktop, content);
@@ -75,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RefSplit(BytesToText(DefaultBankBytes()), "\r\n");
   static std::map<std::pair<Text, size_t>, size_t> default_verdicts;
   const std::vector<std::string> own_lines =
-      fallback ? std::vector<std::string>() : RefSplit(content, "\r\n");
+      fallback ? std::vector<std::string>() : RefLines(content);
   const std::vector<std::string>& lines = fallback ? kDefaultLines : own_lines;
   const BankPtr bank = CurrentBank();
   Check(bank->Count() == lines.size(), "line count");

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzDesktop desktop;
   desktop.choice = kInput;
   const DuplicateRun run = RunDuplicateTool(fields, desktop, mode, Text(kOutput));
-  const std::vector<std::string> read = RefSplit(RefReadText(file), "\r\n");
+  const std::vector<std::string> read = RefLines(RefReadText(file));
   size_t kept = 0;
   const std::string expected = RefScan(read, mode, &kept);
   Check(run.total == read.size(), "total lines");

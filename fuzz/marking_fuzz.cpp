@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Text sheet_text = RefReadText(sheet_bytes);
   const AnsweredSheet sheet = SheetFromText(sheet_text);
-  Check(sheet.question_count == static_cast<int32_t>(RefSplit(sheet_text, "\r\n").size() / 2),
+  Check(sheet.question_count == static_cast<int32_t>(RefLines(sheet_text).size() / 2),
         "question count");
   CheckLineConversions(sheet.lines, settings, wrappers.left, wrappers.right);
 

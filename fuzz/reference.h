@@ -44,6 +44,27 @@ size_t Walk(std::string_view t, size_t i, Visit visit) {
 
 // Split at separators found on character boundaries: no member for an empty
 // text, the whole text for an empty separator, none for a trailing separator.
+// The lines of a file's text: CR LF, a lone LF and a lone CR each end one;
+// a line end at the very end adds no empty line.
+inline std::vector<std::string> RefLines(std::string_view t) {
+  std::vector<std::string> out;
+  std::string line;
+  bool open = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\r' || t[i] == '\n') {
+      out.push_back(line);
+      line.clear();
+      open = false;
+      if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+    } else {
+      line += t[i];
+      open = true;
+    }
+  }
+  if (open) out.push_back(line);
+  return out;
+}
+
 inline std::vector<std::string> RefSplit(std::string_view t, std::string_view sep) {
   std::vector<std::string> out;
   if (t.empty()) return out;

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth time
   dpkg-dev file lintian appstream desktop-file-utils bash-completion man-db
   chromium
+  libxml2-utils
 )
 
 missing=()

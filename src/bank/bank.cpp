@@ -4,8 +4,10 @@
 
 #include "bank/bank_scan.h"
 #include "bank/displays.h"
+#include "bank/markable.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/encoding.h"
 
 namespace xiti {
 namespace {
@@ -23,7 +25,7 @@ BankSlot& Slot() {
 }  // namespace
 
 BankSnapshot::BankSnapshot(Text content) : text_(std::move(content)) {
-  lines_ = SplitTextViews(text_, "\r\n");
+  lines_ = SplitLineViews(text_);
 }
 
 BankPtr CurrentBank() {
@@ -103,9 +105,71 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
   }
 }
 
+ForeignBank ConvertForeignBank(Fields& fields, Text* content) {
+  ForeignBank read;
+  const MarkableSettings settings = ReadMarkableSettings(fields);
+  const std::vector<std::string_view> lines = SplitLineViews(*content);
+  if (lines.empty() || FirstInvalidLine(lines, settings.separator, settings.labels.size()) == 0) {
+    return read;
+  }
+  FormatGuess guess = GuessBankFormat(*content, settings.separator, settings.labels.size());
+  if (!guess.format || *guess.format == BankFormat::kLine) return read;
+  ImportedBank bank = ToBankLines(guess.attempts[static_cast<size_t>(*guess.format)], settings);
+  read.format = *guess.format;
+  read.questions = bank.count;
+  read.skipped = std::move(bank.skipped);
+  if (bank.count > 0) *content = std::move(bank.text);
+  return read;
+}
+
+void ReportForeignBank(Fields& fields, const ForeignBank& read) {
+  static const Text kFormat = "题库格式:"_gbk;
+  static const Text kCount = " 题数:"_gbk;
+  static const Text kSkipped = "跳过第"_gbk;
+  static const Text kLine = "行:"_gbk;
+  const Text area = fields.GetFieldText(field::样本编辑框);
+  const bool new_line = !area.empty() && !area.ends_with("\r\n");
+  fields.AppendFieldText(field::样本编辑框,
+                         {new_line ? "\r\n" : "", kFormat, BankFormatName(read.format), kCount,
+                          NumberToText(static_cast<int32_t>(read.questions))});
+  for (const SkippedQuestion& s : read.skipped) {
+    fields.AppendFieldText(
+        field::样本编辑框,
+        {"\r\n", kSkipped, NumberToText(static_cast<int32_t>(s.line)), kLine, s.reason});
+  }
+}
+
 void ImportBank(Fields& fields, Desktop& desktop) {
   static const Text kPrompt = "生成,核对习题答案使用.取消为默认题库."_gbk;
-  LoadBankText(fields, desktop, ChooseAndReadText(desktop, kPrompt));
+  static const Text kBadBank = "题库错误"_gbk;
+  static const Text kNoGbkForm = "题库含有GBK无法表示的字符,未导入,错误位置:第"_gbk;
+  static const Text kLine = "行"_gbk;
+  static const Text kEncoding = "题库编码:"_gbk;
+  ChosenText chosen = ChooseAndRead(desktop, kPrompt);
+  if (!chosen.chosen || chosen.content.empty()) {
+    LoadBankText(fields, desktop, Text());
+    return;
+  }
+  // Read as --encoding auto reads a file: UTF-8 and UTF-16 are brought into
+  // GBK, and a bank that GBK cannot hold exactly is refused, never changed.
+  GbkText read = DecodeTextFile(chosen.path, std::move(chosen.content));
+  if (!read.exact) {
+    fields.SetFieldText(field::提示编辑框, kBadBank);
+    fields.SetFieldText(
+        field::样本编辑框,
+        Concat(kNoGbkForm, NumberToText(static_cast<int32_t>(read.bad_line)), kLine));
+    return;
+  }
+  // A file in another shape (Aiken, GIFT, textbook, CSV) is converted here.
+  const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
+  LoadBankText(fields, desktop, std::move(read.gbk));
+  if (foreign.format != BankFormat::kLine) ReportForeignBank(fields, foreign);
+  if (read.encoding != Encoding::kGbk) {
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    const bool new_line = !area.empty() && !area.ends_with("\r\n");
+    fields.AppendFieldText(field::样本编辑框,
+                           {new_line ? "\r\n" : "", kEncoding, EncodingName(read.encoding)});
+  }
 }
 
 }  // namespace xiti

@@ -13,13 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/bank_formats.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/text.h"
 
 namespace xiti {
 
-// One loaded bank: its text and its CR LF lines as views into that text.
+// One loaded bank: its text and its lines (ended by CR LF, LF or CR) as
+// views into that text.
 class BankSnapshot {
  public:
   BankSnapshot() = default;
@@ -53,13 +55,33 @@ std::string_view RetiredBankBytes();
 
 // Asks for a bank file and loads it, or the built-in bank when nothing is
 // read; validates it and on success puts its line count in the question
-// count field.
+// count field. The file is read as --encoding auto reads it (GBK, UTF-8 or
+// UTF-16); a bank in another encoding than GBK is named in the text area,
+// and one that GBK cannot hold exactly is refused ("题库错误", the line).
 void ImportBank(Fields& fields, Desktop& desktop);
 // Loads the built-in bank ("已导入默认", question count = line count).
 void LoadDefaultBank(Fields& fields);
 // The import after its dialog: loads content ("可生成习题"), or the built-in
 // bank when content is empty, then validates the bank it loaded.
 void LoadBankText(Fields& fields, Desktop& desktop, Text content);
+
+// What an import read when the file was not a bank in the line format.
+struct ForeignBank {
+  BankFormat format = BankFormat::kLine;
+  size_t questions = 0;                  // the questions loaded
+  std::vector<SkippedQuestion> skipped;  // the questions left out, with the reason
+};
+
+// When content is no valid line-format bank under the settings but exactly
+// one other grammar (Aiken, GIFT, textbook, CSV) reads all of it, replaces
+// content with its markable questions as bank lines (unless none is
+// markable) and says what was read; otherwise leaves content alone and gives
+// the line format.
+ForeignBank ConvertForeignBank(Fields& fields, Text* content);
+
+// Writes to the text area the format and count of a converted bank and the
+// questions it skipped.
+void ReportForeignBank(Fields& fields, const ForeignBank& read);
 
 // True when lines is not empty and every line splits into the question and
 // one field per label; otherwise reports the first bad line (sample display,

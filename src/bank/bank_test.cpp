@@ -94,13 +94,21 @@ TEST_F(BankTest, ImportOutcomes) {
        "30",
        {"q//a//b//c//d", "short//a//b"},
        "short//a//b"},
-      {"LF-only file is one line",
+      {"LF-only file has a line per question",
        kFile,
-       "q//a//b//c//d\nr//a//b//c//d\n",
+       "q//a//b//c//d\nr//a//b//c//d\ns//a//b//c//d\n",
        nullptr,
        "可生成习题",
-       "1",
-       {"q//a//b//c//d\nr//a//b//c//d\n"},
+       "3",
+       {"q//a//b//c//d", "r//a//b//c//d", "s//a//b//c//d"},
+       nullptr},
+      {"CR-only and mixed line ends",
+       kFile,
+       "q//a//b//c//d\rr//a//b//c//d\r\ns//a//b//c//d",
+       nullptr,
+       "可生成习题",
+       "3",
+       {"q//a//b//c//d", "r//a//b//c//d", "s//a//b//c//d"},
        nullptr},
       {"read stops at a zero byte",
        kFile,
@@ -185,6 +193,104 @@ TEST_F(BankTest, ImportOutcomes) {
     }
     std::remove(path.c_str());
   }
+}
+
+// The window reads a bank as --encoding auto does: UTF-8 with or without its
+// mark and UTF-16 with its mark (Notepad) load with the same Chinese, and the
+// text area says which encoding was read.
+TEST_F(BankTest, ImportReadsUtf8AndUtf16Banks) {
+  const std::string utf8 =
+      "美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕\r\n水的化学式是?//H2O//CO2//O2//NaCl\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* named;  // the encoding the text area names; empty: none
+  } cases[] = {
+      {"gbk", G(utf8), ""},
+      {"utf-8", utf8, "UTF-8"},
+      {"utf-8 with its mark", "\xEF\xBB\xBF" + utf8, "UTF-8"},
+      {"utf-16 le", "\xFF\xFE" + testing::Utf16(utf8, true), "UTF-16 LE"},
+      {"utf-16 be", "\xFE\xFF" + testing::Utf16(utf8, false), "UTF-16 BE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFields fields;
+    WriteFile(Path("bank.txt"), c.bytes);
+    desktop_.QueueChoice(GbkPath("bank.txt"));
+    const std::string area = fields.Utf8(field::样本编辑框);
+    ImportBank(fields, desktop_);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), "可生成习题");
+    EXPECT_EQ(fields.Utf8(field::抽提数编辑框), "2");
+    EXPECT_EQ(LoadedLines(), (TextList{G("美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕"),
+                                       G("水的化学式是?//H2O//CO2//O2//NaCl")}));
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), *c.named ? area + "题库编码:" + c.named : area);
+  }
+}
+
+// A bank that GBK cannot hold exactly is refused, naming its line; the bank
+// loaded before stays.
+TEST_F(BankTest, ImportRefusesABankWithoutAGbkForm) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(Text("q//a//b//c//d")));
+  for (const std::string& bytes : {std::string("q//a//b//c//d\n笑脸😀//a//b//c//d\n"),
+                                   "\xFF\xFE" + testing::Utf16("q//a//b//c//d\n😀//a", true)}) {
+    testing::MemoryFields fields;
+    WriteFile(Path("bank.txt"), bytes);
+    desktop_.QueueChoice(GbkPath("bank.txt"));
+    ImportBank(fields, desktop_);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), "题库错误");
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), "题库含有GBK无法表示的字符,未导入,错误位置:第2行");
+    EXPECT_EQ(LoadedLines(), TextList{"q//a//b//c//d"});
+  }
+}
+
+// An Aiken, GIFT, textbook or CSV file chosen for import is converted and
+// loaded; the text area names the format and count and lists what was
+// skipped. A file that two grammars read is not guessed.
+TEST_F(BankTest, ImportConvertsOtherFormats) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* status;
+    const char* count;
+    TextList lines;
+    const char* report;  // appended to the text area (UTF-8)
+  } cases[] = {
+      {"aiken in utf-8",
+       "中国的首都是?\nA. 上海\nB. 北京\nC. 南京\nD. 西安\nANSWER: B\n",
+       "可生成习题",
+       "1",
+       {G("中国的首都是?//北京//上海//南京//西安")},
+       "题库格式:aiken 题数:1\r\n题库编码:UTF-8"},
+      {"gift with a skipped question",
+       G("Q1? {=a ~b ~c ~d}\n\nSky is blue. {T}\n"),
+       "可生成习题",
+       "1",
+       {"Q1?//a//b//c//d"},
+       "题库格式:gift 题数:1\r\n跳过第3行:a true/false question"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFields fields;
+    WriteFile(Path("bank.txt"), c.bytes);
+    desktop_.QueueChoice(GbkPath("bank.txt"));
+    const std::string area = fields.Utf8(field::样本编辑框);
+    ImportBank(fields, desktop_);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), c.status);
+    EXPECT_EQ(fields.Utf8(field::抽提数编辑框), c.count);
+    EXPECT_EQ(LoadedLines(), c.lines);
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), area + c.report);
+  }
+
+  // Aiken and the textbook layout both read this: it is reported as a bank
+  // in the line format would be, and loaded as it is.
+  testing::MemoryFields fields;
+  const std::string ambiguous = "1. Largest?\nA. Mars\nB. Jupiter\nC. Venus\nD. Earth\nANSWER: B\n";
+  WriteFile(Path("bank.txt"), ambiguous);
+  desktop_.QueueChoice(GbkPath("bank.txt"));
+  ImportBank(fields, desktop_);
+  EXPECT_EQ(fields.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(LoadedLines().front(), "1. Largest?");
+  EXPECT_TRUE(fields.Utf8(field::样本编辑框).ends_with("无法分割,错误位置:1. Largest?"));
 }
 
 // Under settings that the built-in bank does not meet, the built-in bank is
@@ -296,7 +402,7 @@ TEST(FirstInvalidLine, FieldCounts) {
   }
 }
 
-// How a bank text falls into lines: only CR LF at a character start ends one.
+// How a bank text falls into lines: CR LF, a lone LF or a lone CR ends one.
 TEST(BankSnapshot, Lines) {
   struct Case {
     const char* name;
@@ -309,11 +415,10 @@ TEST(BankSnapshot, Lines) {
       {"no final line end", "a\r\nb", {"a", "b"}},
       {"empty text has no line", "", {}},
       {"a line end alone is one empty line", "\r\n", {""}},
-      {"LF-only text is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-      {"lone CR is an ordinary byte", "a\rb\r\n", {"a\rb"}},
+      {"LF-only text", "a\nb\nc\n", {"a", "b", "c"}},
+      {"lone CR ends a line", "a\rb\r\n", {"a", "b"}},
       {"CR LF after a whole character ends the line", "\xC4\xBF\r\nx", {"\xC4\xBF", "x"}},
-      {"CR as second byte of a character is no line end", "\x81\r\nx", {"\x81\r\nx"}},
-      {"even run of first bytes: CR starts a character", "\x81\x81\r\nx", {"\x81\x81", "x"}},
+      {"CR after a lone first byte still ends the line", "\x81\r\nx", {"\x81", "x"}},
       {"cut text at the end stays in the last line", "a\r\n\xB0", {"a", "\xB0"}},
   };
   for (const Case& c : cases) {

@@ -34,12 +34,12 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       inv.Fail("cannot read the bank '" + *file + "': no such file");
       return false;
     }
-    const std::optional<Text> stored = ReadDiskText(*path);
-    if (!stored) {
+    const std::optional<Text> read_bytes = ReadTextFileBytes(*path);
+    const Text content = read_bytes.value_or(Text());
+    if (!read_bytes) {
       inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
       return false;
     }
-    Text content = *stored;
     if (hint && encoding == EncodingChoice::kGbk &&
         EncodingOf(content, EncodingChoice::kAuto) == Encoding::kUtf8) {
       *inv.err << "xiti: note: the bank '" << *file
@@ -47,18 +47,27 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
     }
     GbkText read = ToGbk(content, encoding);
     if (!read.well_formed) {
-      inv.Fail("the bank '" + *file + "' is not UTF-8 text (line " +
-               std::to_string(FirstLineWithoutGbkForm(content)) + "); see --encoding gbk or auto");
+      inv.Fail("the bank '" + *file + "' is not " + EncodingName(read.encoding) + " text (line " +
+               std::to_string(read.bad_line) + "); see --encoding gbk or auto");
       return false;
     }
     if (!read.exact) {
-      inv.Fail("line " + std::to_string(FirstLineWithoutGbkForm(content)) + " of the bank '" +
-               *file + "' holds a character that GBK cannot hold; the tool works in GBK");
+      inv.Fail("line " + std::to_string(read.bad_line) + " of the bank '" + *file +
+               "' holds a character that GBK cannot hold; the tool works in GBK");
       return false;
     }
     if (read.gbk.empty()) {
       inv.Fail("the bank '" + *file + "' holds no text (it is empty or starts with a zero byte)");
       return false;
+    }
+    const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
+    if (foreign.format != BankFormat::kLine) {
+      *inv.err << "xiti: the bank '" << *file << "' is " << BankFormatName(foreign.format) << ": "
+               << foreign.questions << " questions loaded\n";
+      for (const SkippedQuestion& s : foreign.skipped) {
+        *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
+      }
+      inv.skipped = foreign.skipped.size();
     }
     LoadBankText(fields, *inv.desktop, std::move(read.gbk));
   } else {

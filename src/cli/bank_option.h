@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cli/cli.h"
-#include "cli/encoding.h"
+#include "toolkit/encoding.h"
 
 namespace xiti::cli {
 

@@ -30,6 +30,8 @@ struct Invocation {
   HeadlessDesktop* desktop = nullptr;
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
+  // Questions of a bank file in another format that were left out.
+  size_t skipped = 0;
 
   std::optional<std::string> Option(const std::string& name) const {
     auto it = options.find(name);

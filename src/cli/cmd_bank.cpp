@@ -27,7 +27,7 @@ int RunBank(Invocation& inv) {
   out << "status: ";
   PrintGbkLine(out, status);
   out << "questions: " << CurrentBank()->Count() << "\n";
-  return valid ? kExitOk : kExitFailed;
+  return valid && inv.skipped == 0 ? kExitOk : kExitFailed;
 }
 
 int RunSample(Invocation& inv) {

@@ -43,6 +43,13 @@ TEST_F(BankCommandsTest, Utf8BankWithEncodingOption) {
     EXPECT_EQ(r.out, "status: 可生成习题\nquestions: 1\n") << encoding;
   }
   EXPECT_EQ(Xiti("bank --encoding latin1 --bank utf8.txt").status, 2);
+
+  // Notepad's "Unicode": UTF-16 behind its byte-order mark.
+  WriteFile(Path("utf16.txt"),
+            "\xFF\xFE" + xiti::testing::Utf16("水的化学式是?//H2O//CO2//O2//NaCl\r\n", true));
+  const CommandRun r = Xiti("bank --encoding auto --bank utf16.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "status: 可生成习题\nquestions: 1\n");
 }
 
 TEST_F(BankCommandsTest, ValidFiles) {

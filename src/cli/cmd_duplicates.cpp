@@ -80,11 +80,6 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   inv.desktop->QueueChoice(*gbk_input);
   EchoingFields fields(*inv.fields, *inv.out);
   const DuplicateRun run = RunDuplicateTool(fields, *inv.desktop, mode, output);
-  if (run.lf_line_ends) {
-    *inv.err << "xiti: note: '" << input
-             << "' has no CR LF line ends; its LF line ends do not split lines, so it "
-                "counts as one line\n";
-  }
   if (run.out_of_memory) return inv.Fail("not enough memory to sort the lines of '" + input + "'");
   if (run.write_failed) {
     return inv.Fail(output ? "could not write '" + output_native + "'"

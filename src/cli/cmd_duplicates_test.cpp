@@ -65,13 +65,18 @@ TEST_F(DuplicateCommandsTest, WritesToANewOutputFileOnly) {
   EXPECT_EQ(ReadFile(Path("empty.txt")), "");
 }
 
-TEST_F(DuplicateCommandsTest, LfLineEndsMakeOneLineAndSayWhy) {
+// Linux and old Mac files have lines too; results are written with CR LF.
+TEST_F(DuplicateCommandsTest, LfAndCrLineEndsSplitLines) {
   WriteFile(Path("unix.txt"), "b\na\nb\n");
   const RunResult r = Xiti("remove-dups -o out.txt unix.txt");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("总数:1\n结果数:1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("counts as one line"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadFile(Path("out.txt")), "b\na\nb\n\r\n");
+  EXPECT_NE(r.out.find("总数:3\n结果数:2\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(Path("out.txt")), "a\r\nb\r\n");
+
+  WriteFile(Path("mac.txt"), "b\ra\r\nb");
+  const RunResult x = Xiti("extract-dups -o dups.txt mac.txt");
+  EXPECT_EQ(x.status, 0);
+  EXPECT_EQ(ReadFile(Path("dups.txt")), "b\r\nb\r\n");
 }
 
 TEST_F(DuplicateCommandsTest, BadInputGetsAClearMessage) {

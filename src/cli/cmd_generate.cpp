@@ -11,12 +11,12 @@
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "cli/encoding.h"
 #include "cli/record_options.h"
 #include "generate/answer_key.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
+#include "toolkit/encoding.h"
 #include "toolkit/files.h"
 
 namespace xiti::cli {

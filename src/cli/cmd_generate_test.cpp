@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "bank/bank.h"
 #include "cli/command_test_runner.h"
 #include "test_support.h"
@@ -22,6 +27,41 @@ class GenerateCommandTest : public testing::TempFolderTest {
  protected:
   testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
 };
+
+// A bank saved with LF line ends (Linux, macOS) has one question per line,
+// and each sheet question carries exactly its own options.
+TEST_F(GenerateCommandTest, LfOnlyBankGivesAQuestionPerLine) {
+  const std::string lf =
+      "美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕\n"
+      "水的化学式是?//H2O//CO2//O2//NaCl\n"
+      "中国的首都是?//北京//上海//南京//西安\n";
+  WriteFile(Path("lf.txt"), G(lf));
+  const auto bank = Xiti("bank --bank lf.txt");
+  EXPECT_EQ(bank.status, 0) << bank.err;
+  EXPECT_EQ(bank.out, "status: 可生成习题\nquestions: 3\n");
+
+  ASSERT_EQ(Xiti("--clock 5 generate --bank lf.txt").status, 0);
+  const TextList lines = SplitText(ReadFile(Path("打乱的习题[1].txt")), "\r\n");
+  ASSERT_EQ(lines.size(), 6u);
+  const std::map<std::string, std::vector<std::string>> options = {
+      {"美国的国鸟是?", {"秃鹰", "游隼", "鹦鹉", "鹈鹕"}},
+      {"水的化学式是?", {"H2O", "CO2", "O2", "NaCl"}},
+      {"中国的首都是?", {"北京", "上海", "南京", "西安"}}};
+  for (size_t q = 0; q < 3; ++q) {
+    const std::string question = testing::U(lines[2 * q]);
+    const std::string text = question.substr(question.find(':') + 1);
+    const auto it = options.find(text.substr(0, text.size() - 2));
+    ASSERT_NE(it, options.end()) << question;
+    std::vector<std::string> shown;
+    for (const Text& entry : SplitText(lines[2 * q + 1], "  ")) {
+      shown.push_back(testing::U(entry.substr(2)));
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> want = it->second;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(shown, want) << question;
+  }
+}
 
 TEST_F(GenerateCommandTest, WritesSheetsAndPrintsTheirPaths) {
   WriteFile(Path("bank.txt"), G(kBank));

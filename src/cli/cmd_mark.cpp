@@ -19,7 +19,6 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "cli/encoding.h"
 #include "cli/record_options.h"
 #include "cli/sheet_list.h"
 #include "marking/class_results.h"
@@ -28,6 +27,7 @@
 #include "marking/recorded_marking.h"
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
+#include "toolkit/encoding.h"
 
 namespace xiti::cli {
 namespace {
@@ -177,9 +177,12 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     }
     return outcome;
   }
-  GbkText text = ToGbk(stored, choice);
+  // Read whole (a UTF-16 file holds zero bytes), then brought into GBK.
+  const Text whole = ReadTextFileBytes(*sheet.path).value_or(Text());
+  GbkText text = ToGbk(whole, choice);
   if (!text.well_formed) {
-    outcome.problem = "it is not UTF-8 text (see --encoding gbk or auto)";
+    outcome.problem = std::string("it is not ") + EncodingName(text.encoding) +
+                      " text (see --encoding gbk or auto)";
     return outcome;
   }
   if (text.encoding == Encoding::kGbk) {
@@ -187,17 +190,10 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     return outcome;
   }
   outcome.inexact = !text.exact;
-  mark(SheetFromText(text.gbk), [](const Text& report, const ByteBuffer& bytes) {
-    std::string_view rest = bytes;
-    std::string marked;
-    if (StartsWithUtf8Bom(rest)) {
-      marked = kUtf8Bom;
-      rest.remove_prefix(kUtf8Bom.size());
-    }
-    marked += GbkToUtf8(report);
-    marked += rest;
-    return marked;
-  });
+  mark(SheetFromText(text.gbk),
+       [encoding = text.encoding](const Text& report, const ByteBuffer& bytes) {
+         return ReportInFront(report, bytes, encoding);
+       });
   return outcome;
 }
 

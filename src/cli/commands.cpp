@@ -24,6 +24,12 @@ constexpr CommandOption kRecordsOptions[] = {
     {"--all", OptionArity::kFlag},
     {"--data-dir", OptionArity::kValue},
 };
+constexpr CommandOption kConvertOptions[] = {
+    {"--to", OptionArity::kValue},
+    {"--from", OptionArity::kValue},
+    {"-o", OptionArity::kValue},
+    {"--encoding", OptionArity::kValue},
+};
 constexpr CommandOption kDuplicateOptions[] = {
     {"-o", OptionArity::kValue},
 };
@@ -37,6 +43,12 @@ constexpr Command kCommands[] = {
      "import and check a bank (the built-in one without --bank); exit 1 when it is invalid\n"
      "      or FILE is missing, unreadable or empty (never replaced by the built-in bank)",
      kBankOptions, RunBank},
+    {"convert",
+     "convert FILE --to line|aiken|gift|moodle-xml|csv [--from FORMAT] [-o OUT] [--encoding E]",
+     "a bank (line format, aiken, gift, textbook or csv; found by its content or --from)\n"
+     "      written in another format, to OUT (a new file) or the terminal; exit 1 when a\n"
+     "      question was skipped; --encoding utf-8 writes the line format in UTF-8",
+     kConvertOptions, RunConvert},
     {"sample",
      "sample",
      "show how a bank line must be laid out under the settings, with a shuffled example",
@@ -81,8 +93,9 @@ constexpr Command kCommands[] = {
      "      or remove the runs TAG... (or all of them)",
      kRecordsOptions, RunRecords},
     {"remove-dups", "remove-dups [-o OUTPUT] FILE",
-     "one copy of every distinct non-empty line of FILE (lines end with CR LF), sorted by "
-     "bytes; written to a new file in the temp folder, or to OUTPUT, which must not exist",
+     "one copy of every distinct non-empty line of FILE (lines end with CR LF, LF or CR), "
+     "sorted by bytes, each written with CR LF; written to a new file in the temp folder, or to "
+     "OUTPUT, which must not exist",
      kDuplicateOptions, RunRemoveDups},
     {"extract-dups", "extract-dups [-o OUTPUT] FILE",
      "every copy of each non-empty line found more than once in FILE, sorted by bytes; "

@@ -35,6 +35,7 @@ const Command* FindCommand(std::string_view name);
 
 // The functions behind the table.
 int RunBank(Invocation& inv);
+int RunConvert(Invocation& inv);
 int RunSample(Invocation& inv);
 int RunFormats(Invocation& inv);
 int RunGenerate(Invocation& inv);

@@ -27,9 +27,8 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
   const Text text =
       ChooseAndReadText(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
   // Views into text: the file is held once, and lines are never copied.
-  std::vector<std::string_view> lines = SplitTextViews(text, kLineEnd);
+  std::vector<std::string_view> lines = SplitLineViews(text);
   run.total = lines.size();
-  run.lf_line_ends = run.total == 1 && lines[0].find('\n') != std::string_view::npos;
   fields.SetFieldText(field::提示编辑框, CountStatus(kTotal, run.total));
 
   std::optional<ResultFile> file;

@@ -26,7 +26,6 @@ struct DuplicateRun {
   size_t results = 0;          // lines of the result
   Text result_path;            // the written result file; empty when none
   bool write_failed = false;   // the result could not be written (and is gone)
-  bool lf_line_ends = false;   // one line that holds LF bytes: LF alone ends no line
   bool out_of_memory = false;  // the file did not fit in memory; no result
 };
 

@@ -232,16 +232,19 @@ std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   }
   AnsweredSheet sheet = LoadAnsweredSheet(desktop);
   if (!sheet.chosen) return std::nullopt;  // cancelled: nothing is marked
+  const Encoding encoding = sheet.encoding;
   // Against the sheet's record when generation kept one.
   std::optional<RecordStore> store;
   MarkingChoices choices;
   if (!RecordsOffByEnvironment()) choices.records = &store.emplace(DefaultDataFolder());
-  MarkResult result =
-      MarkSheetWithRecords(
-          fields, bank, settings, std::move(sheet),
-          [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); },
-          choices)
-          .mark;
+  MarkResult result = MarkSheetWithRecords(
+                          fields, bank, settings, std::move(sheet),
+                          // The report goes in front in the sheet's own encoding.
+                          [encoding](const Text& report, const ByteBuffer& stored) {
+                            return ReportInFront(report, stored, encoding);
+                          },
+                          choices)
+                          .mark;
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -329,6 +330,47 @@ TEST_F(MarkingTest, BytesAfterAStopByteAreKept) {
     ASSERT_EQ(MarkFile("z.txt").outcome, MarkOutcome::kMarked);
     EXPECT_EQ(ReadFile(Path("已批阅z.txt")), G("你的答案:5:A,\r\n正确答案:5:B,\r\n") + bytes);
     unlink(Path("已批阅z.txt").c_str());
+  }
+}
+
+// A sheet saved by an editor with other line ends is marked the same, and
+// keeps its own bytes after the report.
+TEST_F(MarkingTest, SheetsWithAnyLineEndsAreMarkedAndKeptAsTheyAre) {
+  const Text crlf = FiveQuestions({"B", "A", "C", "D", "A"});
+  Text lf = crlf, cr = crlf, mixed;
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  cr.erase(std::remove(cr.begin(), cr.end(), '\n'), cr.end());
+  for (size_t i = 0; i < lf.size(); ++i) {
+    mixed += lf[i] == '\n' && i % 3 == 0 ? Text("\r") : Text(1, lf[i]);
+  }
+  for (const Text& sheet : {lf, cr, mixed}) {
+    WriteFile(Path("s.txt"), sheet);
+    ASSERT_EQ(MarkFile("s.txt").outcome, MarkOutcome::kMarked);
+    EXPECT_EQ(ReadFile(Path("已批阅s.txt")), G("你的答案:5:A,\r\n正确答案:5:B,\r\n") + sheet);
+    unlink(Path("已批阅s.txt").c_str());
+  }
+}
+
+// The window reads a sheet as --encoding auto does and writes the report in
+// the sheet's own encoding, in front of its own bytes.
+TEST_F(MarkingTest, Utf8AndUtf16SheetsGetTheirReportInTheirEncoding) {
+  const std::string sheet = U(FiveQuestions({"B", "A", "C", "D", "A"}));
+  const std::string report = "你的答案:5:A,\r\n正确答案:5:B,\r\n";
+  const struct {
+    std::string bytes, marked;
+  } cases[] = {
+      {sheet, report + sheet},
+      {"\xEF\xBB\xBF" + sheet, "\xEF\xBB\xBF" + report + sheet},
+      {"\xFF\xFE" + testing::Utf16(sheet, true), "\xFF\xFE" + testing::Utf16(report + sheet, true)},
+      {"\xFE\xFF" + testing::Utf16(sheet, false),
+       "\xFE\xFF" + testing::Utf16(report + sheet, false)},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Path("u.txt"), c.bytes);
+    MarkChosen("u.txt");
+    ASSERT_EQ(ListFolder(), std::vector<std::string>{"已批阅u.txt"});
+    EXPECT_EQ(ReadFile(Path("已批阅u.txt")), c.marked);
+    unlink(Path("已批阅u.txt").c_str());
   }
 }
 

@@ -5,12 +5,12 @@
 #include "bank/displays.h"
 #include "records/recorded_layout.h"
 #include "toolkit/codec.h"
+#include "toolkit/encoding.h"
 #include "toolkit/files.h"
 
 namespace xiti {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The longest run of sheet questions that the record holds in the same
 // order (a longest common subsequence; questions are mostly distinct, so it

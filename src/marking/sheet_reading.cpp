@@ -7,7 +7,7 @@ namespace xiti {
 
 AnsweredSheet SheetFromText(const Text& text) {
   AnsweredSheet sheet;
-  sheet.lines = SplitText(text, "\r\n");
+  sheet.lines = SplitLines(text);
   sheet.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
   return sheet;
 }
@@ -15,7 +15,14 @@ AnsweredSheet SheetFromText(const Text& text) {
 AnsweredSheet LoadAnsweredSheet(Desktop& desktop) {
   static const Text kPrompt = "读入习题"_gbk;
   ChosenText chosen = ChooseAndRead(desktop, kPrompt);
-  AnsweredSheet sheet = SheetFromText(chosen.content);
+  GbkText read;
+  if (chosen.chosen && !chosen.content.empty()) {
+    // Read as --encoding auto reads a file: a UTF-8 or UTF-16 sheet is
+    // compared in its GBK form.
+    read = DecodeTextFile(chosen.path, std::move(chosen.content));
+  }
+  AnsweredSheet sheet = SheetFromText(read.gbk);
+  sheet.encoding = read.encoding;
   sheet.chosen = chosen.chosen;
   sheet.path = std::move(chosen.path);
   return sheet;

@@ -14,16 +14,18 @@
 #include <cstdint>
 
 #include "toolkit/desktop.h"
+#include "toolkit/encoding.h"
 #include "toolkit/text.h"
 
 namespace xiti {
 
 // One answered sheet as read for marking.
 struct AnsweredSheet {
-  bool chosen = false;         // false: the dialog was cancelled
-  Text path;                   // the chosen file (the prompt when cancelled)
-  TextList lines;              // the sheet's CR LF lines
-  int32_t question_count = 0;  // Count(lines) / 2, remainder dropped
+  bool chosen = false;                 // false: the dialog was cancelled
+  Text path;                           // the chosen file (the prompt when cancelled)
+  TextList lines;                      // the sheet's lines (CR LF, LF or CR ends)
+  int32_t question_count = 0;          // Count(lines) / 2, remainder dropped
+  Encoding encoding = Encoding::kGbk;  // the file's, when read by LoadAnsweredSheet
 };
 
 // The lines and question count of a sheet's text.

@@ -103,7 +103,8 @@ TEST(SheetReading, LinesAndQuestionCount) {
       {"1:q()\r\nA:a  \r\n", 2, 1},
       {"1:q()\r\nA:a  \r\n2:r()\r\nA:b  \r\nextra\r\n", 5, 2},
       {"1:q()\r\n\r\n2:r()\r\nA:b  ", 4, 2},  // blank lines count
-      {"1:q()\nA:a  \n", 1, 0},               // LF alone does not end a line
+      {"1:q()\nA:a  \n", 2, 1},               // LF alone ends a line
+      {"1:q()\rA:a  \r\n2:r()\n", 3, 1},      // so does CR alone, in any mix
   };
   for (const auto& c : cases) {
     const AnsweredSheet s = SheetFromText(c.text);

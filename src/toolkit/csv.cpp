@@ -1,5 +1,7 @@
 #include "toolkit/csv.h"
 
+#include "toolkit/encoding.h"
+
 namespace xiti {
 namespace {
 

@@ -100,6 +100,44 @@ std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_
   return out;
 }
 
+namespace {
+
+template <typename OnLine>
+void ForEachLine(std::string_view text, OnLine on_line) {
+  const char* const data = text.data();
+  const size_t n = text.size();
+  size_t start = 0;
+  size_t i = 0;
+  while (i < n) {
+    const char c = data[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    on_line(text.substr(start, i - start));
+    i += (c == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < n) on_line(text.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  size_t count = 0;
+  ForEachLine(text, [&](std::string_view) { ++count; });
+  std::vector<std::string_view> out;
+  out.reserve(count);
+  ForEachLine(text, [&](std::string_view line) { out.push_back(line); });
+  return out;
+}
+
+TextList SplitLines(std::string_view text) {
+  TextList out;
+  ForEachLine(text, [&](std::string_view line) { out.emplace_back(line); });
+  return out;
+}
+
 size_t CountSplit(std::string_view text, std::string_view sep) {
   size_t count = 0;
   ForEachSplit(text, sep, [&](std::string_view) { ++count; });

@@ -53,6 +53,14 @@ std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_
 // Count(SplitText(text, sep)) without building the list.
 size_t CountSplit(std::string_view text, std::string_view sep);
 
+// The lines of a file's text: a line ends at CR LF, at a lone LF or at a lone
+// CR, so files saved on Windows, Linux or an old Mac (or a mix) read alike.
+// As with SplitText by CR LF, a line end at the very end adds no empty line
+// and a blank line inside the text is an empty member. CR and LF are never
+// the second byte of a GBK character, so every CR and LF byte counts.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
+TextList SplitLines(std::string_view text);
+
 // How a search compares letters. kIgnore folds ASCII letters only; two-byte
 // characters always compare exactly.
 enum class Case { kExact, kIgnore };

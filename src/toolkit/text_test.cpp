@@ -50,6 +50,32 @@ TEST(SplitText, Cases) {
   }
 }
 
+// Files from any editor: Windows, Linux and old Mac line ends, and a mix.
+TEST(SplitLines, AnyLineEnd) {
+  struct Case {
+    const char* name;
+    Text text;
+    TextList want;
+  };
+  const Case cases[] = {
+      {"CR LF, final line end adds none", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"LF only", "a\nb\nc\n", {"a", "b", "c"}},
+      {"CR only", "a\rb\rc", {"a", "b", "c"}},
+      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF is a blank line", "a\r\r\nb", {"a", "", "b"}},
+      {"empty text has no line", "", {}},
+      {"a line end alone is one empty line", "\n", {""}},
+      {"a first byte before CR LF stays in its line", "\x81\r\nx", {"\x81", "x"}},
+      {"Chinese text", G("题目\n答案\n"), {G("题目"), G("答案")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitLines(c.text), c.want) << c.name;
+    const auto views = SplitLineViews(c.text);
+    EXPECT_EQ(TextList(views.begin(), views.end()), c.want) << c.name;
+  }
+}
+
 TEST(FindText, Cases) {
   struct Row {
     const char* name;

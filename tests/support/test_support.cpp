@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,5 +142,17 @@ Text NextTempFileName(Clock& clock, const Text& folder) {
 
 Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 std::string U(std::string_view gbk) { return GbkToUtf8(gbk); }
+
+std::string Utf16(std::string_view utf8, bool little_endian) {
+  iconv_t cd = iconv_open(little_endian ? "UTF-16LE" : "UTF-16BE", "UTF-8");
+  std::string in(utf8), out(utf8.size() * 4 + 4, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  size_t left = in.size(), room = out.size();
+  iconv(cd, &src, &left, &dst, &room);
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return out;
+}
 
 }  // namespace xiti::testing

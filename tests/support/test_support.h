@@ -102,5 +102,7 @@ Text NextTempFileName(Clock& clock, const Text& folder);
 // UTF-8 <-> GBK shorthands for test tables.
 Text G(std::string_view utf8);
 std::string U(std::string_view gbk);
+// UTF-8 as UTF-16 bytes (no byte-order mark), by the C library's iconv.
+std::string Utf16(std::string_view utf8, bool little_endian);
 
 }  // namespace xiti::testing

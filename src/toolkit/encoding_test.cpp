@@ -1,10 +1,10 @@
-#include "cli/encoding.h"
+#include "toolkit/encoding.h"
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 
-namespace xiti::cli {
+namespace xiti {
 namespace {
 
 using testing::G;
@@ -59,9 +59,12 @@ TEST(Encoding, AutoLooksAtEachFile) {
       {"ascii only", "q//a//b", Encoding::kGbk},
       {"empty", "", Encoding::kGbk},
       {"utf-8 with one bad byte", "北京\xFF", Encoding::kGbk},
+      {"utf-16 le mark", "\xFF\xFEq\x00", Encoding::kUtf16Le},
+      {"utf-16 be mark", "\xFE\xFF\x00q", Encoding::kUtf16Be},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EncodingOf(c.bytes, EncodingChoice::kAuto), c.expected) << c.name;
+    if (c.expected == Encoding::kUtf16Le || c.expected == Encoding::kUtf16Be) continue;
     EXPECT_EQ(EncodingOf(c.bytes, EncodingChoice::kGbk), Encoding::kGbk) << c.name;
     EXPECT_EQ(EncodingOf(c.bytes, EncodingChoice::kUtf8), Encoding::kUtf8) << c.name;
   }
@@ -93,6 +96,57 @@ TEST(Encoding, IntoGbk) {
                                     "a\n\xFF\n"),
             2u);
   EXPECT_EQ(FirstLineWithoutGbkForm("北京\n上海\n"), 0u);
+  EXPECT_EQ(FirstLineWithoutGbkForm("a\rb\r😀"), 3u);
+}
+
+// Notepad's "Unicode" files: UTF-16 behind a byte-order mark, either order.
+TEST(Encoding, Utf16WithItsMark) {
+  const std::string text = "北京//上海😀\r\n";
+  for (const bool le : {true, false}) {
+    const std::string bytes = (le ? "\xFF\xFE" : "\xFE\xFF") + testing::Utf16("北京//上海\r\n", le);
+    for (const EncodingChoice choice : {EncodingChoice::kAuto, EncodingChoice::kGbk}) {
+      const GbkText read = ToGbk(bytes, choice);
+      EXPECT_EQ(read.encoding, le ? Encoding::kUtf16Le : Encoding::kUtf16Be);
+      EXPECT_EQ(read.gbk, G("北京//上海\r\n"));
+      EXPECT_TRUE(read.exact && read.well_formed);
+    }
+    // A character outside the BMP (a surrogate pair) has no GBK form.
+    const GbkText emoji = ToGbk((le ? "\xFF\xFE" : "\xFE\xFF") + testing::Utf16("a\n" + text, le),
+                                EncodingChoice::kAuto);
+    EXPECT_FALSE(emoji.exact);
+    EXPECT_EQ(emoji.bad_line, 2u);
+    EXPECT_EQ(FromGbk(G("你的答案"), le ? Encoding::kUtf16Le : Encoding::kUtf16Be),
+              testing::Utf16("你的答案", le));
+  }
+  // A lone surrogate and an odd last byte are not UTF-16 text.
+  EXPECT_FALSE(ToGbk(std::string("\xFF\xFE\x00\xD8"
+                                 "a\x00",
+                                 6),
+                     EncodingChoice::kAuto)
+                   .well_formed);
+  EXPECT_FALSE(ToGbk(std::string("\xFF\xFE"
+                                 "a\x00"
+                                 "b",
+                                 5),
+                     EncodingChoice::kAuto)
+                   .well_formed);
+  // The text ends at U+0000, as a GBK text ends at a zero byte.
+  EXPECT_EQ(ToGbk(std::string("\xFF\xFEq\x00\x00\x00r\x00", 8), EncodingChoice::kAuto).gbk, "q");
+}
+
+TEST(Encoding, ReportInFrontKeepsTheSheetsEncoding) {
+  const Text report = G("你的答案:2:B,\r\n");
+  const std::string body = "1:q(B)\nA:a  \n";
+  EXPECT_EQ(ReportInFront(report, G(body), Encoding::kGbk), report + G(body));
+  EXPECT_EQ(ReportInFront(report, "\xEF\xBB\xBF" + body, Encoding::kUtf8),
+            "\xEF\xBB\xBF你的答案:2:B,\r\n" + body);
+  EXPECT_EQ(ReportInFront(report, body, Encoding::kUtf8), "你的答案:2:B,\r\n" + body);
+  const std::string le = "\xFF\xFE" + testing::Utf16(body, true);
+  EXPECT_EQ(ReportInFront(report, le, Encoding::kUtf16Le),
+            "\xFF\xFE" + testing::Utf16("你的答案:2:B,\r\n" + body, true));
+  const std::string be = "\xFE\xFF" + testing::Utf16(body, false);
+  EXPECT_EQ(ReportInFront(report, be, Encoding::kUtf16Be),
+            "\xFE\xFF" + testing::Utf16("你的答案:2:B,\r\n" + body, false));
 }
 
 TEST(Encoding, OutOfGbk) {
@@ -102,4 +156,4 @@ TEST(Encoding, OutOfGbk) {
 }
 
 }  // namespace
-}  // namespace xiti::cli
+}  // namespace xiti

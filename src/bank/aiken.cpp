@@ -1,0 +1,90 @@
+// Aiken, as Moodle reads it:
+//   question text (one or more lines, joined by one blank)
+//   A. option          (a capital letter, "." or ")", a blank, the text)
+//   B) option
+//   ANSWER: B
+// with blank lines between questions. Options are lettered A, B, C, ... in
+// order, and the answer names one of them.
+#include <string>
+
+#include "bank/bank_formats.h"
+#include "bank/format_lines.h"
+
+namespace xiti {
+namespace {
+
+// The option at the start of a trimmed line: "A. text" or "A) text".
+bool AikenOption(std::string_view line, char* letter, std::string_view* text) {
+  if (line.size() < 3 || line[0] < 'A' || line[0] > 'Z') return false;
+  if (line[1] != '.' && line[1] != ')') return false;
+  if (line[2] != ' ' && line[2] != '\t') return false;
+  *letter = line[0];
+  *text = format::Trim(line.substr(3));
+  return true;
+}
+
+bool AikenAnswer(std::string_view line, std::string_view* rest) {
+  if (!line.starts_with("ANSWER:")) return false;
+  *rest = format::Trim(line.substr(7));
+  return true;
+}
+
+}  // namespace
+
+ReadBank ReadAiken(std::string_view gbk) {
+  ReadBank bank;
+  const std::vector<std::string_view> lines = SplitLineViews(gbk);
+  ReadQuestion current;
+  std::vector<std::string_view> options;
+  auto fail = [&bank](size_t line, std::string problem) {
+    bank.bad_line = line;
+    bank.problem = std::move(problem);
+    bank.questions.clear();
+    bank.skipped.clear();
+    return bank;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t number = i + 1;
+    const std::string_view line = format::Trim(lines[i]);
+    if (line.empty()) continue;
+    char letter = 0;
+    std::string_view text;
+    std::string_view answer;
+    if (AikenAnswer(line, &answer)) {
+      if (current.question.empty()) return fail(number, "ANSWER line without a question");
+      if (options.size() < 2) return fail(number, "ANSWER line after fewer than two options");
+      if (answer.size() != 1 || answer[0] < 'A' ||
+          static_cast<size_t>(answer[0] - 'A') >= options.size()) {
+        return fail(number, "the ANSWER names no option of the question");
+      }
+      const size_t right = static_cast<size_t>(answer[0] - 'A');
+      current.options.emplace_back(options[right]);
+      for (size_t k = 0; k < options.size(); ++k) {
+        if (k != right) current.options.emplace_back(options[k]);
+      }
+      bank.questions.push_back(std::move(current));
+      current = ReadQuestion();
+      options.clear();
+    } else if (AikenOption(line, &letter, &text)) {
+      if (current.question.empty()) return fail(number, "an option before any question text");
+      if (letter != static_cast<char>('A' + options.size())) {
+        return fail(number, std::string("option ") + letter + " out of order");
+      }
+      options.push_back(text);
+    } else {
+      if (!options.empty()) return fail(number, "question text after the options (no ANSWER line)");
+      if (current.question.empty()) {
+        current.line = number;
+        current.question = Text(line);
+      } else {
+        current.question += " ";
+        current.question += line;
+      }
+    }
+  }
+  if (!current.question.empty()) return fail(current.line, "a question without its ANSWER line");
+  if (bank.questions.empty()) return fail(lines.empty() ? 1 : lines.size(), "no question");
+  return bank;
+}
+
+}  // namespace xiti

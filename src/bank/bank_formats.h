@@ -1,0 +1,92 @@
+// Question banks in the shapes teachers keep them: the bank's own line
+// format, Aiken and GIFT (as Moodle reads them), the layout of Chinese
+// textbooks and exam papers, and CSV from a spreadsheet. Each reader takes a
+// GBK text (see toolkit/encoding.h for bringing a file there) and either
+// reads all of it or names the first line it cannot read; questions it reads
+// but that are not single-answer multiple choice are skipped and counted.
+//
+// The README gives each grammar. Pure functions; safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/markable.h"
+#include "toolkit/text.h"
+
+namespace xiti {
+
+enum class BankFormat { kLine, kAiken, kGift, kTextbook, kCsv };
+
+// "line", "aiken", "gift", "textbook", "csv".
+const char* BankFormatName(BankFormat format);
+std::optional<BankFormat> BankFormatNamed(std::string_view name);
+
+// One question as read: the question text and its options, the right one
+// first.
+struct ReadQuestion {
+  size_t line = 0;  // where the question starts (1-based)
+  Text question;
+  TextList options;
+};
+
+// A question left out, with the reason.
+struct SkippedQuestion {
+  size_t line = 0;
+  std::string reason;
+};
+
+struct ReadBank {
+  // The first line the grammar cannot read, 0 when it read the whole text.
+  size_t bad_line = 0;
+  std::string problem;  // what is wrong with bad_line
+  std::vector<ReadQuestion> questions;
+  std::vector<SkippedQuestion> skipped;
+};
+
+// The line format under a separator and label count: every line splits into
+// the question and one field per label (fields beyond are not options).
+ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t label_count);
+ReadBank ReadAiken(std::string_view gbk);
+ReadBank ReadGift(std::string_view gbk);
+ReadBank ReadTextbook(std::string_view gbk);
+ReadBank ReadCsvBank(std::string_view gbk);
+
+ReadBank ReadBankAs(BankFormat format, std::string_view gbk, std::string_view separator,
+                    size_t label_count);
+
+// What the content of a file is: a format is taken only when its grammar
+// reads all of the text and no other grammar does.
+struct FormatGuess {
+  std::optional<BankFormat> format;  // set when exactly one grammar reads it
+  std::vector<BankFormat> readers;   // every grammar that reads it whole
+  std::vector<ReadBank> attempts;    // one per format, in enum order
+};
+FormatGuess GuessBankFormat(std::string_view gbk, std::string_view separator, size_t label_count);
+
+// A bank file's text read in the format asked for, or in the one format
+// whose grammar reads all of it. problem (English) says why nothing was
+// read: the first failing line under each format, or the formats that all
+// read it when more than one does.
+struct BankReading {
+  std::optional<BankFormat> format;
+  ReadBank bank;
+  std::string problem;
+};
+BankReading ReadBankText(std::string_view gbk, std::optional<BankFormat> from,
+                         std::string_view separator, size_t label_count);
+
+// The questions of read that can be marked under settings, as bank lines
+// (GBK, each ended by CR LF, joined by the separator, the right option
+// first); the others are added to skipped with the reason.
+struct ImportedBank {
+  Text text;
+  size_t count = 0;
+  std::vector<SkippedQuestion> skipped;
+};
+ImportedBank ToBankLines(const ReadBank& read, const MarkableSettings& settings);
+
+}  // namespace xiti

@@ -1,0 +1,289 @@
+// The bank format readers on files shaped as teachers and Moodle write
+// them, their errors, and how a file's format is recognised.
+#include "bank/bank_formats.h"
+
+#include <gtest/gtest.h>
+
+#include "bank/bank.h"
+#include "test_support.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+using testing::U;
+
+// A question as UTF-8: text, then options with the right one first.
+struct Q {
+  std::string question;
+  std::vector<std::string> options;
+  bool operator==(const Q&) const = default;
+};
+
+std::vector<Q> Questions(const ReadBank& bank) {
+  std::vector<Q> out;
+  for (const ReadQuestion& q : bank.questions) {
+    Q u{U(q.question), {}};
+    for (const Text& o : q.options) u.options.push_back(U(o));
+    out.push_back(u);
+  }
+  return out;
+}
+
+MarkableSettings InitialSettings() { return {"//", {"A:", "B:", "C:", "D:"}, "(", ")"}; }
+
+// Aiken as a Moodle user keeps it: a question over two lines, "A." and "A)"
+// options, LF line ends, a blank line between questions.
+const char kAiken[] =
+    "Which gas do plants take in\n"
+    "for photosynthesis?\n"
+    "A. Oxygen\n"
+    "B. Carbon dioxide\n"
+    "C. Nitrogen\n"
+    "D. Helium\n"
+    "ANSWER: B\n"
+    "\n"
+    "中国的首都是哪座城市?\n"
+    "A) 上海\n"
+    "B) 南京\n"
+    "C) 北京\n"
+    "D) 西安\n"
+    "ANSWER: C\n";
+
+TEST(Aiken, ReadsMoodlesShape) {
+  const ReadBank bank = ReadAiken(G(kAiken));
+  EXPECT_EQ(bank.bad_line, 0u) << bank.problem;
+  EXPECT_EQ(Questions(bank),
+            (std::vector<Q>{{"Which gas do plants take in for photosynthesis?",
+                             {"Carbon dioxide", "Oxygen", "Nitrogen", "Helium"}},
+                            {"中国的首都是哪座城市?", {"北京", "上海", "南京", "西安"}}}));
+}
+
+TEST(Aiken, FirstBadLineIsNamed) {
+  const struct {
+    const char* text;
+    size_t line;
+  } cases[] = {
+      {"Q?\nA. a\nB. b\nANSWER: C\n", 4},           // names no option
+      {"Q?\nA. a\nC. b\nANSWER: A\n", 3},           // letters out of order
+      {"Q?\nA. a\nB. b\n\nR?\nA. a\n", 5},          // no ANSWER line before the next question
+      {"Q?\nA. a\nB. b\n", 1},                      // no ANSWER line at the end
+      {"A. a\nB. b\nANSWER: A\n", 1},               // no question text
+      {"Q?\nA. a\nB. b\nmore text\nANSWER: A", 4},  // text after options
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAiken(c.text).bad_line, c.line) << c.text;
+}
+
+// GIFT as Moodle exports it (category, comments, titles, [html], answers on
+// their own lines) with kinds that are skipped and counted.
+const char kGift[] =
+    "// question: 0  name: Switch category to $course$/Default\n"
+    "$CATEGORY: $course$/Default\n"
+    "\n"
+    "// question: 12  name: 国鸟\n"
+    "::国鸟::[html]美国的国鸟是?{\n"
+    "\t=秃鹰\n"
+    "\t~游隼\n"
+    "\t~鹦鹉\n"
+    "\t~鹈鹕\n"
+    "}\n"
+    "\n"
+    "::Escapes::What does 1\\:2 \\= 0.5 mean \\{ratio\\}? { =a ratio#right ~a time ~a score "
+    "~a \\~ range }\n"
+    "\n"
+    "// true/false, numeric, matching, short answer, several right answers\n"
+    "Water boils at 100 C at sea level.{T}\n"
+    "\n"
+    "What is 2+2? {#4}\n"
+    "\n"
+    "Match the capitals. { =China -> Beijing =France -> Paris =Japan -> Tokyo }\n"
+    "\n"
+    "Two plus two is {=four =4}.\n"
+    "\n"
+    "Which are primes? { ~%50%2 ~%50%3 ~%-100%4 }\n";
+
+TEST(Gift, ReadsTheMultipleChoiceAndSkipsTheRest) {
+  const ReadBank bank = ReadGift(G(kGift));
+  EXPECT_EQ(bank.bad_line, 0u) << bank.problem;
+  EXPECT_EQ(Questions(bank), (std::vector<Q>{{"美国的国鸟是?", {"秃鹰", "游隼", "鹦鹉", "鹈鹕"}},
+                                             {"What does 1:2 = 0.5 mean {ratio}?",
+                                              {"a ratio", "a time", "a score", "a ~ range"}}}));
+  std::vector<size_t> skipped;
+  for (const SkippedQuestion& s : bank.skipped) skipped.push_back(s.line);
+  EXPECT_EQ(skipped, (std::vector<size_t>{15, 17, 19, 21, 23}));
+}
+
+TEST(Gift, FirstBadLineIsNamed) {
+  EXPECT_EQ(ReadGift("Q? {=a ~b}\n\nR? no answers\n").bad_line, 3u);
+  EXPECT_EQ(ReadGift("Q? {=a ~b}\n\nR? {=a\n~b\n").bad_line, 3u);
+  EXPECT_EQ(ReadGift("::title Q? {=a ~b}\n").bad_line, 1u);
+}
+
+// A pasted exam page: heading, numbered questions in three styles, options
+// on one, two or four lines, full-width forms, an inline answer in the
+// bracket, explanations, and an answer section at the end.
+const char kTextbook[] =
+    "一、单项选择题（每题2分）\n"
+    "1．下列物质中，属于纯净物的是（ ）\n"
+    "A．空气    B．蒸馏水    C．海水    D．石灰水\n"
+    "2、地球上最大的大洋是（　　）\n"
+    "A、大西洋   B、太平洋\n"
+    "C、印度洋   D、北冰洋\n"
+    "（3）“床前明月光”的作者是\n"
+    "Ａ．杜甫\n"
+    "Ｂ．白居易\n"
+    "Ｃ．李白\n"
+    "Ｄ．王维\n"
+    "【解析】这是李白的《静夜思》。\n"
+    "4. 一年有几个季节？（D）\n"
+    "A. 1 B. 2 C. 3 D. 4\n"
+    "\n"
+    "参考答案\n"
+    "1-3 BBC\n";
+
+TEST(Textbook, ReadsAPastedPageWithAnAnswerSection) {
+  const ReadBank bank = ReadTextbook(G(kTextbook));
+  EXPECT_EQ(bank.bad_line, 0u) << bank.problem;
+  EXPECT_EQ(Questions(bank),
+            (std::vector<Q>{{"下列物质中，属于纯净物的是", {"蒸馏水", "空气", "海水", "石灰水"}},
+                            {"地球上最大的大洋是", {"太平洋", "大西洋", "印度洋", "北冰洋"}},
+                            {"“床前明月光”的作者是", {"李白", "杜甫", "白居易", "王维"}},
+                            {"一年有几个季节？", {"4", "1", "2", "3"}}}));
+}
+
+TEST(Textbook, InlineAnswersAndSingleEntries) {
+  const char text[] =
+      "1. 水的化学式是\n"
+      "A. H2O\n"
+      "B. CO2\n"
+      "答案：A\n"
+      "2. 中国的首都是\n"
+      "A. 上海 B. 北京\n"
+      "【答案】B\n"
+      "3. 一周有几天\n"
+      "A. 5 B. 7\n"
+      "答案\n"
+      "3.B\n";
+  const ReadBank bank = ReadTextbook(G(text));
+  EXPECT_EQ(bank.bad_line, 0u) << bank.problem;
+  EXPECT_EQ(Questions(bank), (std::vector<Q>{{"水的化学式是", {"H2O", "CO2"}},
+                                             {"中国的首都是", {"北京", "上海"}},
+                                             {"一周有几天", {"7", "5"}}}));
+}
+
+TEST(Textbook, FirstBadLineIsNamed) {
+  const struct {
+    const char* text;
+    size_t line;
+  } cases[] = {
+      {"1. 问题\nA. a B. b\n答案：A\n3. 问题\nA. a B. b\n答案：B\n", 4},  // 2 is missing
+      {"1. 问题\nA. a B. b\n2. 问题\nA. a B. b\n答案：A\n", 1},           // no answer for 1
+      {"1. 问题\nA. a C. b\n答案：A\n", 2},                               // letters out of order
+      {"1. 问题\n2. 问题\nA. a B. b\n", 1},                               // no options
+      {"1. 问题\nA. a B. b\n答案：C\n", 1},                               // names no option
+      {"1. 问题\nA. a B. b\n参考答案\n1 是 A\n", 4},                      // not an entry
+  };
+  for (const auto& c : cases) {
+    const ReadBank bank = ReadTextbook(G(c.text));
+    EXPECT_EQ(bank.bad_line, c.line) << c.text << ": " << bank.problem;
+  }
+}
+
+TEST(CsvBank, HeaderQuotesAndEncodings) {
+  const char text[] =
+      "题目,正确答案,错误答案1,错误答案2,错误答案3\r\n"
+      "美国的国鸟是?,秃鹰,游隼,鹦鹉,鹈鹕\r\n"
+      "\"Which is a city, not a country?\",Paris,France,Spain,\"The \"\"UK\"\"\"\r\n"
+      "\r\n"
+      "一年有几个月?,12,10,11,13,,\r\n";
+  const ReadBank bank = ReadCsvBank(G(text));
+  EXPECT_EQ(bank.bad_line, 0u) << bank.problem;
+  EXPECT_EQ(Questions(bank), (std::vector<Q>{{"美国的国鸟是?", {"秃鹰", "游隼", "鹦鹉", "鹈鹕"}},
+                                             {"Which is a city, not a country?",
+                                              {"Paris", "France", "Spain", "The \"UK\""}},
+                                             {"一年有几个月?", {"12", "10", "11", "13"}}}));
+  EXPECT_EQ(ReadCsvBank("q,a,b\nr,a\n").bad_line, 2u);
+  EXPECT_EQ(ReadCsvBank("q,a,b\n\"r,a,b\n").bad_line, 2u);
+  EXPECT_EQ(ReadCsvBank("q,a\"x,b\n").bad_line, 1u);
+}
+
+// Questions that generation or marking could not handle are skipped with
+// their line and reason; the rest load.
+TEST(ToBankLines, UnmarkableQuestionsAreSkipped) {
+  const char text[] =
+      "好问题?,对,错1,错2,错3\n"
+      "分隔符//在里面?,对,错1,错2,错3\n"
+      "三个选项?,对,错1,错2\n"
+      "重复?,对,对,错2,错3\n"
+      "像题标?,A:对,错1,错2,错3\n"
+      "包裹结尾(),对,错1,错2,错3\n"
+      "空格?,对  了,错1,错2,错3\n"
+      "全角重复?,Ａ,A,错2,错3\n";
+  const ImportedBank bank = ToBankLines(ReadCsvBank(G(text)), InitialSettings());
+  EXPECT_EQ(U(bank.text), "好问题?//对//错1//错2//错3\r\n");
+  EXPECT_EQ(bank.count, 1u);
+  std::vector<std::pair<size_t, std::string>> skipped;
+  for (const SkippedQuestion& s : bank.skipped) skipped.push_back({s.line, s.reason});
+  const auto reason = [](Unmarkable u) { return std::string(UnmarkableReason(u)); };
+  EXPECT_EQ(skipped,
+            (std::vector<std::pair<size_t, std::string>>{{2, reason(Unmarkable::kSeparator)},
+                                                         {3, reason(Unmarkable::kOptionCount)},
+                                                         {4, reason(Unmarkable::kSameOptions)},
+                                                         {5, reason(Unmarkable::kLabelLike)},
+                                                         {6, reason(Unmarkable::kWrapperAtEnd)},
+                                                         {7, reason(Unmarkable::kStrayBlanks)},
+                                                         {8, reason(Unmarkable::kSameOptions)}}));
+}
+
+TEST(GuessBankFormat, OneGrammarOrNone) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<BankFormat> format;
+  } cases[] = {
+      {"line", G("美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕\n"), BankFormat::kLine},
+      {"aiken", G(kAiken), BankFormat::kAiken},
+      {"gift", G(kGift), BankFormat::kGift},
+      {"textbook", G(kTextbook), BankFormat::kTextbook},
+      {"csv", G("q?,a,b,c,d\nr?,a,b,c,d\n"), BankFormat::kCsv},
+      {"nothing", "just some words\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const FormatGuess guess = GuessBankFormat(c.text, "//", 4);
+    EXPECT_EQ(guess.format, c.format) << c.name;
+  }
+}
+
+// A numbered Aiken file with an English answer line reads as Aiken (the
+// number is part of the question) and as the textbook layout (the number is
+// not): nothing is guessed, and both readers are named.
+TEST(GuessBankFormat, AmbiguousFileIsNotGuessed) {
+  const char text[] =
+      "1. Which planet is the largest?\n"
+      "A. Mars\n"
+      "B. Jupiter\n"
+      "C. Venus\n"
+      "D. Earth\n"
+      "ANSWER: B\n";
+  const FormatGuess guess = GuessBankFormat(text, "//", 4);
+  EXPECT_EQ(guess.format, std::nullopt);
+  EXPECT_EQ(guess.readers, (std::vector<BankFormat>{BankFormat::kAiken, BankFormat::kTextbook}));
+  EXPECT_EQ(guess.attempts[static_cast<size_t>(BankFormat::kLine)].bad_line, 1u);
+}
+
+// Every line of the built-in bank can be marked under the three presets.
+TEST(CheckMarkable, BuiltInBankUnderEveryPreset) {
+  const MarkableSettings presets[] = {{"//", {"A:", "B:", "C:", "D:"}, "(", ")"},
+                                      {"//", {G("一:"), G("二:"), G("三:"), G("四:")}, "{", "}"},
+                                      {"//", {G("①:"), G("②:"), G("③:"), G("④:")}, "[", "]"}};
+  for (const MarkableSettings& s : presets) {
+    const ReadBank bank = ReadLineBank(DefaultBankBytes(), "//", 4);
+    ASSERT_EQ(bank.bad_line, 0u);
+    for (const ReadQuestion& q : bank.questions) {
+      EXPECT_EQ(CheckMarkable(q.question, q.options, s), Unmarkable::kMarkable) << U(q.question);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xiti

@@ -1,0 +1,228 @@
+// GIFT, the multiple-choice subset, as Moodle reads it:
+//   // a comment line
+//   ::title::[format]question text { =right ~wrong ~wrong }
+// Questions are separated by blank lines and may span lines; "\~ \= \# \{
+// \} \: \\" stand for the character itself; "#feedback" after an answer is
+// dropped. A question with one "=" and at least one "~" answer is read;
+// every other kind (true/false, numeric, matching, short answer, missing
+// word, essay, weighted answers) is skipped and counted. "$CATEGORY:" lines
+// are ignored.
+#include <string>
+
+#include "bank/bank_formats.h"
+#include "bank/format_lines.h"
+
+namespace xiti {
+namespace {
+
+constexpr std::string_view kSpecial = "~=#{}:\\";
+
+// Walks t by GBK characters; gives the offset of the first unescaped byte c
+// from pos, or npos.
+size_t FindUnescaped(std::string_view t, char c, size_t pos = 0) {
+  while (pos < t.size()) {
+    const unsigned char b = static_cast<unsigned char>(t[pos]);
+    if (b >= 0x80) {
+      pos += 2;
+    } else if (b == '\\') {
+      pos += 2;
+    } else if (t[pos] == c) {
+      return pos;
+    } else {
+      ++pos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+Text Unescape(std::string_view t) {
+  Text out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(t[i]);
+    if (b >= 0x80 && i + 1 < t.size()) {
+      out += t.substr(i, 2);
+      ++i;
+    } else if (t[i] == '\\' && i + 1 < t.size() &&
+               kSpecial.find(t[i + 1]) != std::string_view::npos) {
+      out += t[++i];
+    } else if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
+// Replaces the line breaks of a multi-line text by single blanks.
+Text OneLine(std::string_view t) {
+  Text out;
+  for (const std::string_view line : SplitLineViews(t)) {
+    const std::string_view part = format::Trim(line);
+    if (part.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += part;
+  }
+  return out;
+}
+
+enum class ItemResult { kRead, kSkipped, kBad };
+
+ItemResult ReadItem(std::string_view item, ReadQuestion* q, std::string* why) {
+  const size_t open = FindUnescaped(item, '{');
+  if (open == std::string_view::npos) {
+    *why = "no answer block { ... }";
+    return ItemResult::kBad;
+  }
+  const size_t close = FindUnescaped(item, '}', open + 1);
+  if (close == std::string_view::npos) {
+    *why = "the answer block is not closed";
+    return ItemResult::kBad;
+  }
+  std::string_view text = format::Trim(item.substr(0, open));
+  if (text.starts_with("::")) {
+    const size_t end = text.find("::", 2);
+    if (end == std::string_view::npos) {
+      *why = "the title is not closed with ::";
+      return ItemResult::kBad;
+    }
+    text = format::Trim(text.substr(end + 2));
+  }
+  for (std::string_view marker : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+    if (text.starts_with(marker)) text = format::Trim(text.substr(marker.size()));
+  }
+  if (!format::Trim(item.substr(close + 1)).empty()) {
+    *why = "text after the answers (a missing-word question)";
+    return ItemResult::kSkipped;
+  }
+  const std::string_view body = format::Trim(item.substr(open + 1, close - open - 1));
+  const Text upper = ToUpper(body);
+  if (body.empty()) {
+    *why = "an essay question";
+    return ItemResult::kSkipped;
+  }
+  if (upper == "T" || upper == "F" || upper == "TRUE" || upper == "FALSE" ||
+      upper.starts_with("T#") || upper.starts_with("F#") || upper.starts_with("TRUE#") ||
+      upper.starts_with("FALSE#")) {
+    *why = "a true/false question";
+    return ItemResult::kSkipped;
+  }
+  if (body[0] == '#') {
+    *why = "a numeric question";
+    return ItemResult::kSkipped;
+  }
+  // The answers: each starts at an unescaped "=" or "~".
+  std::vector<size_t> starts;
+  for (size_t pos = 0; pos < body.size();) {
+    const unsigned char b = static_cast<unsigned char>(body[pos]);
+    if (b >= 0x80 || b == '\\') {
+      pos += 2;
+      continue;
+    }
+    if (b == '=' || b == '~') starts.push_back(pos);
+    ++pos;
+  }
+  if (starts.empty() || !format::Trim(body.substr(0, starts[0])).empty()) {
+    *why = "answers that do not start with = or ~";
+    return ItemResult::kSkipped;
+  }
+  std::vector<std::pair<char, std::string_view>> answers;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t from = starts[k] + 1;
+    const size_t to = k + 1 < starts.size() ? starts[k + 1] : body.size();
+    answers.push_back({body[starts[k]], body.substr(from, to - from)});
+  }
+  size_t right = 0, wrong = 0;
+  for (const auto& [kind, answer] : answers) {
+    if (answer.find("->") != std::string_view::npos) {
+      *why = "a matching question";
+      return ItemResult::kSkipped;
+    }
+    if (format::Trim(answer).starts_with("%")) {
+      *why = "answers with weights";
+      return ItemResult::kSkipped;
+    }
+    (kind == '=' ? right : wrong) += 1;
+  }
+  if (right != 1 || wrong == 0) {
+    *why = right == 0   ? "no right answer"
+           : wrong == 0 ? "a short-answer question"
+                        : "several right answers";
+    return ItemResult::kSkipped;
+  }
+  q->question = OneLine(Unescape(text));
+  Text right_text;
+  TextList wrongs;
+  for (const auto& [kind, answer] : answers) {
+    std::string_view a = answer;
+    const size_t feedback = FindUnescaped(a, '#');
+    if (feedback != std::string_view::npos) a = a.substr(0, feedback);
+    Text t = OneLine(Unescape(format::Trim(a)));
+    if (kind == '=') {
+      right_text = std::move(t);
+    } else {
+      wrongs.push_back(std::move(t));
+    }
+  }
+  q->options.push_back(std::move(right_text));
+  for (Text& w : wrongs) q->options.push_back(std::move(w));
+  return ItemResult::kRead;
+}
+
+}  // namespace
+
+ReadBank ReadGift(std::string_view gbk) {
+  ReadBank bank;
+  const std::vector<std::string_view> lines = SplitLineViews(gbk);
+  auto fail = [&bank](size_t line, std::string problem) {
+    bank.bad_line = line;
+    bank.problem = std::move(problem);
+    bank.questions.clear();
+    bank.skipped.clear();
+    return bank;
+  };
+  Text item;
+  size_t item_line = 0;
+  bool in_block = false;  // inside { ... } of the current item
+  auto finish = [&]() -> bool {
+    ReadQuestion q;
+    q.line = item_line;
+    std::string why;
+    switch (ReadItem(item, &q, &why)) {
+      case ItemResult::kRead:
+        bank.questions.push_back(std::move(q));
+        break;
+      case ItemResult::kSkipped:
+        bank.skipped.push_back({item_line, why});
+        break;
+      case ItemResult::kBad:
+        fail(item_line, why);
+        return false;
+    }
+    item.clear();
+    return true;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = format::Trim(lines[i]);
+    if (!in_block && (line.starts_with("//") || line.starts_with("$CATEGORY:"))) continue;
+    if (line.empty() && !in_block) {
+      if (!item.empty() && !finish()) return bank;
+      continue;
+    }
+    if (item.empty()) item_line = i + 1;
+    if (!item.empty()) item += "\n";
+    item += line;
+    const size_t open = FindUnescaped(item, '{');
+    in_block = open != std::string_view::npos &&
+               FindUnescaped(item, '}', open + 1) == std::string_view::npos;
+  }
+  if (in_block) return fail(item_line, "the answer block is not closed");
+  if (!item.empty() && !finish()) return bank;
+  if (bank.questions.empty() && bank.skipped.empty()) {
+    return fail(lines.empty() ? 1 : lines.size(), "no question");
+  }
+  return bank;
+}
+
+}  // namespace xiti

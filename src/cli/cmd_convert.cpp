@@ -1,0 +1,95 @@
+// `xiti convert FILE --to FORMAT`: a bank in any shape the tool reads (the
+// line format, Aiken, GIFT, the textbook layout, CSV) written as the line
+// format, Aiken, GIFT, Moodle XML or CSV.
+#include <ostream>
+
+#include "bank/bank_export.h"
+#include "bank/bank_formats.h"
+#include "bank/markable.h"
+#include "cli/bank_option.h"
+#include "cli/cli.h"
+#include "toolkit/codec.h"
+#include "toolkit/encoding.h"
+#include "toolkit/files.h"
+
+namespace xiti::cli {
+namespace {}  // namespace
+
+int RunConvert(Invocation& inv) {
+  if (inv.arguments.size() != 1) return inv.Usage("convert takes one FILE");
+  const std::optional<std::string> to = inv.Option("--to");
+  if (!to) return inv.Usage("convert needs --to line|aiken|gift|moodle-xml|csv");
+  const std::optional<ExportFormat> target = ExportFormatNamed(*to);
+  if (!target)
+    return inv.Usage("--to takes line, aiken, gift, moodle-xml or csv, not '" + *to + "'");
+  std::optional<BankFormat> from;
+  if (auto f = inv.Option("--from")) {
+    from = BankFormatNamed(*f);
+    if (!from)
+      return inv.Usage("--from takes line, aiken, gift, textbook or csv, not '" + *f + "'");
+  }
+  EncodingChoice choice = EncodingChoice::kAuto;
+  if (auto e = inv.Option("--encoding")) {
+    const std::optional<EncodingChoice> c = ParseEncodingChoice(*e);
+    if (!c) return inv.Usage("--encoding takes gbk, utf-8 or auto, not '" + *e + "'");
+    choice = *c;
+  }
+  const std::string& file = inv.arguments[0];
+  const std::optional<Text> path = GbkPathArgument(file, *inv.err);
+  if (!path) return kExitFailed;
+  const std::optional<std::string> bytes = ReadTextFileBytes(*path);
+  if (!bytes) return inv.Fail("cannot read '" + file + "'");
+  // The input is read as --encoding auto reads it; --encoding names the
+  // encoding of a line-format output.
+  const GbkText read = ToGbk(*bytes, EncodingChoice::kAuto);
+  if (!read.exact) {
+    return inv.Fail("line " + std::to_string(read.bad_line) + " of '" + file +
+                    "' holds a character that GBK cannot hold; the tool works in GBK");
+  }
+  const MarkableSettings settings = ReadMarkableSettings(*inv.fields);
+  const BankReading reading =
+      ReadBankText(read.gbk, from, settings.separator, settings.labels.size());
+  if (!reading.format) return inv.Fail("'" + file + "': " + reading.problem);
+
+  // Only questions that a sheet can carry whole are written.
+  std::vector<ReadQuestion> kept;
+  std::vector<SkippedQuestion> skipped = reading.bank.skipped;
+  for (const ReadQuestion& q : reading.bank.questions) {
+    const Unmarkable why = CheckMarkable(q.question, q.options, settings);
+    if (why == Unmarkable::kMarkable) {
+      kept.push_back(q);
+    } else {
+      skipped.push_back({q.line, UnmarkableReason(why)});
+    }
+  }
+  ExportOptions options;
+  options.separator = settings.separator;
+  options.line_encoding = choice == EncodingChoice::kUtf8 ? Encoding::kUtf8 : Encoding::kGbk;
+  const Exported out = ExportBank(kept, *target, options);
+  if (out.refused != 0) {
+    *inv.err << "xiti: question " << out.refused << " (line " << kept[out.refused - 1].line
+             << ") cannot be written as " << *to << " exactly: " << out.reason << ": ";
+    PrintGbkLine(*inv.err, kept[out.refused - 1].question);
+    return kExitFailed;
+  }
+  if (auto o = inv.Option("-o")) {
+    if (o->empty()) return inv.Usage("-o needs a file name");
+    const std::optional<Text> out_path = GbkPathArgument(*o, *inv.err);
+    if (!out_path) return kExitFailed;
+    if (FileExists(*out_path)) {
+      return inv.Fail("'" + *o + "' already exists; choose a new name (it is never overwritten)");
+    }
+    if (!WriteNewFile(*out_path, {out.bytes})) return inv.Fail("could not write '" + *o + "'");
+  } else {
+    *inv.out << out.bytes;
+  }
+  *inv.err << "xiti: read " << reading.bank.questions.size() + reading.bank.skipped.size()
+           << " questions as " << BankFormatName(*reading.format) << " ("
+           << EncodingName(read.encoding) << "), wrote " << kept.size() << "\n";
+  for (const SkippedQuestion& s : skipped) {
+    *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
+  }
+  return skipped.empty() ? kExitOk : kExitFailed;
+}
+
+}  // namespace xiti::cli
