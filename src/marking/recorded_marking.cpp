@@ -11,7 +11,6 @@
 namespace xiti {
 namespace {
 
-
 // The longest run of sheet questions that the record holds in the same
 // order (a longest common subsequence; questions are mostly distinct, so it
 // is found as a longest increasing run of record positions). Gives its
