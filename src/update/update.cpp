@@ -19,7 +19,14 @@
 namespace xiti {
 namespace {
 
+// Whether an update runs: set by the click that starts one, cleared by
+// whichever thread ends it.
 std::atomic<bool> g_update_running{false};
+// The lock object of the latest click. Every click makes one, even a click
+// that is ignored because an update runs, and the end of a download deletes
+// the latest one: a click during a download leaves the earlier click's
+// object behind, as a click always has. Nothing enters it; the exclusion is
+// g_update_running.
 std::atomic<Lock*> g_update_lock{nullptr};
 
 struct Remembered {
