@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How fast a very large bank is imported and validated, and how much memory
 // it takes while it is loaded.
 //

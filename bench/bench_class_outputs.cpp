@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times the class outputs (analysis, three spreadsheet files, the HTML
 // report) of 1,000 marked sheets of 100 questions each, beside a plain copy
 // of the same answers, and prints the ratio. The aim is well under a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How fast answered sheets are marked against a very large bank.
 //
 // Loads a bank of 1,000,000 lines, generates one 30-question sheet from it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times the shuffled draw of 1,000,000 members against a plain std::shuffle
 // of the same size and prints the ratio.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a large text file for timing the duplicate-line tools:
 //   make_duplicate_lines OUTPUT [LINES] [AVERAGE_LINE_BYTES]
 // LINES lines (default 10,000,000) of AVERAGE_LINE_BYTES bytes on average

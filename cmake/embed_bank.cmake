@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Turns the GBK bank file IN (LF line ends) into a C++ source OUT that
 # defines xiti::FUNCTION() (DefaultBankBytes when not given), with every line
 # ended by CR LF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Imports arbitrary bank texts under assorted separators and labels, either
 // handed over directly or read from a real file through the open-file path,
 // and checks the loaded lines, the verdict of the validation and what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The download's receiving side on arbitrary responses cut into arbitrary
 // chunks:
 // - the parser's body and verdict do not depend on how the bytes were cut;

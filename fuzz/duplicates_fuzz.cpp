@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The duplicate scan on arbitrary lines (long shared prefixes, zero bytes,
 // bytes of 0x80 and above) against std::sort and the walk over the sorted
 // lines written out plainly; and now and then the whole tool on a real file

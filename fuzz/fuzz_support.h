@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small stand-in for the desktop that the fuzz targets hand to the core
 // (beside the core's own in-memory fields), plus a scratch folder for targets
 // that write files. Neither needs GoogleTest or Qt.

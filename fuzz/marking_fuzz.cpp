@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marks arbitrary answered sheets against a small bank (or a bank taken from
 // the input) under assorted separators, wrappers, labels and codes:
 // - the four sheet-line conversions run on every line and keep their forms;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Deliberately plain versions of a few core operations, written for clarity
 // and not for speed, that the fuzz targets compare the real ones against.
 //

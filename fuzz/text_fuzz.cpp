@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives the text operations with arbitrary bytes and compares them with
 // deliberately plain reference versions built on a list of character
 // boundaries.

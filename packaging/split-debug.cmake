@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Run by CPack once the files are staged, before the package is made: the
 # program's debug symbols go into xiti.debug beside the package, and the
 # packaged program is stripped, keeping a link to that file (by name and

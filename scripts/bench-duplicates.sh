@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Times the duplicate-line tools on a large file against the standard tools:
 #   xiti remove-dups -o   against   LC_ALL=C sort -u
 #   xiti extract-dups -o  against   LC_ALL=C sort | uniq -D

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package from an existing build folder and checks it as
 # Debian and the desktop do:
 #   - lintian finds no error and no warning (overrides are not honoured);

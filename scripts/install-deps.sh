@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what Xiti needs to build, test and run on Debian 12, from Debian's
 # own packages. Idempotent: packages already present are not touched, and apt
 # is only called when something is missing. Uses sudo only when not root.

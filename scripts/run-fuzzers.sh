@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a
 # bounded time on a copy of its seed corpus. A crash, a leak, a failed check
 # or a hang (a single input running longer than the timeout) fails the run;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts the window, or says clearly what is needed when there is no display.
 set -euo pipefail
 binary="$1"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop's dialogs and the shell behind one small interface, so that
 // tests can answer dialogs and observe opened files without a person or a
 // desktop program.

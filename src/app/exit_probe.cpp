@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A test program: the real windowed program with scripted dialogs. Once the
 // window is up it starts tasks that wait in a dialog and in field calls, then
 // closes the window the way the user would; the process must end at once with

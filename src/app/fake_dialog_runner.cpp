@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/fake_dialog_runner.h"
 
 namespace xiti::testing {

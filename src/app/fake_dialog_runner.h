@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DialogRunner for tests: it records every dialog and opened file and
 // answers from a script instead of a person, at once or when the test says.
 //

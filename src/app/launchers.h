@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What each button of the main window starts. Most operations run on the
 // window thread at the click; marking, the two duplicate-line tools and the
 // update run as background tasks so the window stays responsive meanwhile.

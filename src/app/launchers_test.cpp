@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every button of the window reaching its operation: the window-thread
 // operations at the click, the four launchers as background tasks whose
 // dialogs leave the window free.

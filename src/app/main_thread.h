@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running work on the window thread (the thread of the Qt event loop) from
 // any thread.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window: one fixed-size black window with the settings as edit
 // boxes, a status field, a text area and the buttons that start every
 // operation. Each control carries its own name as its Qt object name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window: its controls, looks, key filters and tab stops.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The download's client connection in the window: a connected socket handed
 // over by the update task is adopted by a QTcpSocket on the window thread,
 // which raises the data and close events there, in arrival order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The download's connection in the window: a real TCP connection on
 // 127.0.0.1, adopted from a background thread, its events on the window
 // thread in arrival order.

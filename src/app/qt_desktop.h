@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop for the core when the window runs: the open-file dialog,
 // message boxes and the shell through a DialogRunner, the desktop and temp
 // folders, and the system clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop in the window: dialogs on the window thread and for background
 // tasks, the real dialogs' settings, the shell and the folders.
 #include "app/qt_desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's fields for the core: GetFieldText, SetFieldText and
 // AppendFieldText on the controls of the main window, GBK in and out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's fields as the core sees them: exact GBK texts, appending at
 // the end, and calls from many threads at once.
 #include "app/qt_fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions between the GBK texts of the core and the QStrings that the
 // widgets show.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens the main window and runs it until it is closed; then the program
 // ends. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole windowed program: it starts in its own folder and ends at once
 // when the window closes, while tasks wait in a dialog and in field calls.
 #include <QCoreApplication>

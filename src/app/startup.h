@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start and the end of the windowed program: the folder it starts in and
 // the release of the shared state when the window has closed.
 //

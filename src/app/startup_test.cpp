@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up folder, background tasks and the release of shared state.
 #include "app/startup.h"
 

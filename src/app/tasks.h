@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Background tasks: each runs one operation on its own detached thread.
 //
 // Nothing waits for a task and no task can be cancelled; the program may end

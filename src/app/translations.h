@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Qt's own Chinese texts for the dialogs and message boxes (buttons, labels,
 // the columns of the file dialog), whatever the system's locale: the window
 // speaks Chinese, so its dialogs do too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The flat visual style of the window: a style sheet for the styled kinds of
 // control (push buttons, check boxes, radio buttons, group boxes, edit boxes,
 // drop-down combo boxes and spin boxes). Labels and every other kind keep

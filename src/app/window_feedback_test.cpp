@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window as a teacher meets it, with the real dialogs in Chinese: where
 // the file dialogs open, their titles, buttons and filter, what the window
 // shows after marking and generation and while an update runs, the first

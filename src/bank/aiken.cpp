@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Aiken, as Moodle reads it:
 //   question text (one or more lines, joined by one blank)
 //   A. option          (a capital letter, "." or ")", a blank, the text)

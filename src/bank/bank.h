@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The question bank: the loaded bank as an immutable snapshot, the import,
 // the built-in bank and the validation of bank lines.
 //

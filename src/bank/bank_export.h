@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing questions in the shapes other programs read: the bank's own line
 // format, Aiken, GIFT, Moodle XML (as Moodle exports multiple choice) and
 // CSV. Every export but the line format is UTF-8 with CR LF line ends (CSV

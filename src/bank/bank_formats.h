@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Question banks in the shapes teachers keep them: the bank's own line
 // format, Aiken and GIFT (as Moodle reads them), the layout of Chinese
 // textbooks and exam papers, and CSV from a spreadsheet. Each reader takes a

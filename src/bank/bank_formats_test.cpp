@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bank format readers on files shaped as teachers and Moodle write
 // them, their errors, and how a file's format is recognised.
 #include "bank/bank_formats.h"

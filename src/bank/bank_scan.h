@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte loop that validating a bank spends its time in: counting the
 // fields of a line up to the number that validation needs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CSV from a spreadsheet: one question per row, "question,right,wrong,..."
 // (at least one wrong answer; empty cells at the end of a row are dropped),
 // fields quoted with '"' when they hold a comma, a quote (doubled) or a line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built-in bank: its exact shape, and what every line must satisfy so
 // that a sheet drawn from it can be marked. Marking finds a question and its
 // correct option again by their text, upper-cased and converted to half-width,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two format displays of the text area: the bank layout with a shuffled
 // sample, and the answer layout that marking recognises.
 //

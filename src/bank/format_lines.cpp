@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "bank/format_lines.h"
 
 namespace xiti::format {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers that the bank format readers share: lines with their
 // numbers, blank trimming, and matching a character in its ASCII or its
 // full-width GBK form. Pure functions; safe from any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GIFT, the multiple-choice subset, as Moodle reads it:
 //   // a comment line
 //   ::title::[format]question text { =right ~wrong ~wrong }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether a question can stand in the bank and be marked on a sheet under
 // the current settings: the checks that every bank line, the built-in one
 // included, must pass so that generation writes it whole and marking finds

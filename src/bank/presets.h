@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three format presets: option labels, answer wrappers and answer codes
 // that go together. Writes fields only; safe from any thread that may use the
 // fields.

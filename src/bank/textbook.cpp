@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layout of Chinese textbooks and exam papers:
 //   一、选择题                      (a heading: Chinese numeral, "、" or ".")
 //   1. 题干（ ）                    (or "1、", "1．", "（1）"; numbers in order)

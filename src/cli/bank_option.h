@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bank of the sheet commands (generate, mark): the file named by --bank,
 // or the built-in bank without it, loaded and validated as the window's
 // import does, and the --encoding those commands read their files in. Main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command-line front end: `xiti [options] COMMAND [arguments]`.
 //
 // A run goes in three steps: the arguments are parsed against the table of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti bank`, `xiti sample` and `xiti formats`: importing and checking a
 // question bank, and the two format displays, from a terminal.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti check-update [--url URL] [--download DIR]`: the update of the window
 // from a terminal. Reads the release page and prints what the window would
 // tell; a newer package is downloaded into DIR (else the desktop folder) and

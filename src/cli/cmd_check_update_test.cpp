@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // check-update as a user runs it from a terminal, against a scripted server
 // on 127.0.0.1.
 #include <fcntl.h>

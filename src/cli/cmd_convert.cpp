@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti convert FILE --to FORMAT`: a bank in any shape the tool reads (the
 // line format, Aiken, GIFT, the textbook layout, CSV) written as the line
 // format, Aiken, GIFT, Moodle XML or CSV.

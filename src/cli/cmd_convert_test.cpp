@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti convert` and `xiti bank` on banks in other formats, as a user runs
 // them from a terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti remove-dups FILE` and `xiti extract-dups FILE`: the two duplicate-line
 // tools of the window, from a terminal. Each prints the status texts as the
 // window shows them, then the path of the result file in the temp folder; or

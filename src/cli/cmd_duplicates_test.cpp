@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // remove-dups and extract-dups as a user runs them from a terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

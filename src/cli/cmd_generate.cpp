@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti generate`: writes shuffled exercise sheets as the window's 生成习题
 // does, from the built-in bank or --bank FILE, into --out DIR or the current
 // folder, and prints the path of each sheet written. --encoding tells how the

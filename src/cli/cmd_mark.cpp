@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti mark`: marks answered sheets as the window's 核对答案 does (report in
 // front, renamed "已批阅" + name in the sheet's folder) and prints one line
 // per sheet. A folder stands for its unmarked ".txt" sheets, so a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti mark` on a whole class, as a teacher runs it from a terminal:
 // generated sheets answered with known mistakes, marked by folder, with the
 // class summary and the item statistics; UTF-8 banks and sheets; bad options

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti mark` with the records of several generation runs in one data
 // folder: sheets with deleted questions, swapped option texts, a bank
 // edited since, a sheet left with one question, marking again after a key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `xiti records list|remove`: the sheet records that generation keeps in the
 // user's data folder (or --data-dir DIR), one per run, until the teacher
 // removes them.

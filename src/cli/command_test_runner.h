@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the xiti program as a user does from a terminal, for the command
 // tests: in a given folder, stdout and stderr kept apart.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table of commands: every command of `xiti`, its synopsis, its one-line
 // help and the function that runs it. Adding a command means adding its
 // function (in its own cmd_*.cpp) and one row to the table in commands.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line's fields and desktop: settings come from options, files
 // from arguments instead of dialogs, and what the window would show goes to
 // the terminal in UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's entry: a command runs headless; no command opens the window.
 #include <iostream>
 

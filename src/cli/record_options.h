@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record options of the sheet commands: --no-record turns the sheet
 // records off (as XITI_NO_RECORDS=1 does), --data-dir DIR keeps them in DIR
 // instead of the user's data folder. Main thread only, like every command.

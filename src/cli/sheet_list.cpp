@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/sheet_list.h"
 
 #include <dirent.h>

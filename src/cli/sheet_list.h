@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The answered sheets of a folder, for marking a whole class in one go: its
 // ".txt" files (in any case) that are not marked yet, in the order a file
 // manager shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The clicks of the window's buttons that do more than run their operation:
 // the operation as the core defines it, plus what a window shows about it
 // (progress while it runs, the outcome of a successful marking or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "feedback/outcome_texts.h"
 
 #include "toolkit/codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The texts a window shows about its work besides the operations' own
 // outputs: progress statuses, what a successful marking or generation did,
 // and the line for a click that is ignored because its work already runs.

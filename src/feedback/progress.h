@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Work the user waits for, as a window shows it: a status such as
 // "正在处理…" while the work runs, and whether any such work runs (for a busy
 // cursor).

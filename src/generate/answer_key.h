@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The answer key of a generation run: for each sheet, the code of the right
 // option of every question, read from the run's record against the bank.
 // Written for the teacher as one row per sheet ("1-5 CABDA 6-10 BD") or one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exercise sheet writer: sheets "打乱的习题[n].txt" drawn from the loaded
 // bank, each question with its options in a fresh random order behind the
 // option labels and an empty pair of answer wrappers for the pupil.

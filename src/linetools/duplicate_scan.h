@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The heart of the duplicate-line tools: sorting lines in byte order and the
 // walk over the sorted lines that keeps either one copy of every line or
 // every copy of the lines that occur more than once.

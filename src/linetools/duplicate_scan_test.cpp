@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "linetools/duplicate_scan.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The duplicate-line tools: remove or extract duplicated lines of any text
 // file; the result goes to a new file in the temp folder, which is then
 // opened. The chosen file is never changed.

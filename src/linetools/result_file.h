@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A result file written piece by piece, so that a large result never needs
 // a second copy in memory.
 //

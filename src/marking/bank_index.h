@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The question index of a loaded bank: for a comparable question text, the
 // bank lines that hold that question, in bank order, without scanning the
 // bank. Marking uses it so that a sheet costs about its number of questions,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The texts a marked class comes to: three spreadsheet files (UTF-8 CSV with
 // a byte-order mark and CR LF rows), a class report as one self-contained
 // HTML page, and the test-level figures as lines for a terminal. Each

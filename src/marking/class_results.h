@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a class's sheets came to, question by question, for the class
 // outputs and statistics: for each pupil (the sheet file as handed in) and
 // each bank question the pupil was asked, the bank line and its own text,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a class's marked sheets come to together: a sheet's score in percent
 // and, over every sheet whose questions were all recognised, how often each
 // bank question was asked and how often it was answered wrongly. Questions

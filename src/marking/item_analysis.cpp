@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "marking/item_analysis.h"
 
 #include <algorithm>

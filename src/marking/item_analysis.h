@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Item analysis of a marked class: what each pupil answered to each bank
 // question goes in (ClassResponses), the scores, the figures of every bank
 // question and of the test as a whole come out (ClassAnalysis).

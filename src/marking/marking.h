@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marking an answered sheet against the loaded bank: each question is found
 // in the bank, the code of the bank's correct option on the sheet is compared
 // with the pupil's code, and a report of the wrong answers is written in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marking a sheet against the record of its generation run: the sheet's
 // questions find their record (see FindSheetRecord), and each recorded
 // question is marked from the recorded layout and the bank as it is now, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Questions retired from the built-in bank. A new edition of the built-in
 // bank replaces or rewords some of its questions while sheets drawn from the
 // earlier editions are still in pupils' hands; marking finds those sheets'

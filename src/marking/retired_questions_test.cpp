@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sheets drawn from an earlier edition of the built-in bank: written by the
 // generator from the retired lines, answered, and marked while the current
 // built-in bank is loaded, with the real files.

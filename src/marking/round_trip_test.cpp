@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sheets written by the generator, answered by a pupil who knows the bank,
 // and marked: the whole way through, with the real files.
 #include <gtest/gtest.h>

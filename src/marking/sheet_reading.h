@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading an answered exercise sheet: its lines and question count, and the
 // four conversions that turn one question line and its options line into the
 // comparable question text, the pupil's answer code and the option texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kept sheet records of every generation run, in the user's data folder
 // ($XITI_DATA_DIR, else $XDG_DATA_HOME/xiti, else ~/.local/share/xiti), never
 // beside the sheets, which pupils get. Each run is one file "<tag>.run"; the

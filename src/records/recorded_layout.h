@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A recorded question against the bank as it is now: the bank stays the
 // authority on which option is right, so a key fixed in the bank fixes the
 // marking of sheets written before. A question whose bank line no longer

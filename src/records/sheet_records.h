@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sheet records: what one generation run put on each sheet it wrote, so that
 // marking can learn a sheet's layout from the teacher's side instead of the
 // pupil's file. A run has a tag; each of its sheets its number and file name,

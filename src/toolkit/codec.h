@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GBK boundary: conversions between the GBK bytes that Xiti works in and
 // the UTF-8 of the window system, the terminal and Linux file names.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Comma-separated files for spreadsheet programs: UTF-8 with a byte-order
 // mark (so that the Chinese shows intact when the file is opened), CR LF
 // row ends, and a field quoted when it holds a comma, a quote, a line break

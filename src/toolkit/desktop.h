@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop as the core sees it: the open-file dialog, message boxes,
 // opening a file with its application, special folders and the clock.
 //

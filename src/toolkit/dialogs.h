@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Choosing and reading a file, message boxes, and the last chosen path.
 //
 // LastOpenedPath is one process-wide text behind a mutex; every function here

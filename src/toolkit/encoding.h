@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The encodings of the bank and sheet files the tool reads and writes: GBK,
 // UTF-8 (most Linux editors), and UTF-16 with a byte-order mark (Windows
 // Notepad's "Unicode"). Text is brought into GBK on the way in; a file written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's fields as the core sees them: named texts that operations read
 // and write while they run.
 //

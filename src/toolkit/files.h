@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files: the process-wide table of open files, whole-file writes, names,
 // temporary names and special folders.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lock objects with a registry: each is created, looked up and deleted by
 // its address, and deleting one that is not registered (never created,
 // already deleted, or null) does nothing. The registry is guarded by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fields held in memory: the window's settings and outputs without a window,
 // for the command line and the tests. Starts with the window's initial texts.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random draws reseeded from a millisecond clock, exactly reproducible for a
 // given clock value.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shuffled draw: a random permutation of a list of integers, drawn member
 // by member with the generator reseeded from the clock before every pick.
 //

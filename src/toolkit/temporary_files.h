@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Temporary files that must not outlive the run: a file written under a
 // temporary name before it gets its final one is registered here while it
 // exists, and whatever is still registered is removed when the program is

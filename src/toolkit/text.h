@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text values and the exact byte-string operations that every other piece of
 // Xiti builds on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The download's TCP client: connecting to a host by name or dotted IPv4
 // address, and sending the request, both blocking the calling task.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The download's client connection: a connected TCP socket whose arriving
 // data and close reach the window thread as events, in arrival order.
 //

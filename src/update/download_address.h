@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A package link taken apart for the download: the host and port to connect
 // to, the request to send, and the name the package is saved under.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server's answer to the package request, taken apart as its bytes
 // arrive in chunks of any size: the header is gathered until its blank line
 // (CR LF CR LF), its status line and Content-Length are read, and the bytes

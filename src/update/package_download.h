@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The receiving half of the package download: the events of the download's
 // connection. The response header is read from the start of the response;
 // after a 200 with a plain body the body streams into a temporary file in

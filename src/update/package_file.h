@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The package on its way to disk: its bytes go to a hidden temporary file in
 // the target folder, which is flushed and given the package's name only when
 // the package is whole, so no partial package is ever seen under that name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the release page: the download link of the current package, the
 // version in its name, and whether that version is newer than ours.
 //

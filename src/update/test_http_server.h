@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small HTTP server for tests: listens on 127.0.0.1 on a free port, reads
 // each request up to its blank line, records it, and answers with the next
 // queued script (bytes to send, pauses between them, then a close or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "update/thread_connection_host.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A ConnectionHost without a window: one event thread per host watches every
 // adopted socket and raises its events, one at a time, in arrival order.
 // Used by the command line and the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The update: the click of 下载更新, the release page check on a background
 // task, and the start of the package download, whose data then arrives
 // through a ConnectionHost (see package_download.h).

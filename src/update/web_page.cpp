@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "update/web_page.h"
 
 #include <curl/curl.h>

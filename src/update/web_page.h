@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One HTTP GET of a web page with libcurl, the way the release check needs
 // it: HTTP/1.0, a fixed agent string, "Accept: */*", never from a cache, the
 // proxies of the environment (http_proxy, https_proxy, no_proxy), https

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a temporary prefix and checks that the program, its
 # menu entry, icon, software-centre metadata, manual page, shell completion,
 # copyright and changelog land in the standard places.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks the include graph between the folders of src/ against the stack of
 # layers: a file in src/A may include "B/..." only when B is A or a layer
 # below A. Run as `cmake -DSRC=<folder holding the src folders> -P

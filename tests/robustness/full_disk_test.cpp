@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing onto a full disk: the marked sheet, a generated sheet, a duplicate
 // result and a downloaded package each fail cleanly. The user's files keep
 // every byte, and no half-written or temporary file is left on the disk.

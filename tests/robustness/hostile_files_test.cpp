@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile files handed to the bank import and to marking: odd bytes, odd line
 // ends, huge lines, and paths that are not plain files or that change between
 // reading and writing. Each gives its outcome or its message, never a crash

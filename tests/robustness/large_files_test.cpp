@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files of 200 MB as a bank and as a sheet: each run ends with its outcome,
 // and its memory stays within a few copies of the file. Each run goes on in
 // a child process, whose own peak memory the parent then reads; the child

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real window under load, on the offscreen platform: the buttons are
 // clicked round after round while the marking and duplicate-line tasks of
 // earlier clicks still run and reach the window through its fields. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tiny disk for tests: a tmpfs of a few pages mounted on a new folder, which
 // a test can fill up or make read-only, and which goes away with the object.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the stress tests work on: a bank of a few dozen questions (in any
 // line order), answered sheets with the report that marking them must give,
 // files of repeated lines with the results of the duplicate tools worked out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many operations at once on one set of fields, as the window's buttons may
 // start them: marking tasks, duplicate scans (one large enough for the sort's
 // second thread), bank imports and sheet generation. Every sheet is marked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marking exactly as its steps read: a copied working bank searched line by
 // line for every question. The marking tests and the marking fuzz target
 // compare the indexed marking against it. Header only and free of the test

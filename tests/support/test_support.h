@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared test helpers: a fresh temporary folder per test, an in-memory set of
 // fields, and a scripted desktop that records what the core asked of it.
 //
