@@ -158,10 +158,10 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
   v.question_count = static_cast<int32_t>(recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     const RecordedQuestion& q = recorded[i];
-    AskedQuestion asked;
+    MarkedQuestion asked;
     asked.bank_line = q.bank_line;
     asked.question = q.question;
-    asked.printed = q.number;
+    asked.printed_number = q.number;
     asked.option_count = static_cast<int32_t>(q.options.size());
     const int32_t k = sheet_of[i];
     if (k > 0) asked.typed = answers[static_cast<size_t>(k - 1)];
@@ -177,7 +177,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.voided = choices.voided.count(line) > 0;
     const Text trimmed = TrimBoth(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, q.options.size());
-    if (label >= 0) asked.chosen = layout.positions[static_cast<size_t>(label)];
+    if (label >= 0) asked.chosen_option = layout.positions[static_cast<size_t>(label)];
     asked.kind =
         label >= 0 && label == layout.right_label ? AnswerKind::kRight : OtherKind(trimmed, label);
     if (!asked.voided) {
@@ -199,16 +199,16 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
 // What a sheet marked without a record asked, for the class results: each
 // question's bank line (the first whose right answer is on the sheet), the
 // option chosen and how the answer counts.
-std::vector<AskedQuestion> DescribeUnrecorded(
+std::vector<MarkedQuestion> DescribeUnrecorded(
     const MarkingBank& bank, const MarkingSettings& settings, const std::vector<Text>& keys,
     const std::vector<Text>& answers, const std::vector<Text>& options_lines,
     const SheetVerdict& verdict, const MarkingChoices& choices) {
-  std::vector<AskedQuestion> out;
+  std::vector<MarkedQuestion> out;
   const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
   const BankSnapshot& snapshot = *bank.bank;
   for (size_t k = 0; k < keys.size(); ++k) {
-    AskedQuestion asked;
-    asked.printed = static_cast<int32_t>(k + 1);
+    MarkedQuestion asked;
+    asked.printed_number = static_cast<int32_t>(k + 1);
     asked.typed = answers[k];
     asked.option_count = static_cast<int32_t>(label_count);
     const Text converted = ToHalfWidth(ToUpper(options_lines[k]));
@@ -229,7 +229,7 @@ std::vector<AskedQuestion> DescribeUnrecorded(
       if (label >= 0) {
         for (size_t f = 1; f < fields.size() && f <= label_count; ++f) {
           if (ComparableAnswer(fields[f]) == shown[static_cast<size_t>(label)]) {
-            asked.chosen = static_cast<int32_t>(f);
+            asked.chosen_option = static_cast<int32_t>(f);
             break;
           }
         }
