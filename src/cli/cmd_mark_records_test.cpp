@@ -219,7 +219,12 @@ TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
       std::string::npos)
       << r.out;
   // The changed question is not counted in the summary either.
-  EXPECT_NE(ReadFile(Path("s.csv")).find("\r\nk.txt,4,2,2,50,"), std::string::npos);
+  // Right 2, wrong 0, blank 1, invalid 1 of the 4 counted; the changed
+  // question's cell says so.
+  const std::string csv = ReadFile(Path("s.csv"));
+  const size_t row = csv.find("\r\nk.txt,yes,2,0,1,1,50,");
+  ASSERT_NE(row, std::string::npos) << csv;
+  EXPECT_NE(csv.find(",changed", row), std::string::npos) << csv;
 }
 
 TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {

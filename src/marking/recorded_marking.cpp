@@ -218,10 +218,19 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
     }
     const Text trimmed = TrimBoth(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
+    const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
+                                 static_cast<int32_t>(k + 1)) != verdict.wrong.end();
     for (const uint32_t line : bank.index->LinesWithQuestion(snapshot, keys[k])) {
       const auto fields = SplitTextViews(snapshot.Line(line), settings.separator);
       if (fields.size() < 2 ||
           std::find(shown.begin(), shown.end(), ComparableAnswer(fields[1])) == shown.end()) {
+        continue;
+      }
+      // Where the bank asks the question more than once, take a line that
+      // agrees with the verdict: its right option chosen exactly when the
+      // answer was judged right.
+      if (label >= 0 &&
+          (ComparableAnswer(fields[1]) == shown[static_cast<size_t>(label)]) == wrong) {
         continue;
       }
       asked.bank_line = static_cast<int32_t>(line);
@@ -236,8 +245,6 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
       }
       break;
     }
-    const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
-                                 static_cast<int32_t>(k + 1)) != verdict.wrong.end();
     asked.kind = wrong ? OtherKind(trimmed, label) : AnswerKind::kRight;
     asked.voided = choices.voided.count(asked.bank_line) > 0;
     out.push_back(std::move(asked));
