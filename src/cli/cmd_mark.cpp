@@ -2,9 +2,10 @@
 // `xiti mark`: marks answered sheets as the window's 核对答案 does (report in
 // front, renamed "已批阅" + name in the sheet's folder) and prints one line
 // per sheet. A folder stands for its unmarked ".txt" sheets, so a whole
-// class is marked in one go; --summary and --item-stats write what the class
-// came to as spreadsheet files. --encoding reads UTF-8 sheets too, and a
-// UTF-8 sheet gets its report in UTF-8.
+// class is marked in one go. The class's test figures (KR-20 and the like)
+// are printed, and --summary, --item-stats, --responses and --report write
+// what the class came to: three spreadsheet files and an HTML page. --encoding reads UTF-8 sheets
+// too, and a UTF-8 sheet gets its report in UTF-8.
 //
 // A sheet whose generation was recorded (see record_options.h) is marked
 // against its record. --void and --penalty change the scores; --again
@@ -13,6 +14,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -22,8 +25,10 @@
 #include "cli/cli.h"
 #include "cli/record_options.h"
 #include "cli/sheet_list.h"
+#include "marking/class_outputs.h"
+#include "marking/class_responses.h"
 #include "marking/class_results.h"
-#include "marking/class_summary.h"
+#include "marking/item_analysis.h"
 #include "marking/marking.h"
 #include "marking/recorded_marking.h"
 #include "toolkit/codec.h"
@@ -50,7 +55,7 @@ struct SheetOutcome {
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
 };
 
-// A file that a CSV option names.
+// A file that an output option names.
 struct OutputFile {
   std::string option;
   std::string shown;
@@ -72,10 +77,12 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Reads and checks a CSV option. Gives false with the exit status in status
-// when it is unusable; nothing is written here.
-bool CsvOption(const Invocation& inv, const std::string& option, std::optional<OutputFile>& file,
-               int& status) {
+// Reads and checks an output option: the file must be in a folder that
+// exists and be a regular file, or not exist yet (a symbolic link is replaced,
+// never written through). Gives false with the exit status in status when it
+// is unusable; nothing is written here.
+bool OutputOption(const Invocation& inv, const std::string& option, std::optional<OutputFile>& file,
+                  int& status) {
   const std::optional<std::string> value = inv.Option(option);
   if (!value) return true;
   if (value->empty()) {
@@ -98,6 +105,10 @@ bool CsvOption(const Invocation& inv, const std::string& option, std::optional<O
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
     return false;
   }
+  if (lstat(value->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
+    return false;
+  }
   file = OutputFile{option, *value, *path};
   return true;
 }
@@ -105,8 +116,8 @@ bool CsvOption(const Invocation& inv, const std::string& option, std::optional<O
 // Gathers the sheets named by the arguments. Gives kExitOk, or the exit
 // status after a message when one is missing or unusable, before any sheet
 // is touched.
-int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs, FolderSheets which,
-                 std::vector<SheetToMark>& sheets) {
+int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>& outputs,
+                 FolderSheets which, std::vector<SheetToMark>& sheets) {
   std::set<std::string> seen;
   auto add = [&](const std::string& shown, std::optional<Text> path) {
     if (seen.insert(FileKey(shown)).second) sheets.push_back({shown, std::move(path)});
@@ -120,6 +131,9 @@ int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs, Fo
       return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
     }
     if (S_ISREG(st.st_mode)) {
+      if (outputs.count(FileKey(arg))) {
+        return inv.Fail("cannot mark '" + arg + "': the same file is to be written as an output");
+      }
       add(arg, std::move(path));
       continue;
     }
@@ -334,75 +348,6 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   return false;
 }
 
-// The class summary: one row per sheet.
-std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
-  CsvTable table;
-  table.AddRow({"文件 file", "题数 questions", "答对 right", "答错 wrong", "得分 score (%)",
-                "错题 wrong questions", "学生答案 answers given", "正确答案 correct answers",
-                "备注 note"});
-  for (const SheetOutcome& s : sheets) {
-    std::vector<std::string> row{s.shown};
-    if (!s.result) {
-      row.resize(8);
-      row.push_back(s.problem + "; left unchanged");
-      table.AddRow(row);
-      continue;
-    }
-    const MarkResult& r = *s.result;
-    const SheetVerdict& v = r.verdict;
-    if (Unrecognised(r)) {
-      row.push_back(v.question_count > 0 ? std::to_string(v.question_count) : "");
-      row.resize(8);
-      row.push_back(UnrecognisedReason(r) + "; left unchanged");
-      table.AddRow(row);
-      continue;
-    }
-    // With a record, changed and voided questions count for nobody.
-    const bool recorded = s.recorded.pupil.record_found;
-    const PupilTally tally = TallyOf(s.recorded.pupil, 0);
-    const int32_t counted = recorded ? tally.counted : v.question_count;
-    const int32_t wrong = recorded ? counted - tally.right : static_cast<int32_t>(v.wrong.size());
-    const int32_t right = counted - wrong;
-    std::string note;
-    switch (r.outcome) {
-      case MarkOutcome::kRenameFailed:
-        note = "marked; keeps its name (the marked name is taken)";
-        break;
-      case MarkOutcome::kNotReopened:
-        note = "cannot be opened for writing; left unchanged";
-        break;
-      case MarkOutcome::kWriteFailed:
-        note = "the marked sheet could not be written; left unchanged";
-        break;
-      default:
-        break;
-    }
-    if (s.inexact) {
-      note += std::string(note.empty() ? "" : "; ") +
-              "characters that GBK cannot hold were compared as \"?\"";
-    }
-    table.AddRow({s.shown, std::to_string(counted), std::to_string(right), std::to_string(wrong),
-                  PercentText(right, counted), WrongQuestions(v, " "), GbkToUtf8(v.pupil_answers),
-                  GbkToUtf8(v.correct_answers), note});
-  }
-  return table.Bytes();
-}
-
-// How often each question was asked and missed, over the judged sheets.
-std::string ItemStatsCsv(const std::vector<SheetOutcome>& sheets) {
-  ItemTally tally;
-  for (const SheetOutcome& s : sheets) {
-    if (s.result) tally.Add(s.result->verdict);
-  }
-  CsvTable table;
-  table.AddRow({"题目 question", "出现次数 asked", "答错次数 wrong", "错误率 wrong (%)"});
-  for (const ItemStat& item : tally.MostMissedFirst()) {
-    table.AddRow({GbkToUtf8(item.question), std::to_string(item.asked), std::to_string(item.wrong),
-                  PercentText(item.wrong, item.asked)});
-  }
-  return table.Bytes();
-}
-
 // --void Q... (bank lines, apart by commas or blanks) and --penalty F (a
 // number or a fraction such as 1/3). Gives false with the exit status in
 // status when one is unusable.
@@ -455,7 +400,7 @@ bool ScoringOptions(const Invocation& inv, MarkingChoices& choices, ReportStyle&
 }
 
 // Replaces the file whole; gives false after a message.
-bool WriteCsv(const Invocation& inv, const OutputFile& file, const std::string& bytes) {
+bool WriteOutput(const Invocation& inv, const OutputFile& file, const std::string& bytes) {
   if (!ReplaceFileContents(file.path, {bytes})) {
     inv.Fail("cannot write " + file.option + " '" + file.shown + "'");
     return false;
@@ -470,16 +415,22 @@ int RunMark(Invocation& inv) {
   const std::optional<EncodingChoice> encoding = EncodingOption(inv);
   if (!encoding) return kExitUsage;
   int status = kExitOk;
-  std::optional<OutputFile> summary, items;
-  if (!CsvOption(inv, "--summary", summary, status) ||
-      !CsvOption(inv, "--item-stats", items, status)) {
+  std::optional<OutputFile> summary, items, responses, report;
+  if (!OutputOption(inv, "--summary", summary, status) ||
+      !OutputOption(inv, "--item-stats", items, status) ||
+      !OutputOption(inv, "--responses", responses, status) ||
+      !OutputOption(inv, "--report", report, status)) {
     return status;
   }
-  std::set<std::string> outputs;
-  for (const auto* file : {&summary, &items}) {
-    if (*file && !outputs.insert(FileKey((*file)->shown)).second) {
-      return inv.Usage("--summary and --item-stats name the same file");
-    }
+  std::map<std::string, std::string> outputs;  // file key -> its option
+  for (const auto* file : {&summary, &items, &responses, &report}) {
+    if (!*file) continue;
+    const auto [at, added] = outputs.emplace(FileKey((*file)->shown), (*file)->option);
+    if (!added) return inv.Usage(at->second + " and " + (*file)->option + " name the same file");
+  }
+  if (const auto bank_file = inv.Option("--bank");
+      bank_file && outputs.count(FileKey(*bank_file))) {
+    return inv.Usage("the bank '" + *bank_file + "' cannot also be an output file");
   }
   if (inv.arguments.empty()) return inv.Usage("mark needs one or more answered sheets or folders");
   MarkingChoices choices;
@@ -544,9 +495,22 @@ int RunMark(Invocation& inv) {
                << "; marked from the sheet's own options\n";
     }
   }
+  // The class's figures, for a class or whenever a class output is asked.
+  const size_t judged = static_cast<size_t>(std::count_if(
+      results.pupils.begin(), results.pupils.end(), [](const PupilResult& p) { return p.judged; }));
+  ScoringSettings scoring;
+  scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
+  scoring.penalty = style.penalty;
+  const ClassResponses class_responses = ResponsesOf(results, scoring);
+  const ClassAnalysis analysis = AnalyseClass(class_responses);
+  if (judged > 1 || !outputs.empty()) *inv.out << TestFigureLines(analysis.test);
   bool written = true;
-  if (summary) written &= WriteCsv(inv, *summary, SummaryCsv(outcomes));
-  if (items) written &= WriteCsv(inv, *items, ItemStatsCsv(outcomes));
+  if (summary) {
+    written &= WriteOutput(inv, *summary, ClassSummaryCsv(class_responses, analysis));
+  }
+  if (items) written &= WriteOutput(inv, *items, ClassItemStatsCsv(analysis));
+  if (responses) written &= WriteOutput(inv, *responses, ClassResponsesCsv(class_responses));
+  if (report) written &= WriteOutput(inv, *report, ClassReportHtml(class_responses, analysis));
   return all_marked && written ? kExitOk : kExitFailed;
 }
 

@@ -14,7 +14,6 @@
 
 #include "cli/command_test_runner.h"
 #include "marking/bank_index.h"
-#include "marking/class_summary.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 #include "toolkit/text.h"
@@ -62,11 +61,13 @@ size_t QuestionIndex(const std::string& question) {
   return 0;
 }
 
-// One question of a generated sheet (UTF-8): its bank line and the code of
-// the correct option on this sheet.
+// One question of a generated sheet (UTF-8): its bank line, the code of
+// the correct option on this sheet, and each code's place in the bank line
+// (1 = the correct option).
 struct AskedQuestion {
   size_t bank_index;
   std::string right_code;
+  std::map<std::string, int> bank_place;
 };
 
 std::vector<AskedQuestion> ReadGeneratedSheet(const Text& gbk) {
@@ -79,11 +80,14 @@ std::vector<AskedQuestion> ReadGeneratedSheet(const Text& gbk) {
     EXPECT_EQ(q.substr(q.size() - 2), "()");
     const size_t j = QuestionIndex(q.substr(prefix.size(), q.size() - prefix.size() - 2));
     std::string code;
+    std::map<std::string, int> place;
     for (const Text& entry : SplitText(lines[2 * k - 1], "  ")) {
       if (U(entry.substr(2)) == kQuestions[j][1]) code = entry.substr(0, 1);
+      const auto at = std::find(kQuestions[j].begin(), kQuestions[j].end(), U(entry.substr(2)));
+      if (at != kQuestions[j].end()) place[entry.substr(0, 1)] = int(at - kQuestions[j].begin());
     }
     EXPECT_FALSE(code.empty()) << q;
-    asked.push_back({j, code});
+    asked.push_back({j, code, place});
   }
   return asked;
 }
@@ -136,10 +140,15 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   struct Expected {
     std::vector<int32_t> wrong_numbers;
     std::string answers, correct;
+    int blank = 0;
+    std::map<size_t, std::string> cells;  // by bank index: the summary's cell
+  };
+  struct ItemCount {
+    int asked = 0, right = 0, wrong = 0, blank = 0;
   };
   std::map<int, Expected> expected;
   std::map<int, std::string> answered_sheets;  // GBK, as the pupils saved them
-  std::map<Text, ItemStat> items;              // by comparable question (GBK)
+  std::map<size_t, ItemCount> items;           // by bank index
   for (int n = 1; n <= 40; ++n) {
     const std::string name = "class/打乱的习题[" + std::to_string(n) + "].txt";
     const Text sheet = Read(name);
@@ -150,10 +159,13 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     for (size_t k = 1; k <= asked.size(); ++k) {
       const AskedQuestion& a = asked[k - 1];
       std::string answer = a.right_code;
+      e.cells[a.bank_index] = "1";
       if (wrong(n, a.bank_index)) {
         answer = a.bank_index == 4
                      ? ""
                      : std::string(1, static_cast<char>('A' + (a.right_code[0] - 'A' + 1) % 4));
+        e.cells[a.bank_index] = answer.empty() ? "blank" : std::to_string(a.bank_place.at(answer));
+        e.blank += answer.empty() ? 1 : 0;
         e.wrong_numbers.push_back(static_cast<int32_t>(k));
         e.answers += std::to_string(k) + ":" + answer + ",";
         e.correct += std::to_string(k) + ":" + a.right_code + ",";
@@ -163,10 +175,15 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
       }
       answers.push_back(answer);
       if (n == 13 || n == 27) continue;  // not recognised below
-      ItemStat& item = items[ComparableQuestion(G(kQuestions[a.bank_index][0]))];
-      item.question = ComparableQuestion(G(kQuestions[a.bank_index][0]));
+      ItemCount& item = items[a.bank_index];
       ++item.asked;
-      item.wrong += wrong(n, a.bank_index) ? 1 : 0;
+      if (!wrong(n, a.bank_index)) {
+        ++item.right;
+      } else if (a.bank_index == 4) {
+        ++item.blank;
+      } else {
+        ++item.wrong;
+      }
     }
     std::string answered = U(Answered(sheet, answers));
     if (n == 13) {  // question 5 loses its left bracket
@@ -191,34 +208,37 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   EXPECT_EQ(r.status, 1) << r.err;  // three sheets not recognised
   EXPECT_NE(r.err.find("可识别格式"), std::string::npos) << r.err;
 
-  // The summary: a row per sheet in name order.
-  std::string summary =
-      kBom +
-      "文件 file,题数 questions,答对 right,答错 wrong,得分 score (%),"
-      "错题 wrong questions,学生答案 answers given,正确答案 correct answers,"
-      "备注 note\r\n"
-      "class/empty.txt,,,,,,,,no question found (无法识别题目); left unchanged\r\n";
+  // The summary: a row per judged sheet in name order, then the bank option
+  // each pupil chose for each bank question (1 = the right one).
+  std::string summary = kBom +
+                        "文件 file,记录 record,答对 right,答错 wrong,未答 blank,无效 invalid,"
+                        "得分 score (%)";
+  for (size_t j = 0; j < kQuestions.size(); ++j) {
+    summary += ",[" + std::to_string(j + 1) + "] " + kQuestions[j][0];
+  }
+  summary += "\r\n";
   std::string out = "class/empty.txt: no question found (无法识别题目); left unchanged\n";
   for (int n = 1; n <= 40; ++n) {
     const std::string name = "class/打乱的习题[" + std::to_string(n) + "].txt";
     if (n == 13 || n == 27) {
       const std::string reason = n == 13 ? "question 5 not recognised (无法识别题目)"
                                          : "question 2 not recognised (无法识别答案)";
-      summary += name + ",10,,,,,,," + reason + "; left unchanged\r\n";
       out += name + ": 10 questions, " + reason + "; left unchanged\n";
       continue;
     }
     const Expected& e = expected[n];
     const size_t misses = e.wrong_numbers.size();
-    std::string numbers, listed;
+    std::string listed;
     for (size_t i = 0; i < misses; ++i) {
-      numbers += (i ? " " : "") + std::to_string(e.wrong_numbers[i]);
       listed += (i ? ", " : " ") + std::to_string(e.wrong_numbers[i]);
     }
-    const auto quoted = [](const std::string& s) { return s.empty() ? s : "\"" + s + "\""; };
-    summary += name + ",10," + std::to_string(10 - misses) + "," + std::to_string(misses) + "," +
-               std::to_string(10 * (10 - misses)) + "," + numbers + "," + quoted(e.answers) + "," +
-               quoted(e.correct) + ",\r\n";
+    summary += name + ",no," + std::to_string(10 - misses) + "," +
+               std::to_string(misses - e.blank) + "," + std::to_string(e.blank) + ",0," +
+               std::to_string(10 * (10 - misses));
+    for (size_t j = 0; j < kQuestions.size(); ++j) {
+      summary += "," + (e.cells.count(j) ? e.cells.at(j) : "");
+    }
+    summary += "\r\n";
     const std::string marked = "class/已批阅打乱的习题[" + std::to_string(n) + "].txt";
     out += name + ": 10 questions, " +
            (misses ? std::to_string(misses) + " wrong:" + listed + " (answers " + e.answers +
@@ -231,24 +251,34 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     EXPECT_EQ(Read(marked), G(report) + answered_sheets[n]) << marked;
     EXPECT_FALSE(Exists(Path(name))) << name;
   }
-  out += "summary written to summary.csv\nitem-stats written to items.csv\n";
-  EXPECT_EQ(r.out, out);
+  // Then the class's figures: each sheet drew its own ten of the thirteen
+  // questions, so there is no KR-20.
+  EXPECT_EQ(r.out.substr(0, out.size()), out);
+  const std::string figures = r.out.substr(std::min(out.size(), r.out.size()));
+  EXPECT_TRUE(figures.starts_with("Pupils: 38\nMean (%): ")) << figures;
+  EXPECT_NE(figures.find("\nKR-20: - (the sheets do not all hold the same questions)\n"),
+            std::string::npos)
+      << figures;
+  EXPECT_TRUE(
+      figures.ends_with("summary written to summary.csv\nitem-stats written to items.csv\n"))
+      << figures;
   EXPECT_EQ(Read("summary.csv"), summary);
 
-  // The item statistics: most missed first, then most asked, then by text.
-  std::vector<ItemStat> sorted;
-  for (const auto& [question, item] : items) sorted.push_back(item);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const ItemStat& a, const ItemStat& b) {
-    return a.wrong != b.wrong ? a.wrong > b.wrong : a.asked > b.asked;
-  });
-  ASSERT_EQ(sorted.size(), kQuestions.size());
-  std::string stats = kBom + "题目 question,出现次数 asked,答错次数 wrong,错误率 wrong (%)\r\n";
-  for (const ItemStat& item : sorted) {
-    stats += U(item.question) + "," + std::to_string(item.asked) + "," +
-             std::to_string(item.wrong) + "," + PercentText(item.wrong, item.asked) + "\r\n";
+  // The item statistics: a row per bank question with the bank's own text
+  // (not the upper-cased form marking compares) and its counts.
+  const std::string stats = Read("items.csv");
+  ASSERT_EQ(items.size(), kQuestions.size());
+  EXPECT_EQ(std::count(stats.begin(), stats.end(), '\n'), 1 + 13);
+  for (const auto& [j, item] : items) {
+    const std::string start = "\r\n" + std::to_string(j + 1) + "," + kQuestions[j][0] + ",";
+    const size_t at = stats.find(start);
+    ASSERT_NE(at, std::string::npos) << start;
+    const std::string row = stats.substr(at + 2, stats.find("\r\n", at + 2) - at - 2);
+    const std::string counts = "," + std::to_string(item.asked) + "," + std::to_string(item.right) +
+                               "," + std::to_string(item.wrong) + "," + std::to_string(item.blank) +
+                               ",0,0,";
+    EXPECT_NE(row.find(counts), std::string::npos) << row << "\n" << counts;
   }
-  EXPECT_EQ(Read("items.csv"), stats);
-  EXPECT_NE(stats.find("\r\nPH值小于7的溶液呈?,"), std::string::npos);  // the comparable form
 
   // Untouched: the unrecognised sheets and everything that is no sheet.
   EXPECT_EQ(Read("class/打乱的习题[13].txt"), sheet13);
@@ -257,13 +287,15 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   EXPECT_EQ(Read("class/已批阅old.txt"), G("你的答案全部正确！\r\n"));
   EXPECT_EQ(Read("class/notes.csv"), "n");
 
-  // Again: only the sheets not marked yet are looked at, and the summary is
-  // replaced whole.
+  // Again: only the sheets not marked yet are looked at (none of them can be
+  // judged), and the summary is replaced whole.
   const auto again = Xiti("mark --bank bank.txt --summary summary.csv class/");
   EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.out.find("class/打乱的习题[27].txt: 10 questions, question 2 not recognised"),
+            std::string::npos);
   const std::string rows = Read("summary.csv");
-  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4);
-  EXPECT_NE(Read("summary.csv").find("class/打乱的习题[27].txt,10,,"), std::string::npos);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1);
+  EXPECT_EQ(rows.find("打乱的习题"), std::string::npos);
 }
 
 // Each sheet is marked by a run of its own: what one sheet removes from the
@@ -276,8 +308,9 @@ TEST_F(MarkClassTest, EachSheetIsItsOwnRun) {
   WriteFile(Path("b.txt"), sheet);
   const auto r = Xiti("mark --bank bank.txt --summary s.csv a.txt b.txt");
   EXPECT_EQ(r.status, 0) << r.err;
+  // Both are wrong against the second line, where "x" is the second option.
   EXPECT_EQ(Read("s.csv").substr(Read("s.csv").find("\r\n") + 2),
-            "a.txt,1,0,1,0,1,\"1:A,\",\"1:B,\",\r\nb.txt,1,0,1,0,1,\"1:A,\",\"1:B,\",\r\n");
+            "a.txt,no,0,1,0,0,0,2\r\nb.txt,no,0,1,0,0,0,2\r\n");
 }
 
 // A sheet named twice is marked once; a sheet whose name GBK cannot hold is
@@ -293,14 +326,14 @@ TEST_F(MarkClassTest, NamedTwiceOrUnnameable) {
   EXPECT_EQ(r.out,
             "class/a.txt: 1 question, all right; marked as class/已批阅a.txt\n"
             "class/😀.txt: its name holds characters that the tool cannot use (GBK); left "
-            "unchanged\nsummary written to s.csv\n");
+            "unchanged\nPupils: 1\nMean: 1.0000\nMedian: 1.0000\nSD: -\n"
+            "KR-20: - (it needs more than 2 marked sheets)\nError ratio: -\nSEM: -\n"
+            "Warning: fewer than 20 pupils; the figures are rough\nsummary written to s.csv\n");
   EXPECT_EQ(Read("class/已批阅a.txt"), G("你的答案全部正确！\r\n" + sheet));
   EXPECT_EQ(Read("class/😀.txt"), G(sheet));
   const std::string csv = Read("s.csv");
   EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
-            "class/a.txt,1,1,0,100,,,,\r\n"
-            "class/😀.txt,,,,,,,,its name holds characters that the tool cannot use (GBK); left "
-            "unchanged\r\n");
+            "class/a.txt,no,1,0,0,0,100,1\r\n");  // a sheet not judged has no row
 }
 
 TEST_F(MarkClassTest, BanksInUtf8) {
@@ -446,6 +479,12 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
       {"mark --bank bank.txt --summary s.csv --item-stats ./s.csv class", 2, "the same file"},
       {"mark --bank bank.txt --summary nowhere/s.csv class", 1, "no such folder"},
       {"mark --bank bank.txt --item-stats class class", 1, "it is a folder"},
+      {"mark --bank bank.txt --report /dev/null class", 1, "it is not a regular file"},
+      {"mark --bank bank.txt --responses r.csv --report ./r.csv class", 2,
+       "--responses and --report name the same file"},
+      {"mark --bank bank.txt --report bank.txt class", 2, "cannot also be an output file"},
+      {"mark --bank bank.txt --responses class/a.txt class/a.txt", 1,
+       "the same file is to be written as an output"},
       {"mark --bank bank.txt class missing.txt", 1, "'missing.txt': no such file or folder"},
       {"mark --bank bank.txt missing/ class", 1, "'missing/': no such file or folder"},
       {"mark --bank bank.txt --summary summary.csv done", 1, "no answered sheet to mark"},

@@ -2,10 +2,12 @@
 // `xiti mark` with the records of several generation runs in one data
 // folder: sheets with deleted questions, swapped option texts, a bank
 // edited since, a sheet left with one question, marking again after a key
-// was fixed in the bank, voided questions and a penalty.
+// was fixed in the bank, voided questions and a penalty, and a small class
+// whose figures are known by hand.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -220,7 +222,12 @@ TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
       std::string::npos)
       << r.out;
   // The changed question is not counted in the summary either.
-  EXPECT_NE(ReadFile(Path("s.csv")).find("\r\nk.txt,4,2,2,50,"), std::string::npos);
+  // Right 2, wrong 0, blank 1, invalid 1 of the 4 counted; the changed
+  // question's cell says so.
+  const std::string csv = ReadFile(Path("s.csv"));
+  const size_t row = csv.find("\r\nk.txt,yes,2,0,1,1,50,");
+  ASSERT_NE(row, std::string::npos) << csv;
+  EXPECT_NE(csv.find(",changed", row), std::string::npos) << csv;
 }
 
 TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
@@ -299,6 +306,109 @@ TEST_F(MarkRecordsTest, VoidPenaltyAndNoRecord) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("; marked again\n"), std::string::npos) << again.out;
   EXPECT_EQ(ReadFile(Path("已批阅v.txt")), marked);
+}
+
+// A class of ten, end to end: generated with records, answered, marked with
+// every class output, then marked again after a wrong key is fixed in the
+// bank. Its figures are known by hand.
+TEST_F(MarkRecordsTest, ClassFiguresBeforeAndAfterTheKeyIsFixed) {
+  // The fourth line is keyed wrongly: "乙" is its right answer.
+  std::vector<std::vector<std::string>> bank = {
+      {"一加一等于几?", "二", "三", "四", "五"},
+      {"哪个是水果?", "苹果", "白菜", "土豆", "萝卜"},
+      {"哪个是动物?", "猫", "石头", "云", "河"},
+      {"哪个字是乙?", "甲", "乙", "丙", "丁"},
+  };
+  auto write_bank = [&](const std::string& name) {
+    std::string text;
+    for (const auto& line : bank) {
+      for (size_t i = 0; i < line.size(); ++i) text += (i ? "//" : "") + line[i];
+      text += "\r\n";
+    }
+    WriteFile(Path(name), G(text));
+  };
+  write_bank("class_bank.txt");
+  ASSERT_EQ(mkdir(Path("gen").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("class").c_str(), 0755), 0);
+  const auto g =
+      Xiti("--clock 44 --sheets 10 --questions 4 generate --bank class_bank.txt --out gen");
+  ASSERT_EQ(g.status, 0) << g.err;
+
+  // The bank option each pupil chose per bank line (0: left blank).
+  const std::vector<std::pair<std::string, std::vector<int>>> chosen = {
+      {"a", {1, 1, 1, 2}}, {"b", {1, 1, 2, 2}}, {"c", {1, 2, 1, 2}}, {"d", {1, 1, 1, 1}},
+      {"e", {2, 1, 3, 1}}, {"f", {1, 3, 0, 2}}, {"g", {3, 1, 2, 1}}, {"h", {1, 4, 1, 2}},
+      {"i", {4, 2, 3, 1}}, {"j", {2, 3, 4, 1}},
+  };
+  for (size_t p = 0; p < chosen.size(); ++p) {
+    const std::string sheet =
+        U(ReadFile(Path("gen/打乱的习题[" + std::to_string(p + 1) + "].txt")));
+    const std::vector<std::string> lines = Split(sheet, "\r\n");
+    std::string answered;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+      const std::string& q = lines[i];
+      size_t item = bank.size();
+      for (size_t j = 0; j < bank.size(); ++j) {
+        if (q.find(":" + bank[j][0] + "(") != std::string::npos) item = j;
+      }
+      ASSERT_LT(item, bank.size()) << q;
+      std::string code;
+      if (const int option = chosen[p].second[item]; option > 0) {
+        for (const char* label : {"A", "B", "C", "D"}) {
+          if (lines[i + 1].find(std::string(label) + ":" + bank[item][option] + "  ") !=
+              std::string::npos) {
+            code = label;
+          }
+        }
+        ASSERT_FALSE(code.empty()) << lines[i + 1];
+      }
+      answered += q.substr(0, q.size() - 1) + code + ")\r\n" + lines[i + 1] + "\r\n";
+    }
+    // Handed in under their own names: with four questions, two sheets of
+    // the run may ask them in the same order, and the name tells them apart.
+    WriteFile(Path("class/打乱的习题[" + std::to_string(p + 1) + "].txt"), G(answered));
+  }
+  auto row_of = [&](const std::string& csv, int line) {
+    const size_t at = csv.find("\r\n" + std::to_string(line) + "," + bank[line - 1][0] + ",");
+    if (at == std::string::npos) return std::string();
+    return csv.substr(at + 2, csv.find("\r\n", at + 2) - at - 2);
+  };
+
+  const std::string outputs =
+      " --summary s.csv --item-stats items.csv --responses r.csv --report report.html class";
+  const auto keyed = Xiti("mark --bank class_bank.txt" + outputs);
+  EXPECT_EQ(keyed.status, 0) << keyed.err;
+  for (const char* figure : {"\nPupils: 10\n", "\nMean: 2.0000\n", "\nSD: 0.9428\n",
+                             "\nKR-20: -0.3000\n", "\nreport written to report.html\n"}) {
+    EXPECT_NE(keyed.out.find(figure), std::string::npos) << figure << "\n" << keyed.out;
+  }
+  std::string items = ReadFile(Path("items.csv"));
+  EXPECT_NE(row_of(items, 4).find("check the key"), std::string::npos) << items;
+  EXPECT_NE(row_of(items, 4).find(",-48.80,-55.56,"), std::string::npos) << items;
+  EXPECT_NE(row_of(items, 1).find(",-10.21,"), std::string::npos) << items;
+  EXPECT_NE(ReadFile(Path("s.csv")).find("\r\nclass/打乱的习题[6].txt,yes,1,2,1,0,25,"),
+            std::string::npos);
+  // Forty answers, one row each; pupil f left the third line blank.
+  const std::string responses = ReadFile(Path("r.csv"));
+  EXPECT_EQ(std::count(responses.begin(), responses.end(), '\n'), 1 + 40);
+  EXPECT_NE(responses.find(",3," + bank[2][0] + ",,,blank\r\n"), std::string::npos) << responses;
+  const std::string report = ReadFile(Path("report.html"));
+  EXPECT_TRUE(report.starts_with("<!DOCTYPE html>")) << report.substr(0, 80);
+  EXPECT_NE(report.find("-0.3000"), std::string::npos);
+
+  // The key is fixed in the bank and the marked class marked again.
+  std::swap(bank[3][1], bank[3][2]);
+  write_bank("class_bank.txt");
+  const auto fixed = Xiti("mark --again --bank class_bank.txt" + outputs);
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  for (const char* figure : {"\nMean: 2.0000\n", "\nSD: 1.4142\n", "\nKR-20: 0.6074\n"}) {
+    EXPECT_NE(fixed.out.find(figure), std::string::npos) << figure << "\n" << fixed.out;
+  }
+  items = ReadFile(Path("items.csv"));
+  EXPECT_EQ(row_of(items, 4).find("check the key"), std::string::npos) << items;
+  EXPECT_NE(row_of(items, 4).find(",48.80,"), std::string::npos) << items;
+  EXPECT_NE(row_of(items, 1).find(",80.18,100.00,"), std::string::npos) << items;
+  EXPECT_NE(ReadFile(Path("report.html")).find("0.6074"), std::string::npos);
 }
 
 }  // namespace

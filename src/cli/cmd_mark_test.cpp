@@ -42,7 +42,11 @@ TEST_F(MarkCommandTest, MarksEachSheetAndSaysHowItWent) {
   EXPECT_EQ(r.out,
             "right.txt: 3 questions, all right; marked as 已批阅right.txt\n"
             "class/wrong.txt: 3 questions, 2 wrong: 1, 3 (answers 1:A,3:D, right 1:B,3:C,); "
-            "marked as class/已批阅wrong.txt\n");
+            "marked as class/已批阅wrong.txt\n"
+            // Two sheets make a class: its figures follow.
+            "Pupils: 2\nMean: 2.0000\nMedian: 2.0000\nSD: 1.4142\n"
+            "KR-20: - (it needs more than 2 marked sheets)\nError ratio: -\nSEM: -\n"
+            "Warning: fewer than 20 pupils; the figures are rough\n");
   EXPECT_EQ(ReadFile(Path("已批阅right.txt")), G("你的答案全部正确！\r\n") + Sheet("B", "a", "Ｃ"));
   EXPECT_EQ(ReadFile(Path("class/已批阅wrong.txt")),
             G("你的答案:1:A,3:D,\r\n正确答案:1:B,3:C,\r\n") + Sheet("A", "A", "D"));

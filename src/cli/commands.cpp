@@ -15,11 +15,12 @@ constexpr CommandOption kGenerateOptions[] = {
     {"--data-dir", OptionArity::kValue},
 };
 constexpr CommandOption kMarkOptions[] = {
-    {"--bank", OptionArity::kValue},     {"--encoding", OptionArity::kValue},
-    {"--summary", OptionArity::kValue},  {"--item-stats", OptionArity::kValue},
-    {"--void", OptionArity::kValue},     {"--penalty", OptionArity::kValue},
-    {"--again", OptionArity::kFlag},     {"--dry-run", OptionArity::kFlag},
-    {"--no-record", OptionArity::kFlag}, {"--data-dir", OptionArity::kValue},
+    {"--bank", OptionArity::kValue},      {"--encoding", OptionArity::kValue},
+    {"--summary", OptionArity::kValue},   {"--item-stats", OptionArity::kValue},
+    {"--responses", OptionArity::kValue}, {"--report", OptionArity::kValue},
+    {"--void", OptionArity::kValue},      {"--penalty", OptionArity::kValue},
+    {"--again", OptionArity::kFlag},      {"--dry-run", OptionArity::kFlag},
+    {"--no-record", OptionArity::kFlag},  {"--data-dir", OptionArity::kValue},
 };
 constexpr CommandOption kRecordsOptions[] = {
     {"--all", OptionArity::kFlag},
@@ -73,14 +74,18 @@ constexpr Command kCommands[] = {
      kGenerateOptions, RunGenerate},
     {"mark",
      "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
-     "       [--void LINE,...] [--penalty F] [--again] [--dry-run] [--no-record] [--data-dir DIR]\n"
+     "       [--responses FILE.csv] [--report FILE.html] [--void LINE,...] [--penalty F]\n"
+     "       [--again] [--dry-run] [--no-record] [--data-dir DIR]\n"
      "       SHEET|FOLDER...",
      "mark answered sheets against the built-in bank or FILE: the report goes in front of\n"
      "      each sheet, which is renamed \"已批阅\" + its name. A FOLDER means its .txt sheets\n"
-     "      not marked yet, in name order. --summary writes a row per sheet (score, wrong\n"
-     "      questions), --item-stats how often each question was asked and missed; both\n"
-     "      are CSV files for a spreadsheet. --encoding: how the bank and the sheets are\n"
-     "      read (default gbk; auto takes UTF-8 files as UTF-8); a UTF-8 sheet keeps UTF-8.\n"
+     "      not marked yet, in name order. A class's test figures (mean, SD, KR-20, ...) are\n"
+     "      printed. --summary writes a row per sheet (counts, score, the bank option chosen\n"
+     "      for each question), --item-stats a row per bank question (facility,\n"
+     "      discrimination, options chosen, flags), --responses a row per sheet and\n"
+     "      question: CSV files for a spreadsheet; --report the class report as one HTML\n"
+     "      page. --encoding: how the bank and the sheets are read (default gbk; auto takes\n"
+     "      UTF-8 files as UTF-8); a UTF-8 sheet keeps UTF-8.\n"
      "      A sheet whose generation was recorded is marked against its record: deleted\n"
      "      questions count as unanswered, the right code comes from the record and the bank.\n"
      "      --void: bank lines counted for nobody; --penalty F: F of a point off per wrong\n"

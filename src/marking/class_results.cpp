@@ -5,7 +5,7 @@ namespace xiti {
 
 PupilTally TallyOf(const PupilResult& pupil, double penalty) {
   PupilTally t;
-  for (const AskedQuestion& q : pupil.questions) {
+  for (const MarkedQuestion& q : pupil.questions) {
     if (q.voided) {
       ++t.voided;
       continue;

@@ -11,38 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/text.h"
+#include "marking/item_analysis.h"
 
 namespace xiti {
 
-enum class AnswerKind {
-  kRight,
-  kWrong,
-  kBlank,    // nothing left after trimming blanks (or the question was deleted)
-  kInvalid,  // not exactly one of the answer codes: "AB", "E"
-  kChanged,  // the bank line no longer holds the recorded texts: counted for nobody
-};
+// One bank question as one pupil was asked it, and whether --void took it
+// out of the count.
+struct MarkedQuestion : AskedQuestion {
+  bool voided = false;  // counted for nobody (--void)
 
-// One bank question as one pupil was asked it.
-struct AskedQuestion {
-  int32_t bank_line = 0;  // 1-based; 0 when not found in the bank
-  Text question;          // the bank's own question text (GBK)
-  int32_t printed = 0;    // the question's number on the pupil's sheet
-  Text typed;             // the code between the wrappers, as the report shows it
-  AnswerKind kind = AnswerKind::kBlank;
-  int32_t chosen = 0;        // the chosen option's place in the bank line (1 = right); 0: none
-  int32_t option_count = 0;  // options in use for the question
-  bool voided = false;       // counted for nobody (--void)
-
-  bool operator==(const AskedQuestion&) const = default;
+  bool operator==(const MarkedQuestion&) const = default;
 };
 
 struct PupilResult {
   std::string sheet;    // the sheet file as handed in (UTF-8, as the user named it)
   bool judged = false;  // false: not recognised or not readable; questions is empty
   bool record_found = false;
-  std::string sheet_code;                // the record's sheet code, when found
-  std::vector<AskedQuestion> questions;  // in the order printed
+  std::string sheet_code;                 // the record's sheet code, when found
+  std::vector<MarkedQuestion> questions;  // in the order printed
 };
 
 // The counts of one pupil and the score as a percentage of the counted

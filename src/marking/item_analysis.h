@@ -55,6 +55,8 @@ struct AskedQuestion {
   // option); 0 when no option was chosen (blank, invalid, changed).
   int32_t chosen_option = 0;
   int32_t option_count = 0;  // options of that bank line
+
+  bool operator==(const AskedQuestion&) const = default;
 };
 
 // One answered sheet as handed in.

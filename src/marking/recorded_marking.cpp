@@ -159,10 +159,10 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
   v.question_count = static_cast<int32_t>(recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     const RecordedQuestion& q = recorded[i];
-    AskedQuestion asked;
+    MarkedQuestion asked;
     asked.bank_line = q.bank_line;
     asked.question = q.question;
-    asked.printed = q.number;
+    asked.printed_number = q.number;
     asked.option_count = static_cast<int32_t>(q.options.size());
     const int32_t k = sheet_of[i];
     if (k > 0) asked.typed = answers[static_cast<size_t>(k - 1)];
@@ -178,7 +178,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.voided = choices.voided.count(line) > 0;
     const Text trimmed = TrimBoth(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, q.options.size());
-    if (label >= 0) asked.chosen = layout.positions[static_cast<size_t>(label)];
+    if (label >= 0) asked.chosen_option = layout.positions[static_cast<size_t>(label)];
     asked.kind =
         label >= 0 && label == layout.right_label ? AnswerKind::kRight : OtherKind(trimmed, label);
     if (!asked.voided) {
@@ -200,16 +200,16 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
 // What a sheet marked without a record asked, for the class results: each
 // question's bank line (the first whose right answer is on the sheet), the
 // option chosen and how the answer counts.
-std::vector<AskedQuestion> DescribeUnrecorded(
+std::vector<MarkedQuestion> DescribeUnrecorded(
     const MarkingBank& bank, const MarkingSettings& settings, const std::vector<Text>& keys,
     const std::vector<Text>& answers, const std::vector<Text>& options_lines,
     const SheetVerdict& verdict, const MarkingChoices& choices) {
-  std::vector<AskedQuestion> out;
+  std::vector<MarkedQuestion> out;
   const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
   const BankSnapshot& snapshot = *bank.bank;
   for (size_t k = 0; k < keys.size(); ++k) {
-    AskedQuestion asked;
-    asked.printed = static_cast<int32_t>(k + 1);
+    MarkedQuestion asked;
+    asked.printed_number = static_cast<int32_t>(k + 1);
     asked.typed = answers[k];
     asked.option_count = static_cast<int32_t>(label_count);
     const Text converted = ToHalfWidth(ToUpper(options_lines[k]));
@@ -219,10 +219,19 @@ std::vector<AskedQuestion> DescribeUnrecorded(
     }
     const Text trimmed = TrimBoth(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
+    const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
+                                 static_cast<int32_t>(k + 1)) != verdict.wrong.end();
     for (const uint32_t line : bank.index->LinesWithQuestion(snapshot, keys[k])) {
       const auto fields = SplitTextViews(snapshot.Line(line), settings.separator);
       if (fields.size() < 2 ||
           std::find(shown.begin(), shown.end(), ComparableAnswer(fields[1])) == shown.end()) {
+        continue;
+      }
+      // Where the bank asks the question more than once, take a line that
+      // agrees with the verdict: its right option chosen exactly when the
+      // answer was judged right.
+      if (label >= 0 &&
+          (ComparableAnswer(fields[1]) == shown[static_cast<size_t>(label)]) == wrong) {
         continue;
       }
       asked.bank_line = static_cast<int32_t>(line);
@@ -230,15 +239,13 @@ std::vector<AskedQuestion> DescribeUnrecorded(
       if (label >= 0) {
         for (size_t f = 1; f < fields.size() && f <= label_count; ++f) {
           if (ComparableAnswer(fields[f]) == shown[static_cast<size_t>(label)]) {
-            asked.chosen = static_cast<int32_t>(f);
+            asked.chosen_option = static_cast<int32_t>(f);
             break;
           }
         }
       }
       break;
     }
-    const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
-                                 static_cast<int32_t>(k + 1)) != verdict.wrong.end();
     asked.kind = wrong ? OtherKind(trimmed, label) : AnswerKind::kRight;
     asked.voided = choices.voided.count(asked.bank_line) > 0;
     out.push_back(std::move(asked));
