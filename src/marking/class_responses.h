@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From what marking found on each sheet (ClassResults) to the input of the
 // class statistics and outputs (ClassResponses). Sheets that were not judged
 // (not recognised, not readable) are left out, and so are questions that no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "marking/class_responses.h"
 
 #include <gtest/gtest.h>
