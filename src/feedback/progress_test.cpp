@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,14 +19,20 @@ class ProgressTest : public ::testing::Test {
  protected:
   ProgressTest() {
     fields_.SetUtf8(field::提示编辑框, "可生成习题");
-    progress_.SetBusyListener([this] { busy_seen_.push_back(progress_.Busy()); });
+    // The listener is called on whichever thread begins or ends a work.
+    progress_.SetBusyListener([this] {
+      const bool busy = progress_.Busy();
+      std::lock_guard<std::mutex> lock(mu_);
+      busy_seen_.push_back(busy);
+    });
   }
 
   std::string Status() { return fields_.Utf8(field::提示编辑框); }
 
   testing::MemoryFields fields_;
   Progress progress_{fields_};
-  std::vector<bool> busy_seen_;
+  std::mutex mu_;
+  std::vector<bool> busy_seen_;  // guarded by mu_
 };
 
 TEST_F(ProgressTest, ShowsWorkAndRestoresTheStatusFromBeforeUnlessAnOutcomeWasWritten) {
