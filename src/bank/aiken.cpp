@@ -37,13 +37,6 @@ ReadBank ReadAiken(std::string_view gbk) {
   const std::vector<std::string_view> lines = SplitLineViews(gbk);
   ReadQuestion current;
   std::vector<std::string_view> options;
-  auto fail = [&bank](size_t line, std::string problem) {
-    bank.bad_line = line;
-    bank.problem = std::move(problem);
-    bank.questions.clear();
-    bank.skipped.clear();
-    return bank;
-  };
   for (size_t i = 0; i < lines.size(); ++i) {
     const size_t number = i + 1;
     const std::string_view line = format::Trim(lines[i]);
@@ -52,11 +45,11 @@ ReadBank ReadAiken(std::string_view gbk) {
     std::string_view text;
     std::string_view answer;
     if (AikenAnswer(line, &answer)) {
-      if (current.question.empty()) return fail(number, "ANSWER line without a question");
-      if (options.size() < 2) return fail(number, "ANSWER line after fewer than two options");
+      if (current.question.empty()) return bank.Fail(number, "ANSWER line without a question");
+      if (options.size() < 2) return bank.Fail(number, "ANSWER line after fewer than two options");
       if (answer.size() != 1 || answer[0] < 'A' ||
           static_cast<size_t>(answer[0] - 'A') >= options.size()) {
-        return fail(number, "the ANSWER names no option of the question");
+        return bank.Fail(number, "the ANSWER names no option of the question");
       }
       const size_t right = static_cast<size_t>(answer[0] - 'A');
       current.options.emplace_back(options[right]);
@@ -67,13 +60,14 @@ ReadBank ReadAiken(std::string_view gbk) {
       current = ReadQuestion();
       options.clear();
     } else if (AikenOption(line, &letter, &text)) {
-      if (current.question.empty()) return fail(number, "an option before any question text");
+      if (current.question.empty()) return bank.Fail(number, "an option before any question text");
       if (letter != static_cast<char>('A' + options.size())) {
-        return fail(number, std::string("option ") + letter + " out of order");
+        return bank.Fail(number, std::string("option ") + letter + " out of order");
       }
       options.push_back(text);
     } else {
-      if (!options.empty()) return fail(number, "question text after the options (no ANSWER line)");
+      if (!options.empty())
+        return bank.Fail(number, "question text after the options (no ANSWER line)");
       if (current.question.empty()) {
         current.line = number;
         current.question = Text(line);
@@ -83,8 +77,9 @@ ReadBank ReadAiken(std::string_view gbk) {
       }
     }
   }
-  if (!current.question.empty()) return fail(current.line, "a question without its ANSWER line");
-  if (bank.questions.empty()) return fail(lines.empty() ? 1 : lines.size(), "no question");
+  if (!current.question.empty())
+    return bank.Fail(current.line, "a question without its ANSWER line");
+  if (bank.questions.empty()) return bank.Fail(lines.empty() ? 1 : lines.size(), "no question");
   return bank;
 }
 

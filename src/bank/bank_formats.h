@@ -46,6 +46,16 @@ struct ReadBank {
   std::string problem;  // what is wrong with bad_line
   std::vector<ReadQuestion> questions;
   std::vector<SkippedQuestion> skipped;
+
+  // Marks the text unreadable at line for problem: no question of it is
+  // taken. Gives the result as it now stands, for a reader to return.
+  ReadBank Fail(size_t line, std::string problem) {
+    bad_line = line;
+    this->problem = std::move(problem);
+    questions.clear();
+    skipped.clear();
+    return *this;
+  }
 };
 
 // The line format under a separator and label count: every line splits into

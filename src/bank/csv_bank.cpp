@@ -14,13 +14,6 @@ namespace xiti {
 
 ReadBank ReadCsvBank(std::string_view gbk) {
   ReadBank bank;
-  auto fail = [&bank](size_t line, std::string problem) {
-    bank.bad_line = line;
-    bank.problem = std::move(problem);
-    bank.questions.clear();
-    bank.skipped.clear();
-    return bank;
-  };
   size_t line = 1;
   size_t pos = 0;
   bool first_row = true;
@@ -53,14 +46,14 @@ ReadBank ReadCsvBank(std::string_view gbk) {
             cell += gbk[pos++];
           }
         }
-        if (!closed) return fail(row_line, "a quoted field is not closed");
+        if (!closed) return bank.Fail(row_line, "a quoted field is not closed");
         if (pos < gbk.size() && gbk[pos] != ',' && gbk[pos] != '\r' && gbk[pos] != '\n') {
-          return fail(line, "text after a closing quote");
+          return bank.Fail(line, "text after a closing quote");
         }
       } else {
         while (pos < gbk.size() && gbk[pos] != ',' && gbk[pos] != '\r' && gbk[pos] != '\n') {
           const unsigned char b = static_cast<unsigned char>(gbk[pos]);
-          if (b == '"') return fail(line, "a quote inside an unquoted field");
+          if (b == '"') return bank.Fail(line, "a quote inside an unquoted field");
           const size_t n = b >= 0x80 && pos + 1 < gbk.size() ? 2 : 1;
           cell += gbk.substr(pos, n);
           pos += n;
@@ -87,14 +80,15 @@ ReadBank ReadCsvBank(std::string_view gbk) {
         continue;
       }
     }
-    if (cells.size() < 3) return fail(row_line, "fewer than three cells (question, right, wrong)");
+    if (cells.size() < 3)
+      return bank.Fail(row_line, "fewer than three cells (question, right, wrong)");
     ReadQuestion q;
     q.line = row_line;
     q.question = cells[0];
     q.options.assign(cells.begin() + 1, cells.end());
     bank.questions.push_back(std::move(q));
   }
-  if (bank.questions.empty()) return fail(line, "no question");
+  if (bank.questions.empty()) return bank.Fail(line, "no question");
   return bank;
 }
 

@@ -176,13 +176,6 @@ ItemResult ReadItem(std::string_view item, ReadQuestion* q, std::string* why) {
 ReadBank ReadGift(std::string_view gbk) {
   ReadBank bank;
   const std::vector<std::string_view> lines = SplitLineViews(gbk);
-  auto fail = [&bank](size_t line, std::string problem) {
-    bank.bad_line = line;
-    bank.problem = std::move(problem);
-    bank.questions.clear();
-    bank.skipped.clear();
-    return bank;
-  };
   Text item;
   size_t item_line = 0;
   bool in_block = false;  // inside { ... } of the current item
@@ -198,7 +191,7 @@ ReadBank ReadGift(std::string_view gbk) {
         bank.skipped.push_back({item_line, why});
         break;
       case ItemResult::kBad:
-        fail(item_line, why);
+        bank.Fail(item_line, why);
         return false;
     }
     item.clear();
@@ -218,10 +211,10 @@ ReadBank ReadGift(std::string_view gbk) {
     in_block = open != std::string_view::npos &&
                FindUnescaped(item, '}', open + 1) == std::string_view::npos;
   }
-  if (in_block) return fail(item_line, "the answer block is not closed");
+  if (in_block) return bank.Fail(item_line, "the answer block is not closed");
   if (!item.empty() && !finish()) return bank;
   if (bank.questions.empty() && bank.skipped.empty()) {
-    return fail(lines.empty() ? 1 : lines.size(), "no question");
+    return bank.Fail(lines.empty() ? 1 : lines.size(), "no question");
   }
   return bank;
 }

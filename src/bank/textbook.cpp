@@ -202,13 +202,6 @@ bool AnswerEntries(std::string_view line, std::map<int, char>* answers) {
 
 ReadBank ReadTextbook(std::string_view gbk) {
   ReadBank bank;
-  auto fail = [&bank](size_t line, std::string problem) {
-    bank.bad_line = line;
-    bank.problem = std::move(problem);
-    bank.questions.clear();
-    bank.skipped.clear();
-    return bank;
-  };
   struct Pending {
     size_t line = 0;
     int number = 0;
@@ -227,7 +220,7 @@ ReadBank ReadTextbook(std::string_view gbk) {
     if (line.empty()) continue;
     if (in_section) {
       if (!AnswerEntries(line, &section))
-        return fail(number, "not an answer entry (\"1-5 BCADA\", \"6.B\")");
+        return bank.Fail(number, "not an answer entry (\"1-5 BCADA\", \"6.B\")");
       continue;
     }
     int qnumber = 0;
@@ -244,10 +237,10 @@ ReadBank ReadTextbook(std::string_view gbk) {
       in_section = true;
     } else if (QuestionStart(line, &qnumber, &text)) {
       if (!read.empty() && qnumber != read.back().number + 1) {
-        return fail(number, "question number " + std::to_string(qnumber) + " out of order");
+        return bank.Fail(number, "question number " + std::to_string(qnumber) + " out of order");
       }
       if (!read.empty() && read.back().options.empty()) {
-        return fail(read.back().line, "a question without options");
+        return bank.Fail(read.back().line, "a question without options");
       }
       Pending p;
       p.line = number;
@@ -255,24 +248,24 @@ ReadBank ReadTextbook(std::string_view gbk) {
       p.text = Text(text);
       read.push_back(std::move(p));
     } else if (OptionLine(line, &options)) {
-      if (read.empty()) return fail(number, "an option before any question");
+      if (read.empty()) return bank.Fail(number, "an option before any question");
       Pending& p = read.back();
-      if (p.answer != 0) return fail(number, "an option after the answer");
+      if (p.answer != 0) return bank.Fail(number, "an option after the answer");
       for (const auto& [letter, option] : options) {
         if (letter != static_cast<char>('A' + p.options.size())) {
-          return fail(number, std::string("option ") + letter + " out of order");
+          return bank.Fail(number, std::string("option ") + letter + " out of order");
         }
         p.options.push_back({letter, Text(option)});
       }
     } else if (InlineAnswer(line, &letters)) {
       if (read.empty() || read.back().options.empty())
-        return fail(number, "an answer before the options");
+        return bank.Fail(number, "an answer before the options");
       Pending& p = read.back();
       p.answer = OneLetter(letters);
       if (p.answer == 0) {
         char first;
         if (MatchLetter(letters, 0, &first) == 0)
-          return fail(number, "no option letter after the answer mark");
+          return bank.Fail(number, "no option letter after the answer mark");
         p.several = true;
         p.answer = first;
       }
@@ -287,11 +280,11 @@ ReadBank ReadTextbook(std::string_view gbk) {
       if (ascii_join) t += ' ';
       t += line;
     } else {
-      return fail(number, "neither a question, an option nor an answer");
+      return bank.Fail(number, "neither a question, an option nor an answer");
     }
   }
-  if (read.empty()) return fail(lines.empty() ? 1 : lines.size(), "no numbered question");
-  if (read.back().options.empty()) return fail(read.back().line, "a question without options");
+  if (read.empty()) return bank.Fail(lines.empty() ? 1 : lines.size(), "no numbered question");
+  if (read.back().options.empty()) return bank.Fail(read.back().line, "a question without options");
   for (Pending& p : read) {
     // A bracket at the end of the question: the blank to fill, or the answer.
     std::string_view text = p.text;
@@ -312,7 +305,7 @@ ReadBank ReadTextbook(std::string_view gbk) {
     if (p.answer == 0) {
       const auto it = section.find(p.number);
       if (it == section.end())
-        return fail(p.line, "no answer for question " + std::to_string(p.number));
+        return bank.Fail(p.line, "no answer for question " + std::to_string(p.number));
       p.answer = it->second;
     }
     if (p.several) {
@@ -321,7 +314,7 @@ ReadBank ReadTextbook(std::string_view gbk) {
     }
     const size_t right = static_cast<size_t>(p.answer - 'A');
     if (right >= p.options.size()) {
-      return fail(p.line, std::string("the answer ") + p.answer + " names no option");
+      return bank.Fail(p.line, std::string("the answer ") + p.answer + " names no option");
     }
     ReadQuestion q;
     q.line = p.line;
