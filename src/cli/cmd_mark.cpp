@@ -14,12 +14,12 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "toolkit/csv.h"
 #include "cli/encoding.h"
 #include "cli/sheet_list.h"
 #include "marking/class_summary.h"
 #include "marking/marking.h"
 #include "toolkit/codec.h"
+#include "toolkit/csv.h"
 
 namespace xiti::cli {
 namespace {
@@ -38,6 +38,7 @@ struct SheetOutcome {
   std::string problem;               // why it was not judged
   bool inexact = false;              // characters without a GBK form read as "?"
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
+  bool skipped = false;              // marked by another run after the folder was read
 };
 
 // A file that a CSV option names.
@@ -132,11 +133,20 @@ int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
   return kExitOk;
 }
 
+// A sheet of a folder that is gone and whose marked name exists was marked
+// by another run after this one listed the folder.
+bool MarkedMeanwhile(const SheetToMark& sheet, const MarkResult& r) {
+  if (r.outcome != MarkOutcome::kNotReopened || FileExists(*sheet.path)) return false;
+  const size_t slash = sheet.path->rfind('/');
+  const Text folder = slash == Text::npos ? Text() : sheet.path->substr(0, slash + 1);
+  return FileExists(Concat(folder, "已批阅"_gbk, FileNamePart(*sheet.path)));
+}
+
 // Marks one sheet as the window would; a sheet read as UTF-8 is compared in
 // its GBK form and written back in UTF-8 in front of its own bytes.
 SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      const SheetToMark& sheet, EncodingChoice choice) {
-  SheetOutcome outcome{sheet.shown, std::nullopt, "", false, false};
+  SheetOutcome outcome{sheet.shown, std::nullopt, "", false, false, false};
   if (!sheet.path) {
     outcome.problem = "its name holds characters that the tool cannot use (GBK)";
     return outcome;
@@ -148,35 +158,43 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
       outcome.looks_utf8 = EncodingOf(ReadDiskText(*sheet.path).value_or(Text()),
                                       EncodingChoice::kAuto) == Encoding::kUtf8;
     }
+    outcome.skipped = MarkedMeanwhile(sheet, *outcome.result);
     return outcome;
   }
-  // Read as MarkSheetFile reads it, then brought into GBK.
-  const Text stored = ReadDiskText(*sheet.path).value_or(Text());
-  GbkText text = ToGbk(stored, choice);
-  if (!text.well_formed) {
+  // Brought into GBK for judging; a UTF-8 sheet gets its report in UTF-8
+  // in front of its own bytes.
+  bool not_text = false;
+  Encoding encoding = Encoding::kGbk;
+  outcome.result = MarkSheetFile(
+      fields, bank, settings, *sheet.path,
+      [&](const ByteBuffer& bytes) -> std::optional<Text> {
+        GbkText text = ToGbk(TextOfBytes(bytes), choice);
+        if (!text.well_formed) {
+          not_text = true;
+          return std::nullopt;
+        }
+        encoding = text.encoding;
+        outcome.inexact = text.encoding != Encoding::kGbk && !text.exact;
+        return std::move(text.gbk);
+      },
+      [&](const Text& report, const ByteBuffer& bytes) {
+        if (encoding == Encoding::kGbk) return Concat(report, bytes);
+        std::string_view rest = bytes;
+        std::string marked;
+        if (StartsWithUtf8Bom(rest)) {
+          marked = kUtf8Bom;
+          rest.remove_prefix(kUtf8Bom.size());
+        }
+        marked += GbkToUtf8(report);
+        marked += rest;
+        return marked;
+      });
+  if (not_text) {
+    outcome.result.reset();
     outcome.problem = "it is not UTF-8 text (see --encoding gbk or auto)";
     return outcome;
   }
-  AnsweredSheet answered = SheetFromText(text.gbk);
-  answered.chosen = true;
-  answered.path = *sheet.path;
-  if (text.encoding == Encoding::kGbk) {
-    outcome.result = MarkSheet(fields, bank, settings, std::move(answered));
-    return outcome;
-  }
-  outcome.inexact = !text.exact;
-  outcome.result = MarkSheet(fields, bank, settings, std::move(answered),
-                             [](const Text& report, const ByteBuffer& bytes) {
-                               std::string_view rest = bytes;
-                               std::string marked;
-                               if (StartsWithUtf8Bom(rest)) {
-                                 marked = kUtf8Bom;
-                                 rest.remove_prefix(kUtf8Bom.size());
-                               }
-                               marked += GbkToUtf8(report);
-                               marked += rest;
-                               return marked;
-                             });
+  outcome.skipped = MarkedMeanwhile(sheet, *outcome.result);
   return outcome;
 }
 
@@ -219,7 +237,17 @@ bool Report(std::ostream& out, const SheetOutcome& s) {
   }
   const MarkResult& r = *s.result;
   const SheetVerdict& v = r.verdict;
+  if (s.skipped) {
+    out << "marked by another run meanwhile; skipped\n";
+    return true;
+  }
   switch (r.outcome) {
+    case MarkOutcome::kClaimedElsewhere:
+      out << "another run is marking it; skipped\n";
+      return true;
+    case MarkOutcome::kChanged:
+      out << "it changed or was replaced while it was marked; left unchanged\n";
+      return false;
     case MarkOutcome::kUnrecognisedQuestion:
     case MarkOutcome::kUnrecognisedAnswer:
       if (v.question_count > 0) {
@@ -247,6 +275,10 @@ bool Report(std::ostream& out, const SheetOutcome& s) {
     out << " right ";
     PrintGbk(out, v.correct_answers);
     out << ")";
+  }
+  if (r.ownership == Ownership::kOwnerLost) {
+    out << "; its owner could not be kept (it is now yours), so everyone who could read the "
+           "sheet can read it";
   }
   if (r.outcome == MarkOutcome::kMarked) {
     out << "; marked as ";
@@ -292,6 +324,12 @@ std::string SummaryCsv(const std::vector<SheetOutcome>& sheets) {
         break;
       case MarkOutcome::kWriteFailed:
         note = "the marked sheet could not be written; left unchanged";
+        break;
+      case MarkOutcome::kChanged:
+        note = "changed while it was marked; left unchanged";
+        break;
+      case MarkOutcome::kClaimedElsewhere:
+        note = "another run is marking it; skipped";
         break;
       default:
         break;

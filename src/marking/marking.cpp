@@ -147,60 +147,138 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
       [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); });
 }
 
-MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
-                     AnsweredSheet sheet, const MarkedSheetComposer& compose) {
-  static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
-  static const Text kQuestionStatus = "无法识别题目"_gbk;
-  static const Text kAnswerStatus = "无法识别答案"_gbk;
-  static const Text kMarkedPrefix = "已批阅"_gbk;
+namespace {
 
-  MarkResult result;
+const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
+const Text kQuestionStatus = "无法识别题目"_gbk;
+const Text kAnswerStatus = "无法识别答案"_gbk;
+const Text kMarkedPrefix = "已批阅"_gbk;
+
+// Judges the sheet; an unrecognised question is shown in the fields.
+bool JudgeAndShow(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                  AnsweredSheet& sheet, MarkResult& result) {
   const Text left = fields.GetFieldText(field::左包裹答案符号);
   const Text right = fields.GetFieldText(field::右包裹答案符号);
   result.verdict = JudgeSheet(bank, settings, left, right, sheet);
   const SheetVerdict& v = result.verdict;
-  if (v.unrecognised != 0) {
-    ShowRecognisedFormats(fields);
-    fields.AppendFieldText(field::样本编辑框, {kUnrecognised, NumberToText(v.unrecognised)});
-    fields.SetFieldText(field::提示编辑框, v.unrecognised_answer ? kAnswerStatus : kQuestionStatus);
-    result.outcome = v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer
-                                           : MarkOutcome::kUnrecognisedQuestion;
-    return result;
-  }
+  if (v.unrecognised == 0) return true;
+  ShowRecognisedFormats(fields);
+  fields.AppendFieldText(field::样本编辑框, {kUnrecognised, NumberToText(v.unrecognised)});
+  fields.SetFieldText(field::提示编辑框, v.unrecognised_answer ? kAnswerStatus : kQuestionStatus);
+  result.outcome =
+      v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer : MarkOutcome::kUnrecognisedQuestion;
+  return false;
+}
 
-  // The sheet as stored now, every byte of it: what follows a zero byte or
-  // 0x1A is carried over too. Opened for writing as well, so that a sheet
-  // that may not be written is left alone.
-  const FileHandle handle = OpenDiskFile(sheet.path, OpenMode::kReadWrite, Share::kReadWrite);
+MarkOutcome ClaimFailure(ClaimStatus status) {
+  return status == ClaimStatus::kBusy ? MarkOutcome::kClaimedElsewhere : MarkOutcome::kNotReopened;
+}
+
+// Writes the report in front of stored, the bytes judged, over the claimed
+// sheet at path and renames it. The new file is claimed before it takes the
+// sheet's name and held until it has its marked name, so no other run takes
+// either file meanwhile.
+void WriteMarked(const Text& path, SheetClaim& claim, const ByteBuffer& stored,
+                 const MarkedSheetComposer& compose, MarkResult& result) {
+  // A sheet that may not be written is left alone.
+  const FileHandle handle = OpenDiskFile(path, OpenMode::kReadWrite, Share::kReadWrite);
   if (handle == 0) {
     result.outcome = MarkOutcome::kNotReopened;
-    return result;
+    return;
   }
-  const ByteBuffer stored = ReadAllBytes(handle);
   CloseFile(handle);
-
+  ReplaceOptions options;
+  options.still_same = [&] { return claim.StillNamedBy(path); };
+  options.claim_new_file = true;
   // Replaced whole: until the new file is complete the old one stays.
-  if (!ReplaceFileContents(sheet.path, {compose(MarkReport(v), stored)})) {
-    result.outcome = MarkOutcome::kWriteFailed;
-    return result;
+  ReplaceResult replaced =
+      ReplaceFile(path, {compose(MarkReport(result.verdict), stored)}, options);
+  if (replaced.status != ReplaceStatus::kReplaced) {
+    result.outcome = replaced.status == ReplaceStatus::kChanged ? MarkOutcome::kChanged
+                                                                : MarkOutcome::kWriteFailed;
+    return;
   }
-  const Text marked = Concat(FolderOf(sheet.path), kMarkedPrefix, FileNamePart(sheet.path));
-  if (!RenameFile(sheet.path, marked)) {
+  claim = std::move(replaced.claim);
+  result.ownership = replaced.ownership;
+  const Text marked = Concat(FolderOf(path), kMarkedPrefix, FileNamePart(path));
+  if (!RenameFile(path, marked)) {
     result.outcome = MarkOutcome::kRenameFailed;
-    return result;
+    return;
   }
   result.outcome = MarkOutcome::kMarked;
   result.marked_path = marked;
+}
+
+}  // namespace
+
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                     AnsweredSheet sheet, const MarkedSheetComposer& compose) {
+  MarkResult result;
+  // Claimed and read before judging (which normalises the lines in place):
+  // the report goes only in front of the text that was judged.
+  SheetClaim claim;
+  const ClaimStatus claimed = SheetClaim::Take(sheet.path, claim);
+  std::optional<ByteBuffer> stored;
+  if (claimed == ClaimStatus::kClaimed) stored = claim.ReadAll();
+  bool same_text = false;
+  if (stored) {
+    const auto lines = SplitTextViews(TextOfBytes(*stored), "\r\n");
+    same_text = std::equal(lines.begin(), lines.end(), sheet.lines.begin(), sheet.lines.end());
+  }
+  if (!JudgeAndShow(fields, bank, settings, sheet, result)) return result;
+  if (claimed != ClaimStatus::kClaimed || !stored) {
+    result.outcome = ClaimFailure(claimed);
+    return result;
+  }
+  if (!same_text) {
+    result.outcome = MarkOutcome::kChanged;
+    return result;
+  }
+  WriteMarked(sheet.path, claim, *stored, compose, result);
   return result;
 }
 
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                          const Text& path) {
-  // Read as the open-file dialog reads: for reading only, as text.
-  AnsweredSheet sheet = SheetFromText(ReadDiskText(path).value_or(Text()));
+  return MarkSheetFile(
+      fields, bank, settings, path,
+      [](const ByteBuffer& stored) { return std::optional<Text>(Text(TextOfBytes(stored))); },
+      [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); });
+}
+
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                         const Text& path, const SheetDecoder& decode,
+                         const MarkedSheetComposer& compose) {
+  MarkResult result;
+  SheetClaim claim;
+  const ClaimStatus claimed = SheetClaim::Take(path, claim);
+  if (claimed == ClaimStatus::kBusy || claimed == ClaimStatus::kMissing) {
+    // Nothing of this file to judge: held by another run, or no longer there.
+    result.outcome = ClaimFailure(claimed);
+    return result;
+  }
+  std::optional<ByteBuffer> stored;
+  if (claimed == ClaimStatus::kClaimed) stored = claim.ReadAll();
+  // A sheet that cannot be read is judged as an empty one, as the open-file
+  // dialog reads it.
+  AnsweredSheet sheet;
+  if (stored) {
+    std::optional<Text> text = decode(*stored);
+    if (!text) {
+      result.outcome = MarkOutcome::kChanged;
+      return result;
+    }
+    sheet = SheetFromText(*text);
+  }
   sheet.chosen = true;
   sheet.path = path;
-  return MarkSheet(fields, bank, settings, std::move(sheet));
+  if (!JudgeAndShow(fields, bank, settings, sheet, result)) return result;
+  if (!stored) {
+    result.outcome = ClaimFailure(claimed);
+    return result;
+  }
+  WriteMarked(path, claim, *stored, compose, result);
+  return result;
 }
 
 void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bank/bank.h"
@@ -22,6 +23,8 @@
 #include "marking/sheet_reading.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/files.h"
+#include "toolkit/sheet_claim.h"
 
 namespace xiti {
 
@@ -88,6 +91,8 @@ enum class MarkOutcome {
   kRenameFailed,          // report written, the file keeps its name
   kWriteFailed,           // nothing changed
   kNotReopened,           // the sheet could not be opened again; nothing changed
+  kChanged,               // the file changed or was replaced after it was read; nothing changed
+  kClaimedElsewhere,      // another run is marking it; skipped, nothing changed
   kUnrecognisedQuestion,  // formats shown; nothing changed
   kUnrecognisedAnswer,    // formats shown; nothing changed
 };
@@ -96,6 +101,8 @@ struct MarkResult {
   MarkOutcome outcome = MarkOutcome::kNotReopened;
   SheetVerdict verdict;
   Text marked_path;  // the sheet's new path (kMarked)
+  // Whose the marked file is (kMarked, kRenameFailed).
+  Ownership ownership = Ownership::kKept;
 };
 
 // Marks a sheet already read: judges it (reading the wrappers now), and then
@@ -113,9 +120,23 @@ using MarkedSheetComposer = std::function<ByteBuffer(const Text& report, const B
 MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      AnsweredSheet sheet, const MarkedSheetComposer& compose);
 
-// Reads the sheet file at path and marks it as MarkSheet does.
+// Reads the sheet file at path and marks it as MarkSheet does. The file is
+// claimed before it is read (a sheet that another run holds is skipped), and
+// the report goes in front of exactly the bytes that were judged, and only
+// while path still names that file, unchanged.
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                          const Text& path);
+
+// The GBK text to judge from a sheet's bytes; nullopt when they are not text
+// of the expected kind.
+using SheetDecoder = std::function<std::optional<Text>(const ByteBuffer& stored)>;
+
+// MarkSheetFile with the sheet's text made by decode and the marked file by
+// compose (a sheet kept in another encoding). A decode that fails gives
+// kChanged: the file no longer holds text of its kind.
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                         const Text& path, const SheetDecoder& decode,
+                         const MarkedSheetComposer& compose);
 
 // The action of 核对答案, run as a background task: loads a bank first when
 // none is usable, otherwise asks for a sheet and marks it.
