@@ -10,6 +10,7 @@
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/encoding.h"
+#include "generate/sheet_targets.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
@@ -74,6 +75,15 @@ int RunGenerate(Invocation& inv) {
 
   const int32_t written = GenerateSheetsIn(fields, *inv.desktop, folder);
   if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
+    return kExitFailed;
+  }
+  if (written == 0 && fields.GetFieldText(field::提示编辑框) == NotGeneratedStatus()) {
+    // Which sheet may not be replaced, as the text area's last line says.
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    const size_t line = area.rfind("\r\n");
+    *inv.err << "xiti: no sheet written: ";
+    PrintGbk(*inv.err, line == Text::npos ? area : area.substr(line + 2));
+    *inv.err << "\n";
     return kExitFailed;
   }
   if (written < sheets) {
