@@ -59,6 +59,16 @@ std::string FileKey(const std::string& native) {
   return (real ? std::string(real.get()) : folder) + "/" + name;
 }
 
+// Whether the two names lead to one file: the same name, or the same
+// existing file (a link or a second name of it).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (FileKey(a) == FileKey(b)) return true;
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -85,8 +95,17 @@ bool CsvOption(const Invocation& inv, const std::string& option, std::optional<O
     status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
     return false;
   }
+  if (*value == "-") {
+    status = inv.Usage(option + " writes a file; '-' (standard output) is not one");
+    return false;
+  }
   if (value->back() == '/' || (stat(value->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
+    return false;
+  }
+  // Only a regular file is replaced: never a device, a pipe or a socket.
+  if (stat(value->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
     return false;
   }
   file = OutputFile{option, *value, *path};
@@ -121,8 +140,10 @@ int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
     if (!names) return inv.Fail("cannot read the folder '" + arg + "'");
     for (const std::string& name : *names) {
       const std::string shown = JoinFolder(arg, name);
-      // A summary kept beside the sheets is not a sheet.
-      if (outputs.count(FileKey(shown))) continue;
+      // An output of this run is never one of its inputs.
+      if (outputs.count(FileKey(shown))) {
+        return inv.Usage("'" + shown + "' is a sheet of this run and cannot take its results");
+      }
       add(shown, NameFromNative(shown));
     }
   }
@@ -389,6 +410,17 @@ int RunMark(Invocation& inv) {
     }
   }
   if (inv.arguments.empty()) return inv.Usage("mark needs one or more answered sheets or folders");
+  // An input of this run is never written: the bank, or a sheet named as such.
+  for (const auto* file : {&summary, &items}) {
+    if (!*file) continue;
+    std::vector<std::string> inputs = inv.arguments;
+    if (const auto bank = inv.Option("--bank")) inputs.push_back(*bank);
+    for (const std::string& input : inputs) {
+      if (SameFile(input, (*file)->shown)) {
+        return inv.Usage((*file)->option + " names '" + input + "', an input of this run");
+      }
+    }
+  }
   std::vector<SheetToMark> sheets;
   if (const int gathered = GatherSheets(inv, outputs, sheets); gathered != kExitOk) {
     return gathered;
