@@ -28,8 +28,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Creates the file exclusively; -1 with errno set when it cannot.
-int CreateExclusive(const std::string& native) {
-  return open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+int CreateExclusive(const std::string& native, unsigned mode) {
+  return open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ bool ResultFile::Create() {
     const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
     const auto native = NativeName(name);
     if (name.empty() || !native) break;
-    const int fd = CreateExclusive(*native);
+    const int fd = CreateExclusive(*native, mode_);
     if (fd >= 0) {
       fd_ = fd;
       name_ = name;

@@ -30,6 +30,10 @@ class ResultFile {
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
+  // The permission bits the file is created with (before the umask); by
+  // default 0644.
+  void set_mode(unsigned mode) { mode_ = mode; }
+
   // Creates the file if it is not there yet; false when it cannot be made.
   bool Create();
   // Adds bytes (creating the file first); false once anything has failed.
@@ -53,6 +57,7 @@ class ResultFile {
   std::string native_name_;
   std::string buffer_;
   int fd_ = -1;
+  unsigned mode_ = 0644;
   bool failed_ = false;
   bool finished_ = false;
 };
