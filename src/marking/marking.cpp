@@ -1,7 +1,7 @@
 #include "marking/marking.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "bank/displays.h"
 #include "marking/retired_questions.h"
@@ -64,8 +64,34 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
       std::min({kMarkedEntries, settings.labels.size(), settings.codes.size()});
   const size_t code_count = std::min(kMarkedEntries, settings.codes.size());
   const BankSnapshot& snapshot = *bank.bank;
-  // This run's removals from the working bank: lines matched to a wrong answer.
-  std::unordered_set<uint32_t> removed;
+  // The bank lines of each question met on this sheet, grouped by their
+  // correct answer, per pass (loaded bank, retired questions). Within one
+  // search only the first live line of each answer can decide anything (a
+  // later line with the same answer gives the same code, found right
+  // already), so a search costs the number of distinct answers, not the
+  // number of copies of a question.
+  struct AnswerGroup {
+    Text answer;                  // comparable, as an option text on a sheet
+    std::vector<uint32_t> lines;  // in bank order
+    size_t next = 0;              // lines before it were removed by this run
+  };
+  std::unordered_map<Text, std::vector<AnswerGroup>> groups_of[2];
+  auto groups_for = [&](int pass, const BankSnapshot& lines, const BankIndex& index,
+                        const Text& t) -> std::vector<AnswerGroup>& {
+    auto [it, fresh] = groups_of[pass].try_emplace(t);
+    if (!fresh) return it->second;
+    std::unordered_map<Text, size_t> group_of_answer;
+    for (const uint32_t line : index.LinesWithQuestion(lines, t)) {
+      ++v.candidates_examined;
+      const auto parts = SplitTextViews(lines.Line(line), settings.separator);
+      if (parts.size() < 2) continue;  // no answer: never decides anything
+      Text answer = ComparableAnswer(parts[1]);
+      auto [g, added] = group_of_answer.try_emplace(answer, it->second.size());
+      if (added) it->second.push_back({std::move(answer), {}, 0});
+      it->second[g->second].lines.push_back(line);
+    }
+    return it->second;
+  };
   // An unrecognised question ends the run; the wrong answers found so far
   // are dropped.
   auto stop = [&v](int32_t k, bool answer) {
@@ -90,16 +116,24 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     Text options[kMarkedEntries];  // the option text after each label
     Text answer;
     // The loaded bank first; the questions retired from the built-in bank
-    // only for a question the loaded bank cannot mark. Removals of retired
-    // lines are kept apart by numbering them after the loaded bank's lines.
+    // only for a question the loaded bank cannot mark.
     for (int pass = 0; pass < 2 && correct_code.empty(); ++pass) {
       const bool retired = pass == 1;
       if (retired && !bank.retired) break;
       const BankSnapshot& lines = retired ? *bank.retired : snapshot;
       const BankIndex& index = retired ? *bank.retired_index : *bank.index;
-      const uint32_t offset = retired ? static_cast<uint32_t>(snapshot.Count()) : 0;
-      for (const uint32_t line : index.LinesWithQuestion(lines, t)) {
-        if (removed.count(offset + line)) continue;
+      std::vector<AnswerGroup>& groups = groups_for(pass, lines, index, t);
+      // The answers in the order of their first live line, as a walk over
+      // the bank meets them.
+      std::vector<AnswerGroup*> live;
+      for (AnswerGroup& g : groups) {
+        if (g.next < g.lines.size()) live.push_back(&g);
+      }
+      std::sort(live.begin(), live.end(), [](const AnswerGroup* a, const AnswerGroup* b) {
+        return a->lines[a->next] < b->lines[b->next];
+      });
+      for (AnswerGroup* g : live) {
+        ++v.candidates_examined;
         if (!prepared) {
           // The same as OptionTextAfter for each label, converting the line once.
           const Text converted = ToHalfWidth(ToUpper(options_line));
@@ -109,12 +143,8 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
           answer = AnswerCodeOf(question_line, left, right);
           prepared = true;
         }
-        const auto parts = SplitTextViews(lines.Line(line), settings.separator);
-        if (parts.size() >= 2) {
-          const Text correct = ComparableAnswer(parts[1]);
-          for (size_t i = 0; i < label_count; ++i) {
-            if (correct == options[i]) correct_code = settings.codes[i];  // the last match wins
-          }
+        for (size_t i = 0; i < label_count; ++i) {
+          if (g->answer == options[i]) correct_code = settings.codes[i];  // the last match wins
         }
         if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
         if (answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
@@ -122,7 +152,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
         v.wrong.push_back(k);
         v.pupil_answers += Concat(number, ":", answer, ",");
         v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
-        removed.insert(offset + line);
+        ++g->next;  // that line is removed for the rest of the run
         break;
       }
     }

@@ -76,6 +76,10 @@ struct SheetVerdict {
   // Question k at [k - 1], for a sheet whose questions were all recognised;
   // empty when the run stopped.
   std::vector<QuestionOutcome> questions{};
+  // Bank lines and answer groups looked at while judging: about the number
+  // of bank lines of the questions asked plus the number of questions, never
+  // their product.
+  int64_t candidates_examined = 0;
 };
 
 // Judges every question of the sheet; normalises its question lines in place.
