@@ -450,7 +450,15 @@ int RunMark(Invocation& inv) {
     outcomes.push_back(std::move(outcome));
   }
   if (unrecognised) {
+    // The window's text area: the formats, then the question that stopped
+    // each sheet.
     ShowRecognisedFormats(fields);
+    for (const SheetOutcome& o : outcomes) {
+      if (o.result && Unrecognised(*o.result)) {
+        fields.AppendFieldText(field::样本编辑框, {"\r\n无法识别,题目序号:"_gbk,
+                                                   NumberToText(o.result->verdict.unrecognised)});
+      }
+    }
     PrintField(*inv.err, fields, field::样本编辑框);
   }
   bool written = true;

@@ -311,6 +311,28 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
   return result;
 }
 
+Text MarkFailedStatus() { return "批阅未完成"_gbk; }
+
+std::optional<Text> MarkFailureText(const MarkResult& result) {
+  switch (result.outcome) {
+    case MarkOutcome::kNotReopened:
+      return ":无法打开并写入,未批阅"_gbk;
+    case MarkOutcome::kWriteFailed:
+      return ":批阅结果无法写入,文件未改动"_gbk;
+    case MarkOutcome::kRenameFailed:
+      return ":批阅结果已写入,但已批阅的文件名已存在,未改名"_gbk;
+    case MarkOutcome::kChanged:
+      return ":批阅期间文件被改动或替换,未批阅"_gbk;
+    case MarkOutcome::kClaimedElsewhere:
+      return ":正由另一次批阅处理,已跳过"_gbk;
+    case MarkOutcome::kMarked:
+    case MarkOutcome::kUnrecognisedQuestion:
+    case MarkOutcome::kUnrecognisedAnswer:
+      break;
+  }
+  return std::nullopt;
+}
+
 void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   const MarkingSettings settings = ReadMarkingSettings(fields);
   BankPtr snapshot = CurrentBank();
@@ -326,7 +348,12 @@ void MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
   }
   AnsweredSheet sheet = LoadAnsweredSheet(desktop);
   if (!sheet.chosen) return;  // cancelled: nothing is marked
+  const Text path = sheet.path;
   const MarkResult result = MarkSheet(fields, bank, settings, std::move(sheet));
+  if (const std::optional<Text> failure = MarkFailureText(result)) {
+    fields.SetFieldText(field::提示编辑框, MarkFailedStatus());
+    fields.AppendFieldText(field::样本编辑框, {"\r\n", FileNamePart(path), *failure});
+  }
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:

@@ -142,8 +142,16 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
                          const Text& path, const SheetDecoder& decode,
                          const MarkedSheetComposer& compose);
 
+// Why a sheet was not marked (or not renamed), as a text-area line to follow
+// its file name: ":批阅结果无法写入,文件未改动"; nullopt when it was marked
+// or stopped at an unrecognised question (which says so itself).
+std::optional<Text> MarkFailureText(const MarkResult& result);
+// The status after such a failure: "批阅未完成".
+Text MarkFailedStatus();
+
 // The action of 核对答案, run as a background task: loads a bank first when
-// none is usable, otherwise asks for a sheet and marks it.
+// none is usable, otherwise asks for a sheet and marks it. A sheet that could
+// not be marked is named with the reason in the text area.
 void MarkAnsweredSheet(Fields& fields, Desktop& desktop);
 
 }  // namespace xiti

@@ -302,8 +302,10 @@ TEST_F(HostileSheetsTest, ReadOnlySheetIsLeftAlone) {
   ASSERT_EQ(chdir(folder_.c_str()), 0);
   EXPECT_EQ(ReadFile(sheet), G(kQ1 + kQ2));
   EXPECT_FALSE(Exists(where + "/已批阅s.txt"));
-  EXPECT_EQ(Status(), Initial(field::提示编辑框));  // not reported
-  EXPECT_EQ(LastOpenedPath(), G(sheet));            // the run did not end in a write
+  EXPECT_EQ(Status(), "批阅未完成");
+  const std::string area = TextArea();
+  EXPECT_EQ(area.substr(area.rfind("\r\n")), "\r\ns.txt:无法打开并写入,未批阅");
+  EXPECT_EQ(LastOpenedPath(), G(sheet));  // the run did not end in a write
 }
 
 // The sheet changes after it was read and before the report is written:
