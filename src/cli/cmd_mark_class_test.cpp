@@ -445,6 +445,11 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
       {"mark --bank bank.txt --summary s.csv --item-stats ./s.csv class", 2, "the same file"},
       {"mark --bank bank.txt --summary nowhere/s.csv class", 1, "no such folder"},
       {"mark --bank bank.txt --item-stats class class", 1, "it is a folder"},
+      {"mark --bank bank.txt --summary - class", 2, "'-' (standard output) is not one"},
+      {"mark --bank bank.txt --summary /dev/full class", 1, "it is not a regular file"},
+      {"mark --bank bank.txt --summary bank.txt class", 2, "an input of this run"},
+      {"mark --bank bank.txt --item-stats class/a.txt class/a.txt", 2, "an input of this run"},
+      {"mark --bank bank.txt --item-stats class/a.txt class", 2, "a sheet of this run"},
       {"mark --bank bank.txt class missing.txt", 1, "'missing.txt': no such file or folder"},
       {"mark --bank bank.txt missing/ class", 1, "'missing/': no such file or folder"},
       {"mark --bank bank.txt --summary summary.csv done", 1, "no answered sheet to mark"},
@@ -464,6 +469,15 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(Snapshot(folder_), before) << c.args;
   }
+  // A named pipe given for a result is neither read nor replaced.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+  const auto r = Xiti("mark --bank bank.txt --summary pipe class");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("it is not a regular file"), std::string::npos) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(Exists(Path("class/a.txt")));
 }
 
 }  // namespace
