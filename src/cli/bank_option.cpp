@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/bank_option.h"
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 
@@ -33,6 +35,13 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
     if (!path) return false;
     if (!FileExists(*path)) {
       inv.Fail("cannot read the bank '" + *file + "': no such file");
+      return false;
+    }
+    struct stat st {};
+    // A pipe or a device has no length to read whole; it would read as empty.
+    if (stat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      inv.Fail("cannot read the bank '" + *file +
+               "': it is a named pipe or device, not a file; save the bank to a file first");
       return false;
     }
     const std::optional<Text> read_bytes = ReadTextFileBytes(*path);

@@ -15,6 +15,7 @@ struct SettingOption {
   const char* option;
   std::string_view field;
   const char* meaning;
+  bool count = false;  // a number of things: strictly decimal (the window is lenient)
 };
 
 constexpr SettingOption kSettings[] = {
@@ -23,10 +24,20 @@ constexpr SettingOption kSettings[] = {
     {"--left", field::左包裹答案符号, "left answer wrapper (default \"(\")"},
     {"--right", field::右包裹答案符号, "right answer wrapper (default \")\")"},
     {"--codes", field::填写格式编辑框, "answer codes, comma-separated (default \"A,B,C,D\")"},
-    {"--sheets", field::生成数编辑框, "number of sheets to generate (default 1)"},
+    {"--sheets", field::生成数编辑框, "number of sheets to generate (default 1)", true},
     {"--questions", field::抽提数编辑框,
-     "questions per sheet (default: all lines of the loaded bank)"},
+     "questions per sheet (default: all lines of the loaded bank)", true},
 };
+
+// ASCII digits only, from 1 to the largest 32-bit count: no sign, no
+// exponent, no full-width digits, nothing that wraps around.
+bool PlainCount(const std::string& v) {
+  if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const unsigned long long n = std::stoull(v);
+  return n >= 1 && n <= 0x7FFFFFFFull;
+}
 
 void PrintHelp(std::ostream& out) {
   out << "xiti " << XITI_VERSION
@@ -132,6 +143,9 @@ std::optional<std::string> ApplySettings(const std::map<std::string, std::string
   }
   for (const SettingOption& s : kSettings) {
     if (auto it = options.find(s.option); it != options.end()) {
+      if (s.count && !PlainCount(it->second)) {
+        return std::string(s.option) + " takes a plain decimal number from 1 to 2147483647";
+      }
       auto gbk = Utf8ToGbkExact(it->second);
       if (!gbk) return std::string(s.option) + " holds characters that GBK cannot hold";
       fields.SetFieldText(s.field, *gbk);

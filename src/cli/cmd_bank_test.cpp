@@ -99,6 +99,7 @@ TEST_F(BankCommandsTest, UnusableFilesAreErrors) {
   WriteFile(Path("empty.txt"), "");
   WriteFile(Path("zero.txt"), std::string("\0q//a//b//c//d\r\n", 16));
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
   struct Case {
     const char* file;
     const char* reason;
@@ -108,6 +109,7 @@ TEST_F(BankCommandsTest, UnusableFilesAreErrors) {
       {"empty.txt", "holds no text"},
       {"zero.txt", "holds no text"},
       {"folder", "cannot be opened"},
+      {"pipe", "it is a named pipe or device, not a file"},
   };
   for (const Case& c : cases) {
     const CommandRun r = Xiti(std::string("bank --bank ") + c.file);

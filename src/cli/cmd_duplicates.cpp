@@ -55,6 +55,11 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
     return inv.Fail("cannot read '" + input + "': " + std::strerror(errno));
   }
   if (S_ISDIR(st.st_mode)) return inv.Fail("'" + input + "' is a folder, not a text file");
+  // A pipe or a device has no length to read whole; it would read as empty.
+  if (!S_ISREG(st.st_mode)) {
+    return inv.Fail("'" + input + "' is a named pipe or device, not a text file; save its text " +
+                    "to a file first");
+  }
   if (access(input.c_str(), R_OK) != 0) {
     return inv.Fail("cannot read '" + input + "': " + std::strerror(errno));
   }

@@ -82,6 +82,7 @@ TEST_F(DuplicateCommandsTest, LfAndCrLineEndsSplitLines) {
 
 TEST_F(DuplicateCommandsTest, BadInputGetsAClearMessage) {
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
   const struct {
     const char* args;
     int status;
@@ -89,6 +90,8 @@ TEST_F(DuplicateCommandsTest, BadInputGetsAClearMessage) {
   } cases[] = {
       {"remove-dups missing.txt", 1, "cannot read 'missing.txt'"},
       {"extract-dups folder", 1, "is a folder"},
+      {"remove-dups pipe", 1, "'pipe' is a named pipe or device, not a text file"},
+      {"extract-dups /dev/null", 1, "is a named pipe or device"},
       {"remove-dups", 2, "exactly one FILE"},
       {"remove-dups a.txt b.txt", 2, "exactly one FILE"},
       {"extract-dups -o", 2, "needs a value"},
@@ -98,7 +101,7 @@ TEST_F(DuplicateCommandsTest, BadInputGetsAClearMessage) {
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
   }
-  EXPECT_EQ(ListFolder(), (std::vector<std::string>{"folder", "tmp"}));
+  EXPECT_EQ(ListFolder(), (std::vector<std::string>{"folder", "pipe", "tmp"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "cli/record_options.h"
 #include "generate/answer_key.h"
+#include "generate/sheet_targets.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
@@ -159,6 +160,15 @@ int RunGenerate(Invocation& inv) {
   }
   if (result.run && !WriteKeys(inv, *result.run, key, key_long)) status = kExitFailed;
   if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
+    return kExitFailed;
+  }
+  if (written == 0 && fields.GetFieldText(field::提示编辑框) == NotGeneratedStatus()) {
+    // Which sheet may not be replaced, as the text area's last line says.
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    const size_t line = area.rfind("\r\n");
+    *inv.err << "xiti: no sheet written: ";
+    PrintGbk(*inv.err, line == Text::npos ? area : area.substr(line + 2));
+    *inv.err << "\n";
     return kExitFailed;
   }
   if (written < sheets) {

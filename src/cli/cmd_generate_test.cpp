@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +108,13 @@ TEST_F(GenerateCommandTest, Failures) {
       {"generate extra", 2, "takes no arguments"},
       {"--sheets -1 generate", 2, "--sheets"},
       {"--questions 0 generate", 2, "--questions"},
+      {"--sheets 99999999999 generate", 2, "--sheets takes a plain decimal number"},
+      {"--sheets 2147483648 generate", 2, "--sheets takes a plain decimal number"},
+      {"--sheets 3x generate", 2, "--sheets takes a plain decimal number"},
+      {"--sheets 1e3 generate", 2, "--sheets takes a plain decimal number"},
+      {"--sheets +2 generate", 2, "--sheets takes a plain decimal number"},
+      {"--sheets ３ generate", 2, "--sheets takes a plain decimal number"},
+      {"--questions ' 5' generate", 2, "--questions takes a plain decimal number"},
       {"generate --bank missing.txt", 1, "no such file"},
       {"generate --bank empty.txt", 1, "holds no text"},
       {"generate --bank short.txt", 1, "无法分割,错误位置:r//a//b"},
@@ -119,12 +128,34 @@ TEST_F(GenerateCommandTest, Failures) {
   }
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"bank.txt", "empty.txt", "short.txt"}));
 
-  // A sheet that cannot be written: the first one is, then the run stops.
-  ASSERT_EQ(mkdir(Path("打乱的习题[2].txt").c_str(), 0755), 0);
-  const auto r = Xiti("--sheets 3 generate --bank bank.txt");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "打乱的习题[1].txt\n");
-  EXPECT_NE(r.err.find("1 of 3 sheets written"), std::string::npos) << r.err;
+  // A sheet that may not be replaced: none is written.
+  const struct {
+    const char* how;
+    std::function<void()> make;
+    const char* message;
+  } blocked[] = {
+      {"a folder", [this] { ASSERT_EQ(mkdir(Path("打乱的习题[2].txt").c_str(), 0755), 0); },
+       "打乱的习题[2].txt:不是普通文件,不能覆盖"},
+      {"answered",
+       [this] { WriteFile(Path("打乱的习题[2].txt"), G("1:水的化学式是?(C)\r\nA:1  \r\n")); },
+       "打乱的习题[2].txt:已填写答案,不能覆盖"},
+      {"read-only",
+       [this] {
+         WriteFile(Path("打乱的习题[2].txt"), G("1:水的化学式是?()\r\nA:1  \r\n"));
+         ASSERT_EQ(chmod(Path("打乱的习题[2].txt").c_str(), 0444), 0);
+       },
+       "打乱的习题[2].txt:是只读文件,不能覆盖"},
+  };
+  for (const auto& b : blocked) {
+    SCOPED_TRACE(b.how);
+    std::filesystem::remove_all(Path("打乱的习题[2].txt"));
+    b.make();
+    const auto r = Xiti("--sheets 3 generate --bank bank.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("xiti: no sheet written: ") + b.message + "\n");
+    EXPECT_FALSE(Exists(Path("打乱的习题[1].txt")));
+  }
 }
 
 // The right code of each question of a sheet, read off the sheet itself.

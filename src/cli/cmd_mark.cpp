@@ -53,6 +53,7 @@ struct SheetOutcome {
   std::string problem;               // why it was not judged
   bool inexact = false;              // characters without a GBK form read as "?"
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
+  bool skipped = false;              // marked by another run after the folder was read
 };
 
 // A file that an output option names.
@@ -71,6 +72,16 @@ std::string FileKey(const std::string& native) {
   const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
   const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), free);
   return (real ? std::string(real.get()) : folder) + "/" + name;
+}
+
+// Whether the two names lead to one file: the same name, or the same
+// existing file (a link or a second name of it).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (FileKey(a) == FileKey(b)) return true;
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
@@ -99,6 +110,10 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
+    return false;
+  }
+  if (*value == "-") {
+    status = inv.Usage(option + " writes a file; '-' (standard output) is not one");
     return false;
   }
   if (value->back() == '/' || (stat(value->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
@@ -131,9 +146,6 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
       return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
     }
     if (S_ISREG(st.st_mode)) {
-      if (outputs.count(FileKey(arg))) {
-        return inv.Fail("cannot mark '" + arg + "': the same file is to be written as an output");
-      }
       add(arg, std::move(path));
       continue;
     }
@@ -144,8 +156,10 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
     if (!names) return inv.Fail("cannot read the folder '" + arg + "'");
     for (const std::string& name : *names) {
       const std::string shown = JoinFolder(arg, name);
-      // A summary kept beside the sheets is not a sheet.
-      if (outputs.count(FileKey(shown))) continue;
+      // An output of this run is never one of its inputs.
+      if (outputs.count(FileKey(shown))) {
+        return inv.Usage("'" + shown + "' is a sheet of this run and cannot take its results");
+      }
       add(shown, NameFromNative(shown));
     }
   }
@@ -158,8 +172,19 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
 
 bool Unrecognised(const MarkResult& r);
 
-// Marks one sheet as the window would; a sheet read as UTF-8 is compared in
-// its GBK form and written back in UTF-8 in front of its own bytes.
+// A sheet of a folder that is gone and whose marked name exists was marked
+// by another run after this one listed the folder.
+bool MarkedMeanwhile(const SheetToMark& sheet, const MarkResult& r) {
+  if (r.outcome != MarkOutcome::kNotReopened || FileExists(*sheet.path)) return false;
+  const size_t slash = sheet.path->rfind('/');
+  const Text folder = slash == Text::npos ? Text() : sheet.path->substr(0, slash + 1);
+  return FileExists(Concat(folder, "已批阅"_gbk, FileNamePart(*sheet.path)));
+}
+
+// Marks one sheet as the window would: claimed, then read once, and the
+// report written in front of exactly the bytes judged. A sheet read as
+// UTF-8 or UTF-16 is compared in its GBK form and gets its report in its
+// own encoding in front of its own bytes.
 SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      const SheetToMark& sheet, EncodingChoice choice,
                      const MarkingChoices& choices) {
@@ -169,46 +194,43 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     outcome.problem = "its name holds characters that the tool cannot use (GBK)";
     return outcome;
   }
-  // Read as the open-file dialog reads: for reading only, as text.
-  const Text stored = ReadDiskText(*sheet.path).value_or(Text());
-  auto mark = [&](AnsweredSheet answered, const MarkedSheetComposer& compose) {
-    answered.chosen = true;
-    answered.path = *sheet.path;
-    outcome.recorded =
-        MarkSheetWithRecords(fields, bank, settings, std::move(answered), compose, choices);
-    if (outcome.recorded.no_old_report) {
-      outcome.problem = "carries no report of ours to replace";
-    } else {
-      outcome.result = outcome.recorded.mark;
+  Text judged_text;           // as read under GBK, to tell whether it looks like UTF-8
+  const char* not_text = "";  // the encoding the sheet failed to read in
+  Encoding encoding = Encoding::kGbk;
+  const SheetDecoder decode = [&](const ByteBuffer& bytes) -> std::optional<Text> {
+    if (choice == EncodingChoice::kGbk) {
+      // Read as the open-file dialog reads: as text.
+      judged_text = Text(TextOfBytes(bytes));
+      return judged_text;
     }
-  };
-  const MarkedSheetComposer as_gbk = [](const Text& report, const ByteBuffer& bytes) {
-    return Concat(report, bytes);
-  };
-  if (choice == EncodingChoice::kGbk) {
-    mark(SheetFromText(stored), as_gbk);
-    if (outcome.result && Unrecognised(*outcome.result)) {
-      outcome.looks_utf8 = EncodingOf(stored, EncodingChoice::kAuto) == Encoding::kUtf8;
+    // Whole (a UTF-16 file holds zero bytes), then brought into GBK.
+    GbkText text = ToGbk(TextFileContent(bytes), choice);
+    if (!text.well_formed) {
+      not_text = EncodingName(text.encoding);
+      return std::nullopt;
     }
+    encoding = text.encoding;
+    outcome.inexact = text.encoding != Encoding::kGbk && !text.exact;
+    return std::move(text.gbk);
+  };
+  const MarkedSheetComposer compose = [&encoding](const Text& report, const ByteBuffer& bytes) {
+    return ReportInFront(report, bytes, encoding);
+  };
+  outcome.recorded =
+      MarkSheetWithRecords(fields, bank, settings, *sheet.path, decode, compose, choices);
+  if (*not_text != '\0') {
+    outcome.problem = std::string("it is not ") + not_text + " text (see --encoding gbk or auto)";
     return outcome;
   }
-  // Read whole (a UTF-16 file holds zero bytes), then brought into GBK.
-  const Text whole = ReadTextFileBytes(*sheet.path).value_or(Text());
-  GbkText text = ToGbk(whole, choice);
-  if (!text.well_formed) {
-    outcome.problem = std::string("it is not ") + EncodingName(text.encoding) +
-                      " text (see --encoding gbk or auto)";
+  if (outcome.recorded.no_old_report) {
+    outcome.problem = "carries no report of ours to replace";
     return outcome;
   }
-  if (text.encoding == Encoding::kGbk) {
-    mark(SheetFromText(text.gbk), as_gbk);
-    return outcome;
+  outcome.result = outcome.recorded.mark;
+  if (choice == EncodingChoice::kGbk && Unrecognised(*outcome.result)) {
+    outcome.looks_utf8 = EncodingOf(judged_text, EncodingChoice::kAuto) == Encoding::kUtf8;
   }
-  outcome.inexact = !text.exact;
-  mark(SheetFromText(text.gbk),
-       [encoding = text.encoding](const Text& report, const ByteBuffer& bytes) {
-         return ReportInFront(report, bytes, encoding);
-       });
+  outcome.skipped = MarkedMeanwhile(sheet, *outcome.result);
   return outcome;
 }
 
@@ -299,7 +321,17 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   }
   const MarkResult& r = *s.result;
   const SheetVerdict& v = r.verdict;
+  if (s.skipped) {
+    out << "marked by another run meanwhile; skipped\n";
+    return true;
+  }
   switch (r.outcome) {
+    case MarkOutcome::kClaimedElsewhere:
+      out << "another run is marking it; skipped\n";
+      return true;
+    case MarkOutcome::kChanged:
+      out << "it changed or was replaced while it was marked; left unchanged\n";
+      return false;
     case MarkOutcome::kUnrecognisedQuestion:
     case MarkOutcome::kUnrecognisedAnswer:
       if (v.question_count > 0) {
@@ -331,6 +363,10 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     out << ")";
   }
   PrintRecordedDetails(out, s, style);
+  if (r.ownership == Ownership::kOwnerLost) {
+    out << "; its owner could not be kept (it is now yours), so everyone who could read the "
+           "sheet can read it";
+  }
   if (style.dry_run) {
     out << "; not written (dry run)\n";
     return true;
@@ -428,16 +464,23 @@ int RunMark(Invocation& inv) {
     const auto [at, added] = outputs.emplace(FileKey((*file)->shown), (*file)->option);
     if (!added) return inv.Usage(at->second + " and " + (*file)->option + " name the same file");
   }
-  if (const auto bank_file = inv.Option("--bank");
-      bank_file && outputs.count(FileKey(*bank_file))) {
-    return inv.Usage("the bank '" + *bank_file + "' cannot also be an output file");
-  }
   if (inv.arguments.empty()) return inv.Usage("mark needs one or more answered sheets or folders");
   MarkingChoices choices;
   ReportStyle style;
   if (!ScoringOptions(inv, choices, style, status)) return status;
   choices.again = inv.Option("--again").has_value();
   choices.dry_run = style.dry_run = inv.Option("--dry-run").has_value();
+  // An input of this run is never written: the bank, or a sheet named as such.
+  for (const auto* file : {&summary, &items, &responses, &report}) {
+    if (!*file) continue;
+    std::vector<std::string> inputs = inv.arguments;
+    if (const auto bank = inv.Option("--bank")) inputs.push_back(*bank);
+    for (const std::string& input : inputs) {
+      if (SameFile(input, (*file)->shown)) {
+        return inv.Usage((*file)->option + " names '" + input + "', an input of this run");
+      }
+    }
+  }
   std::vector<SheetToMark> sheets;
   if (const int gathered = GatherSheets(
           inv, outputs, choices.again ? FolderSheets::kAll : FolderSheets::kUnmarked, sheets);
@@ -472,7 +515,15 @@ int RunMark(Invocation& inv) {
     outcomes.push_back(std::move(outcome));
   }
   if (unrecognised) {
+    // The window's text area: the formats, then the question that stopped
+    // each sheet.
     ShowRecognisedFormats(fields);
+    for (const SheetOutcome& o : outcomes) {
+      if (o.result && Unrecognised(*o.result)) {
+        fields.AppendFieldText(field::样本编辑框, {"\r\n无法识别,题目序号:"_gbk,
+                                                   NumberToText(o.result->verdict.unrecognised)});
+      }
+    }
     PrintField(*inv.err, fields, field::样本编辑框);
   }
   // What each pupil was asked and answered, for the class outputs.

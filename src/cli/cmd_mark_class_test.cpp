@@ -482,9 +482,13 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
       {"mark --bank bank.txt --report /dev/null class", 1, "it is not a regular file"},
       {"mark --bank bank.txt --responses r.csv --report ./r.csv class", 2,
        "--responses and --report name the same file"},
-      {"mark --bank bank.txt --report bank.txt class", 2, "cannot also be an output file"},
-      {"mark --bank bank.txt --responses class/a.txt class/a.txt", 1,
-       "the same file is to be written as an output"},
+      {"mark --bank bank.txt --report bank.txt class", 2, "an input of this run"},
+      {"mark --bank bank.txt --responses class/a.txt class/a.txt", 2, "an input of this run"},
+      {"mark --bank bank.txt --summary - class", 2, "'-' (standard output) is not one"},
+      {"mark --bank bank.txt --summary /dev/full class", 1, "it is not a regular file"},
+      {"mark --bank bank.txt --summary bank.txt class", 2, "an input of this run"},
+      {"mark --bank bank.txt --item-stats class/a.txt class/a.txt", 2, "an input of this run"},
+      {"mark --bank bank.txt --item-stats class/a.txt class", 2, "a sheet of this run"},
       {"mark --bank bank.txt class missing.txt", 1, "'missing.txt': no such file or folder"},
       {"mark --bank bank.txt missing/ class", 1, "'missing/': no such file or folder"},
       {"mark --bank bank.txt --summary summary.csv done", 1, "no answered sheet to mark"},
@@ -504,6 +508,15 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(Snapshot(folder_), before) << c.args;
   }
+  // A named pipe given for a result is neither read nor replaced.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+  const auto r = Xiti("mark --bank bank.txt --summary pipe class");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("it is not a regular file"), std::string::npos) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(Exists(Path("class/a.txt")));
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ TEST_F(MarkCommandTest, UnrecognisedMissingAndUnmarkableSheets) {
             "taken.txt: 3 questions, all right; the report is in the sheet, which keeps its "
             "name (the marked name is taken)\n");
   EXPECT_NE(r.err.find("可识别格式:题目(A,B,C,D)"), std::string::npos) << r.err;
+  // The text area as the window shows it, with the question that stopped
+  // each sheet.
+  EXPECT_NE(r.err.find("\n无法识别,题目序号:4\n无法识别,题目序号:1\n"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(Path("unknown.txt")),
             Sheet("B", "A", "C") + G("4:月亮是什么颜色?(A)\r\nA:白  B:红  \r\n"));
   EXPECT_EQ(ReadFile(Path("已批阅taken.txt")), "earlier");

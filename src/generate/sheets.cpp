@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "generate/sheet_targets.h"
 #include "records/record_store.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
@@ -100,6 +101,15 @@ GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, cons
     return result;
   }
   const int32_t sheets = TextToInt(fields.GetFieldText(field::生成数编辑框));
+  // A sheet with a pupil's answers, a read-only one or something that is no
+  // sheet stops the run before anything is written.
+  if (const auto blocked =
+          FirstBlockedSheet(folder, sheets, fields.GetFieldText(field::左包裹答案符号),
+                            fields.GetFieldText(field::右包裹答案符号))) {
+    fields.SetFieldText(field::提示编辑框, NotGeneratedStatus());
+    fields.AppendFieldText(field::样本编辑框, {"\r\n", BlockedSheetText(*blocked)});
+    return result;
+  }
   const int32_t bank_count = static_cast<int32_t>(bank->Count());
   RunRecord run;
   for (int32_t n = 1; n <= sheets; ++n) {

@@ -31,7 +31,9 @@ namespace xiti {
 void GenerateSheets(Fields& fields, Desktop& desktop);
 
 // The same into folder (ending with "/", or empty for bare names in the
-// current directory). Gives the number of sheets written.
+// current directory). Gives the number of sheets written. When one of the
+// sheets may not be replaced (see sheet_targets.h), none is written: the
+// status says "未生成习题" and the text area which sheet and why.
 int32_t GenerateSheetsIn(Fields& fields, Desktop& desktop, const Text& folder);
 
 // Whether a run keeps a record of its sheets, and where.

@@ -232,16 +232,15 @@ TEST_F(SheetsTest, InvalidSelectionStopsBeforeTheSheet) {
   EXPECT_TRUE(desktop_.opened().empty());
 }
 
-TEST_F(SheetsTest, AFailedWriteStopsWithoutTheDoneMessage) {
-  // Sheet 2's name is taken by a folder: sheet 1 is written, sheet 2 fails
-  // and sheet 3 is not tried.
+TEST_F(SheetsTest, ANameThatIsNoSheetStopsTheRunBeforeAnyWrite) {
+  // Sheet 2's name is taken by a folder: every name is checked first, so
+  // not even sheet 1 is written.
   ASSERT_EQ(mkdir(Path("打乱的习题[2].txt").c_str(), 0755), 0);
   fields_.SetUtf8(field::生成数编辑框, "3");
-  EXPECT_EQ(GenerateSheetsIn(fields_, desktop_, CurrentDirectory()), 1);
-  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "生成完毕1");
-  EXPECT_EQ(desktop_.opened(), std::vector<Text>{GbkPath("打乱的习题[1].txt")});
-  EXPECT_FALSE(Exists(Path("打乱的习题[3].txt")));
-  EXPECT_EQ(ListFolder(), (std::vector<std::string>{"打乱的习题[1].txt", "打乱的习题[2].txt"}));
+  EXPECT_EQ(GenerateSheetsIn(fields_, desktop_, CurrentDirectory()), 0);
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "未生成习题");
+  EXPECT_TRUE(desktop_.opened().empty());
+  EXPECT_EQ(ListFolder(), (std::vector<std::string>{"打乱的习题[2].txt"}));
 }
 
 TEST_F(SheetsTest, OlderSheetIsReplacedWhole) {

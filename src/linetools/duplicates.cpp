@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "linetools/duplicates.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "linetools/result_file.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/files.h"
 
 namespace xiti {
 namespace {
@@ -25,8 +28,9 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
   static const Text kNoDuplicates = "未发现重复"_gbk;
   static const Text kLineEnd = "\r\n";
 
-  const Text text =
-      ChooseAndReadText(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
+  const ChosenText chosen =
+      ChooseAndRead(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
+  const Text& text = chosen.content;
   // Views into text: the file is held once, and lines are never copied.
   std::vector<std::string_view> lines = SplitLineViews(text);
   run.total = lines.size();
@@ -37,6 +41,12 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
     file.emplace(*output);
   } else {
     file.emplace(desktop.GetClock(), desktop.SpecialFolder(Folder::kTemp));
+  }
+  // The result is at least as private as the file it comes from, and at
+  // most readable by all.
+  if (const auto native = NativeName(chosen.path)) {
+    struct stat st {};
+    if (chosen.chosen && stat(native->c_str(), &st) == 0) file->set_mode(st.st_mode & 0644);
   }
   if (lines.empty()) {
     // A named output still receives the (empty) result.

@@ -179,6 +179,30 @@ TEST_F(DuplicateToolsTest, TakenResultNamesAreLeftAlone) {
   }
 }
 
+TEST_F(DuplicateToolsTest, ResultsAreAsPrivateAsTheirSource) {
+  // mode of the source -> mode of the result (umask 022 or stricter aside).
+  const std::pair<mode_t, mode_t> cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644},
+                                             {0666, 0644}, {0755, 0644}, {0400, 0400}};
+  const mode_t old_umask = umask(0);
+  for (const auto& [source, want] : cases) {
+    SCOPED_TRACE(source);
+    WriteFile(Path("input.txt"), "a\r\na\r\n");
+    ASSERT_EQ(chmod(Path("input.txt").c_str(), source), 0);
+    StatusFields fields;
+    testing::FakeDesktop desktop;
+    desktop.QueueChoice(GbkPath("input.txt"));
+    const Text out = NewOutFolder();
+    desktop.SetSpecialFolder(Folder::kTemp, out);
+    const DuplicateRun run = RunDuplicateTool(fields, desktop, DuplicateMode::kExtract);
+    ASSERT_FALSE(run.result_path.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(U(run.result_path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, want);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+  }
+  umask(old_umask);
+}
+
 TEST_F(DuplicateToolsTest, NamedOutputAlwaysHoldsTheResult) {
   WriteFile(Path("input.txt"), "x\r\ny\r\n");
   StatusFields fields;

@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "toolkit/files.h"
@@ -29,8 +31,18 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Creates the file exclusively; -1 with errno set when it cannot.
-int CreateExclusive(const std::string& native) {
-  return open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+int CreateExclusive(const std::string& native, unsigned mode) {
+  return open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+// The folder part of a native path, "." for a bare name.
+std::string FolderOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+}
+
+Text WithSlashOf(const Text& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
 }  // namespace
@@ -46,12 +58,33 @@ ResultFile::~ResultFile() {
 bool ResultFile::Create() {
   if (failed_) return false;
   if (fd_ >= 0 || finished_) return true;
+  // An unnamed file in the result's folder, named only when complete: no
+  // partial result is ever seen under its name, and an interrupted run
+  // leaves nothing behind.
+  const Text probe = clock_ ? Concat(WithSlashOf(folder_), "x") : fixed_name_;
+  if (const auto native = NativeName(probe); native && !probe.empty()) {
+    // A fixed name already taken is refused at once; the final link refuses
+    // it too, should it be taken meanwhile.
+    struct stat st {};
+    if (!clock_ && lstat(native->c_str(), &st) == 0) {
+      failed_ = true;
+      return false;
+    }
+    const int fd = open(FolderOf(*native).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        static_cast<mode_t>(mode_));
+    if (fd >= 0) {
+      fd_ = fd;
+      unnamed_ = true;
+      buffer_.reserve(kBufferBytes);
+      return true;
+    }
+  }
   const int tries = clock_ ? kNameTries : 1;
   for (int i = 0; i < tries; ++i) {
     const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
     const auto native = NativeName(name);
     if (name.empty() || !native) break;
-    const int fd = CreateExclusive(*native);
+    const int fd = CreateExclusive(*native, mode_);
     if (fd >= 0) {
       fd_ = fd;
       name_ = name;
@@ -95,6 +128,10 @@ bool ResultFile::Finish() {
   if (finished_) return true;
   if (failed_ || fd_ < 0) return false;
   if (!Flush()) return false;
+  if (unnamed_ && !NameUnnamed()) {
+    Abandon();
+    return false;
+  }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
@@ -107,11 +144,31 @@ bool ResultFile::Finish() {
   return true;
 }
 
+bool ResultFile::NameUnnamed() {
+  char proc[64];
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+  const int tries = clock_ ? kNameTries : 1;
+  for (int i = 0; i < tries; ++i) {
+    const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
+    const auto native = NativeName(name);
+    if (name.empty() || !native) return false;
+    // A link never replaces an existing name, a symbolic link included.
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, native->c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unnamed_ = false;
+      name_ = name;
+      native_name_ = *native;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 void ResultFile::Abandon() {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
-    unlink(native_name_.c_str());
+    if (!unnamed_) unlink(native_name_.c_str());
   }
   failed_ = true;
   std::string().swap(buffer_);

@@ -7,7 +7,9 @@
 // fixed name, the file is created in a folder under the next free temporary
 // name (TempFileName + ".txt"); a name that turns out to be taken is passed
 // over for the next one. The file is created on the first write, or by
-// Create(). Writes are buffered. A result that cannot be written whole is
+// Create(), as an unnamed file where the file system allows, which takes its
+// name only when Finish has written it whole; elsewhere under its name at
+// once. Writes are buffered. A result that cannot be written whole is
 // removed, so no half-written file stays behind.
 //
 // Thread-safety: one writer belongs to one thread at a time.
@@ -31,6 +33,10 @@ class ResultFile {
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
+  // The permission bits the file is created with (before the umask); by
+  // default 0644.
+  void set_mode(unsigned mode) { mode_ = mode; }
+
   // Creates the file if it is not there yet; false when it cannot be made.
   bool Create();
   // Adds bytes (creating the file first); false once anything has failed.
@@ -40,12 +46,13 @@ class ResultFile {
   bool Finish();
 
   bool created() const { return fd_ >= 0 || finished_; }
-  // The file's GBK name once created (empty before).
+  // The file's GBK name once it has one (at the latest after Finish).
   const Text& name() const { return name_; }
 
  private:
   bool Flush();
   void Abandon();
+  bool NameUnnamed();
 
   Clock* clock_ = nullptr;
   Text folder_;
@@ -54,6 +61,8 @@ class ResultFile {
   std::string native_name_;
   std::string buffer_;
   int fd_ = -1;
+  unsigned mode_ = 0644;
+  bool unnamed_ = false;  // written as an unnamed file, named by Finish
   bool failed_ = false;
   bool finished_ = false;
 };

@@ -88,7 +88,9 @@ TEST_F(ResultFileTest, UnfinishedOrFailedResultsLeaveNothing) {
   {
     ResultFile file(GbkPath("dropped.txt"));
     ASSERT_TRUE(file.Append(std::string(3 << 20, 'x')));
-    EXPECT_TRUE(Exists(Path("dropped.txt")));
+    // Written, but not complete: nothing under the result's name yet.
+    EXPECT_FALSE(Exists(Path("dropped.txt")));
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{});
   }  // never finished
   EXPECT_FALSE(Exists(Path("dropped.txt")));
 

@@ -2,7 +2,7 @@
 #include "marking/marking.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "bank/displays.h"
 #include "marking/recorded_marking.h"
@@ -66,8 +66,34 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
       std::min({kMarkedEntries, settings.labels.size(), settings.codes.size()});
   const size_t code_count = std::min(kMarkedEntries, settings.codes.size());
   const BankSnapshot& snapshot = *bank.bank;
-  // This run's removals from the working bank: lines matched to a wrong answer.
-  std::unordered_set<uint32_t> removed;
+  // The bank lines of each question met on this sheet, grouped by their
+  // correct answer, per pass (loaded bank, retired questions). Within one
+  // search only the first live line of each answer can decide anything (a
+  // later line with the same answer gives the same code, found right
+  // already), so a search costs the number of distinct answers, not the
+  // number of copies of a question.
+  struct AnswerGroup {
+    Text answer;                  // comparable, as an option text on a sheet
+    std::vector<uint32_t> lines;  // in bank order
+    size_t next = 0;              // lines before it were removed by this run
+  };
+  std::unordered_map<Text, std::vector<AnswerGroup>> groups_of[2];
+  auto groups_for = [&](int pass, const BankSnapshot& lines, const BankIndex& index,
+                        const Text& t) -> std::vector<AnswerGroup>& {
+    auto [it, fresh] = groups_of[pass].try_emplace(t);
+    if (!fresh) return it->second;
+    std::unordered_map<Text, size_t> group_of_answer;
+    for (const uint32_t line : index.LinesWithQuestion(lines, t)) {
+      ++v.candidates_examined;
+      const auto parts = SplitTextViews(lines.Line(line), settings.separator);
+      if (parts.size() < 2) continue;  // no answer: never decides anything
+      Text answer = ComparableAnswer(parts[1]);
+      auto [g, added] = group_of_answer.try_emplace(answer, it->second.size());
+      if (added) it->second.push_back({std::move(answer), {}, 0});
+      it->second[g->second].lines.push_back(line);
+    }
+    return it->second;
+  };
   // An unrecognised question ends the run; the wrong answers found so far
   // are dropped.
   auto stop = [&v](int32_t k, bool answer) {
@@ -92,16 +118,24 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     Text options[kMarkedEntries];  // the option text after each label
     Text answer;
     // The loaded bank first; the questions retired from the built-in bank
-    // only for a question the loaded bank cannot mark. Removals of retired
-    // lines are kept apart by numbering them after the loaded bank's lines.
+    // only for a question the loaded bank cannot mark.
     for (int pass = 0; pass < 2 && correct_code.empty(); ++pass) {
       const bool retired = pass == 1;
       if (retired && !bank.retired) break;
       const BankSnapshot& lines = retired ? *bank.retired : snapshot;
       const BankIndex& index = retired ? *bank.retired_index : *bank.index;
-      const uint32_t offset = retired ? static_cast<uint32_t>(snapshot.Count()) : 0;
-      for (const uint32_t line : index.LinesWithQuestion(lines, t)) {
-        if (removed.count(offset + line)) continue;
+      std::vector<AnswerGroup>& groups = groups_for(pass, lines, index, t);
+      // The answers in the order of their first live line, as a walk over
+      // the bank meets them.
+      std::vector<AnswerGroup*> live;
+      for (AnswerGroup& g : groups) {
+        if (g.next < g.lines.size()) live.push_back(&g);
+      }
+      std::sort(live.begin(), live.end(), [](const AnswerGroup* a, const AnswerGroup* b) {
+        return a->lines[a->next] < b->lines[b->next];
+      });
+      for (AnswerGroup* g : live) {
+        ++v.candidates_examined;
         if (!prepared) {
           // The same as OptionTextAfter for each label, converting the line once.
           const Text converted = ToHalfWidth(ToUpper(options_line));
@@ -111,12 +145,8 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
           answer = AnswerCodeOf(question_line, left, right);
           prepared = true;
         }
-        const auto parts = SplitTextViews(lines.Line(line), settings.separator);
-        if (parts.size() >= 2) {
-          const Text correct = ComparableAnswer(parts[1]);
-          for (size_t i = 0; i < label_count; ++i) {
-            if (correct == options[i]) correct_code = settings.codes[i];  // the last match wins
-          }
+        for (size_t i = 0; i < label_count; ++i) {
+          if (g->answer == options[i]) correct_code = settings.codes[i];  // the last match wins
         }
         if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
         if (answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
@@ -124,7 +154,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
         v.wrong.push_back(k);
         v.pupil_answers += Concat(number, ":", answer, ",");
         v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
-        removed.insert(offset + line);
+        ++g->next;  // that line is removed for the rest of the run
         break;
       }
     }
@@ -149,51 +179,73 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
       [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); });
 }
 
-MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
-                     AnsweredSheet sheet, const MarkedSheetComposer& compose) {
-  static const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
-  static const Text kQuestionStatus = "无法识别题目"_gbk;
-  static const Text kAnswerStatus = "无法识别答案"_gbk;
+namespace {
 
-  MarkResult result;
+const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
+const Text kQuestionStatus = "无法识别题目"_gbk;
+const Text kAnswerStatus = "无法识别答案"_gbk;
+const Text kMarkedPrefix = "已批阅"_gbk;
+
+// Judges the sheet; an unrecognised question is shown in the fields.
+bool JudgeAndShow(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                  AnsweredSheet& sheet, MarkResult& result) {
   const Text left = fields.GetFieldText(field::左包裹答案符号);
   const Text right = fields.GetFieldText(field::右包裹答案符号);
   result.verdict = JudgeSheet(bank, settings, left, right, sheet);
   const SheetVerdict& v = result.verdict;
-  if (v.unrecognised != 0) {
-    ShowRecognisedFormats(fields);
-    fields.AppendFieldText(field::样本编辑框, {kUnrecognised, NumberToText(v.unrecognised)});
-    fields.SetFieldText(field::提示编辑框, v.unrecognised_answer ? kAnswerStatus : kQuestionStatus);
-    result.outcome = v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer
-                                           : MarkOutcome::kUnrecognisedQuestion;
-    return result;
-  }
-
-  return WriteMarkedSheet(v, sheet.path, compose, MarkedName::kPrefixed);
+  if (v.unrecognised == 0) return true;
+  ShowRecognisedFormats(fields);
+  fields.AppendFieldText(field::样本编辑框, {kUnrecognised, NumberToText(v.unrecognised)});
+  fields.SetFieldText(field::提示编辑框, v.unrecognised_answer ? kAnswerStatus : kQuestionStatus);
+  result.outcome =
+      v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer : MarkOutcome::kUnrecognisedQuestion;
+  return false;
 }
 
-MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path,
+}  // namespace
+
+ClaimedSheet ClaimSheetFile(const Text& path) {
+  ClaimedSheet sheet;
+  sheet.status = SheetClaim::Take(path, sheet.claim);
+  if (sheet.status == ClaimStatus::kClaimed) sheet.stored = sheet.claim.ReadAll();
+  return sheet;
+}
+
+MarkOutcome UnclaimedOutcome(const ClaimedSheet& sheet) {
+  return sheet.status == ClaimStatus::kBusy ? MarkOutcome::kClaimedElsewhere
+                                            : MarkOutcome::kNotReopened;
+}
+
+MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, ClaimedSheet& sheet,
                             const MarkedSheetComposer& compose, MarkedName naming) {
-  static const Text kMarkedPrefix = "已批阅"_gbk;
   MarkResult result;
   result.verdict = verdict;
-  const SheetVerdict& v = result.verdict;
-  // The sheet as stored now, every byte of it: what follows a zero byte or
-  // 0x1A is carried over too. Opened for writing as well, so that a sheet
-  // that may not be written is left alone.
+  if (!sheet.stored) {
+    result.outcome = UnclaimedOutcome(sheet);
+    return result;
+  }
+  // A sheet that may not be written is left alone.
   const FileHandle handle = OpenDiskFile(path, OpenMode::kReadWrite, Share::kReadWrite);
   if (handle == 0) {
     result.outcome = MarkOutcome::kNotReopened;
     return result;
   }
-  const ByteBuffer stored = ReadAllBytes(handle);
   CloseFile(handle);
-
-  // Replaced whole: until the new file is complete the old one stays.
-  if (!ReplaceFileContents(path, {compose(MarkReport(v), stored)})) {
-    result.outcome = MarkOutcome::kWriteFailed;
+  ReplaceOptions options;
+  options.still_same = [&] { return sheet.claim.StillNamedBy(path); };
+  options.claim_new_file = true;
+  // Replaced whole: until the new file is complete the old one stays. The
+  // new file is claimed before it takes the sheet's name and held until it
+  // has its marked name, so no other run takes either file meanwhile.
+  ReplaceResult replaced =
+      ReplaceFile(path, {compose(MarkReport(result.verdict), *sheet.stored)}, options);
+  if (replaced.status != ReplaceStatus::kReplaced) {
+    result.outcome = replaced.status == ReplaceStatus::kChanged ? MarkOutcome::kChanged
+                                                                : MarkOutcome::kWriteFailed;
     return result;
   }
+  sheet.claim = std::move(replaced.claim);
+  result.ownership = replaced.ownership;
   if (naming == MarkedName::kKept) {
     result.outcome = MarkOutcome::kMarked;
     result.marked_path = path;
@@ -209,13 +261,77 @@ MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path,
   return result;
 }
 
+MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                     AnsweredSheet sheet, const MarkedSheetComposer& compose) {
+  MarkResult result;
+  // Claimed and read before judging (which normalises the lines in place):
+  // the report goes only in front of the text that was judged.
+  ClaimedSheet claimed = ClaimSheetFile(sheet.path);
+  const bool same_text =
+      claimed.stored && SheetFromText(Text(TextOfBytes(*claimed.stored))).lines == sheet.lines;
+  if (!JudgeAndShow(fields, bank, settings, sheet, result)) return result;
+  if (claimed.stored && !same_text) {
+    result.outcome = MarkOutcome::kChanged;
+    return result;
+  }
+  return WriteMarkedSheet(result.verdict, sheet.path, claimed, compose, MarkedName::kPrefixed);
+}
+
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                          const Text& path) {
-  // Read as the open-file dialog reads: for reading only, as text.
-  AnsweredSheet sheet = SheetFromText(ReadDiskText(path).value_or(Text()));
+  return MarkSheetFile(
+      fields, bank, settings, path,
+      [](const ByteBuffer& stored) { return std::optional<Text>(Text(TextOfBytes(stored))); },
+      [](const Text& report, const ByteBuffer& stored) { return Concat(report, stored); });
+}
+
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                         const Text& path, const SheetDecoder& decode,
+                         const MarkedSheetComposer& compose) {
+  MarkResult result;
+  ClaimedSheet claimed = ClaimSheetFile(path);
+  if (claimed.status == ClaimStatus::kBusy || claimed.status == ClaimStatus::kMissing) {
+    // Nothing of this file to judge: held by another run, or no longer there.
+    result.outcome = UnclaimedOutcome(claimed);
+    return result;
+  }
+  // A sheet that cannot be read is judged as an empty one, as the open-file
+  // dialog reads it.
+  AnsweredSheet sheet;
+  if (claimed.stored) {
+    std::optional<Text> text = decode(*claimed.stored);
+    if (!text) {
+      result.outcome = MarkOutcome::kChanged;
+      return result;
+    }
+    sheet = SheetFromText(*text);
+  }
   sheet.chosen = true;
   sheet.path = path;
-  return MarkSheet(fields, bank, settings, std::move(sheet));
+  if (!JudgeAndShow(fields, bank, settings, sheet, result)) return result;
+  return WriteMarkedSheet(result.verdict, path, claimed, compose, MarkedName::kPrefixed);
+}
+
+Text MarkFailedStatus() { return "批阅未完成"_gbk; }
+
+std::optional<Text> MarkFailureText(const MarkResult& result) {
+  switch (result.outcome) {
+    case MarkOutcome::kNotReopened:
+      return ":无法打开并写入,未批阅"_gbk;
+    case MarkOutcome::kWriteFailed:
+      return ":批阅结果无法写入,文件未改动"_gbk;
+    case MarkOutcome::kRenameFailed:
+      return ":批阅结果已写入,但已批阅的文件名已存在,未改名"_gbk;
+    case MarkOutcome::kChanged:
+      return ":批阅期间文件被改动或替换,未批阅"_gbk;
+    case MarkOutcome::kClaimedElsewhere:
+      return ":正由另一次批阅处理,已跳过"_gbk;
+    case MarkOutcome::kMarked:
+    case MarkOutcome::kUnrecognisedQuestion:
+    case MarkOutcome::kUnrecognisedAnswer:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
@@ -231,21 +347,37 @@ std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
     ImportBank(fields, desktop);
     return std::nullopt;
   }
-  AnsweredSheet sheet = LoadAnsweredSheet(desktop);
-  if (!sheet.chosen) return std::nullopt;  // cancelled: nothing is marked
-  const Encoding encoding = sheet.encoding;
+  const AnsweredSheet chosen = LoadAnsweredSheet(desktop);
+  if (!chosen.chosen) return std::nullopt;  // cancelled: nothing is marked
   // Against the sheet's record when generation kept one.
   std::optional<RecordStore> store;
   MarkingChoices choices;
   if (!RecordsOffByEnvironment()) choices.records = &store.emplace(DefaultDataFolder());
-  MarkResult result = MarkSheetWithRecords(
-                          fields, bank, settings, std::move(sheet),
-                          // The report goes in front in the sheet's own encoding.
-                          [encoding](const Text& report, const ByteBuffer& stored) {
-                            return ReportInFront(report, stored, encoding);
-                          },
-                          choices)
-                          .mark;
+  // The sheet is claimed and read again; what it holds then is judged, and
+  // only when it reads as the text the dialog read (in whichever encoding).
+  Encoding encoding = chosen.encoding;
+  const SheetDecoder same_as_chosen = [&](const ByteBuffer& stored) -> std::optional<Text> {
+    GbkText read = ToGbk(TextFileContent(stored), EncodingChoice::kAuto);
+    if (SheetFromText(read.gbk).lines != chosen.lines) return std::nullopt;
+    encoding = read.encoding;
+    return std::move(read.gbk);
+  };
+  // The report goes in front in the sheet's own encoding.
+  const MarkedSheetComposer in_its_encoding = [&encoding](const Text& report,
+                                                          const ByteBuffer& stored) {
+    return ReportInFront(report, stored, encoding);
+  };
+  // Nothing read (a folder, a pipe, a link to nowhere, an empty file) is
+  // judged as the empty sheet it is; there is no record to look for.
+  const MarkResult result = chosen.lines.empty()
+                                ? MarkSheet(fields, bank, settings, chosen)
+                                : MarkSheetWithRecords(fields, bank, settings, chosen.path,
+                                                       same_as_chosen, in_its_encoding, choices)
+                                      .mark;
+  if (const std::optional<Text> failure = MarkFailureText(result)) {
+    fields.SetFieldText(field::提示编辑框, MarkFailedStatus());
+    fields.AppendFieldText(field::样本编辑框, {"\r\n", FileNamePart(chosen.path), *failure});
+  }
   switch (result.outcome) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:

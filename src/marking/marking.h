@@ -24,6 +24,8 @@
 #include "marking/sheet_reading.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/files.h"
+#include "toolkit/sheet_claim.h"
 
 namespace xiti {
 
@@ -75,6 +77,10 @@ struct SheetVerdict {
   // Question k at [k - 1], for a sheet whose questions were all recognised;
   // empty when the run stopped.
   std::vector<QuestionOutcome> questions{};
+  // Bank lines and answer groups looked at while judging: about the number
+  // of bank lines of the questions asked plus the number of questions, never
+  // their product.
+  int64_t candidates_examined = 0;
 };
 
 // Judges every question of the sheet; normalises its question lines in place.
@@ -90,6 +96,8 @@ enum class MarkOutcome {
   kRenameFailed,          // report written, the file keeps its name
   kWriteFailed,           // nothing changed
   kNotReopened,           // the sheet could not be opened again; nothing changed
+  kChanged,               // the file changed or was replaced after it was read; nothing changed
+  kClaimedElsewhere,      // another run is marking it; skipped, nothing changed
   kUnrecognisedQuestion,  // formats shown; nothing changed
   kUnrecognisedAnswer,    // formats shown; nothing changed
 };
@@ -98,6 +106,8 @@ struct MarkResult {
   MarkOutcome outcome = MarkOutcome::kNotReopened;
   SheetVerdict verdict;
   Text marked_path;  // the sheet's new path (kMarked)
+  // Whose the marked file is (kMarked, kRenameFailed).
+  Ownership ownership = Ownership::kKept;
 };
 
 // Marks a sheet already read: judges it (reading the wrappers now), and then
@@ -115,24 +125,65 @@ using MarkedSheetComposer = std::function<ByteBuffer(const Text& report, const B
 MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      AnsweredSheet sheet, const MarkedSheetComposer& compose);
 
+// A sheet file held for one run: claimed (see SheetClaim) before it is read,
+// with every byte it held then. What is judged is made from these bytes, and
+// the report goes in front of exactly them, only while the sheet's name still
+// names the claimed file, unchanged.
+struct ClaimedSheet {
+  ClaimStatus status = ClaimStatus::kMissing;
+  SheetClaim claim;
+  std::optional<ByteBuffer> stored;  // nullopt when not claimed or not readable
+};
+
+// Claims the file at path and reads it whole.
+ClaimedSheet ClaimSheetFile(const Text& path);
+
+// What marking a sheet that could not be claimed and read comes to:
+// kClaimedElsewhere when another run holds it, else kNotReopened.
+MarkOutcome UnclaimedOutcome(const ClaimedSheet& sheet);
+
 // Whether a marked sheet gets the prefix "已批阅" or keeps its name (a sheet
 // marked again).
 enum class MarkedName { kPrefixed, kKept };
 
-// The writing half of MarkSheet for a verdict already made: the report in
-// front of the bytes the file at path holds now (through compose), the file
-// replaced whole and, with kPrefixed, renamed.
-MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path,
+// The writing half of marking for a verdict already made: the report in
+// front of the claimed bytes (through compose), the file replaced whole
+// while path still names the claimed file and, with kPrefixed, renamed. The
+// claim then holds the marked file.
+MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, ClaimedSheet& sheet,
                             const MarkedSheetComposer& compose, MarkedName naming);
 
-// Reads the sheet file at path and marks it as MarkSheet does.
+// Reads the sheet file at path and marks it as MarkSheet does. The file is
+// claimed before it is read (a sheet that another run holds is skipped), and
+// the report goes in front of exactly the bytes that were judged, and only
+// while path still names that file, unchanged.
 MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                          const Text& path);
 
+// The GBK text to judge from a sheet's bytes; nullopt when they are not text
+// of the expected kind.
+using SheetDecoder = std::function<std::optional<Text>(const ByteBuffer& stored)>;
+
+// MarkSheetFile with the sheet's text made by decode and the marked file by
+// compose (a sheet kept in another encoding). A decode that fails gives
+// kChanged: the file no longer holds text of its kind.
+MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
+                         const Text& path, const SheetDecoder& decode,
+                         const MarkedSheetComposer& compose);
+
+// Why a sheet was not marked (or not renamed), as a text-area line to follow
+// its file name: ":批阅结果无法写入,文件未改动"; nullopt when it was marked
+// or stopped at an unrecognised question (which says so itself).
+std::optional<Text> MarkFailureText(const MarkResult& result);
+// The status after such a failure: "批阅未完成".
+Text MarkFailedStatus();
+
 // The action of 核对答案, run as a background task: loads a bank first when
-// none is usable, otherwise asks for a sheet and marks it. Gives what marking
-// the chosen sheet came to; nullopt when no sheet was marked (a bank was
-// loaded instead, or the dialog was cancelled).
+// none is usable, otherwise asks for a sheet and marks it (against its
+// record when generation kept one). A sheet that could not be marked is
+// named with the reason in the text area. Gives what marking the chosen
+// sheet came to; nullopt when no sheet was marked (a bank was loaded
+// instead, or the dialog was cancelled).
 std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop);
 
 }  // namespace xiti

@@ -322,11 +322,32 @@ size_t OldReportLength(std::string_view bytes, size_t* bom_length) {
 }
 
 RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
-                                        const MarkingSettings& settings, AnsweredSheet sheet,
+                                        const MarkingSettings& settings, const Text& path,
+                                        const SheetDecoder& decode,
                                         const MarkedSheetComposer& compose,
                                         const MarkingChoices& choices) {
   RecordedMarkResult result;
-  result.pupil.sheet = GbkToUtf8(sheet.path);
+  result.pupil.sheet = GbkToUtf8(path);
+  // Claimed and read before anything is judged: the report goes only in
+  // front of the bytes judged, and only while path still names them.
+  ClaimedSheet claimed = ClaimSheetFile(path);
+  if (claimed.status == ClaimStatus::kBusy || claimed.status == ClaimStatus::kMissing) {
+    result.mark.outcome = UnclaimedOutcome(claimed);
+    return result;
+  }
+  // A sheet that cannot be read is judged as an empty one, as the open-file
+  // dialog reads it.
+  AnsweredSheet sheet;
+  if (claimed.stored) {
+    std::optional<Text> text = decode(*claimed.stored);
+    if (!text) {
+      result.mark.outcome = MarkOutcome::kChanged;
+      return result;
+    }
+    sheet = SheetFromText(*text);
+  }
+  sheet.chosen = true;
+  sheet.path = path;
   // Our report is two lines, or one when all was right.
   Text head;
   size_t lines = 0;
@@ -379,22 +400,17 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   const MarkedName naming = choices.again ? MarkedName::kKept : MarkedName::kPrefixed;
 
   if (!match) {
-    const Text path = sheet.path;
-    if (choices.dry_run || choices.again) {
-      result.mark.verdict = JudgeSheet(bank, settings, left, right, sheet);
-      const SheetVerdict& v = result.mark.verdict;
-      if (v.unrecognised != 0) {
-        ShowUnrecognised(fields, v);
-        result.mark.outcome = v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer
-                                                    : MarkOutcome::kUnrecognisedQuestion;
-      } else if (choices.dry_run) {
-        result.mark.outcome = MarkOutcome::kMarked;
-        result.mark.marked_path = path;
-      } else {
-        result.mark = WriteMarkedSheet(v, path, write, naming);
-      }
+    result.mark.verdict = JudgeSheet(bank, settings, left, right, sheet);
+    const SheetVerdict& v = result.mark.verdict;
+    if (v.unrecognised != 0) {
+      ShowUnrecognised(fields, v);
+      result.mark.outcome = v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer
+                                                  : MarkOutcome::kUnrecognisedQuestion;
+    } else if (choices.dry_run) {
+      result.mark.outcome = MarkOutcome::kMarked;
+      result.mark.marked_path = path;
     } else {
-      result.mark = MarkSheet(fields, bank, settings, std::move(sheet), write);
+      result.mark = WriteMarkedSheet(v, path, claimed, write, naming);
     }
     result.pupil.judged = result.mark.verdict.unrecognised == 0;
     if (result.pupil.judged) {
@@ -404,7 +420,6 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return result;
   }
 
-  const Text path = sheet.path;
   RecordedMarkResult judged = JudgeWithRecord(bank, settings, answers, *match, choices);
   judged.pupil.sheet = std::move(result.pupil.sheet);
   judged.old_report = std::move(result.old_report);
@@ -415,7 +430,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return judged;
   }
   const SheetVerdict verdict = judged.mark.verdict;
-  judged.mark = WriteMarkedSheet(verdict, path, write, naming);
+  judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming);
   return judged;
 }
 

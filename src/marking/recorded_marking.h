@@ -66,11 +66,15 @@ struct RecordedMarkResult {
   bool no_old_report = false;          // again, but the sheet carries no report: untouched
 };
 
-// Marks sheet (read as text, path set): with its record when one is found,
-// otherwise as MarkSheet. Unrecognised questions are reported in the fields
-// as MarkSheet reports them.
+// Marks the sheet file at path: claims and reads it as MarkSheetFile does,
+// judges the GBK text that decode makes of its bytes (nullopt gives kChanged,
+// nothing judged), with its record when one is found, otherwise as
+// MarkSheetFile, and writes the report (through compose) in front of exactly
+// the bytes judged while path still names that file. Unrecognised questions
+// are reported in the fields as MarkSheet reports them.
 RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
-                                        const MarkingSettings& settings, AnsweredSheet sheet,
+                                        const MarkingSettings& settings, const Text& path,
+                                        const SheetDecoder& decode,
                                         const MarkedSheetComposer& compose,
                                         const MarkingChoices& choices);
 

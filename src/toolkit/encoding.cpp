@@ -246,6 +246,11 @@ std::optional<std::string> ReadTextFileBytes(std::string_view gbk_path) {
   return bytes;
 }
 
+std::string_view TextFileContent(std::string_view stored) {
+  if (stored.starts_with(kUtf16LeBom) || stored.starts_with(kUtf16BeBom)) return stored;
+  return TextOfBytes(stored);
+}
+
 GbkText DecodeTextFile(std::string_view gbk_path, Text text) {
   const Encoding encoding = EncodingOf(text, EncodingChoice::kAuto);
   if (encoding == Encoding::kGbk) {

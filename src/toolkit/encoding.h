@@ -79,6 +79,9 @@ std::string ReportInFront(std::string_view gbk_report, std::string_view stored, 
 // with a UTF-16 byte-order mark (whose text is full of zero bytes). nullopt
 // when the file cannot be opened.
 std::optional<std::string> ReadTextFileBytes(std::string_view gbk_path);
+// The same for a file already read whole: the part of stored that
+// ReadTextFileBytes would give.
+std::string_view TextFileContent(std::string_view stored);
 
 // A bank or sheet file read as --encoding auto reads it, from the text that
 // ReadAllText gave for the file at gbk_path: a GBK text is moved, not copied,

@@ -193,6 +193,37 @@ bool PReadUpTo(int fd, int64_t offset, int64_t max_bytes, std::string* out) {
   return true;
 }
 
+// Where the text of bytes stops: at a zero byte or 0x1A, stepping over
+// two-byte characters; a first byte followed by a zero byte is dropped with
+// it (the stop then lies at the first byte and the position after it).
+// bytes.size() when nothing stops it.
+size_t TextStop(std::string_view bytes, size_t* stop_position) {
+  const size_t size = bytes.size();
+  *stop_position = size;
+  // Most texts hold neither stop byte: two memchr passes tell, and only a
+  // text that holds one is walked character by character.
+  const bool may_stop = std::memchr(bytes.data(), 0x00, size) != nullptr ||
+                        std::memchr(bytes.data(), 0x1A, size) != nullptr;
+  size_t i = may_stop ? 0 : size;
+  while (i < size) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x00 || b == 0x1A) {
+      *stop_position = i;
+      return i;
+    }
+    if (b >= 0x80) {
+      if (i + 1 < size && bytes[i + 1] == '\0') {
+        *stop_position = i + 1;
+        return i;
+      }
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return size;
+}
+
 int64_t CurrentLength(Entry& e) {
   if (e.kind == Kind::kMemory) return static_cast<int64_t>(e.memory.size());
   struct stat st {};
@@ -229,6 +260,115 @@ bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts, bo
 
 std::atomic<uint32_t> g_temp_counter{0};
 std::atomic<uint32_t> g_replace_counter{0};
+
+// Keeps the old file's owner and group on the new one where the system lets
+// this user, and its mode. When the owner cannot be kept, every class of user
+// that could read the old file can read the new one: the old owner then
+// reads it as one of the others.
+Ownership KeepOwnerAndMode(int fd, const struct stat& old_file) {
+  mode_t mode = old_file.st_mode & 07777;
+  Ownership ownership = Ownership::kKept;
+  if (old_file.st_uid != geteuid() || old_file.st_gid != getegid()) {
+    if (fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+      ownership = Ownership::kOwnerLost;
+      const bool group_kept = fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) == 0;
+      mode &= 0777;  // no set-id bits on a file of another owner
+      if (mode & S_IRUSR) mode |= S_IROTH;
+      if (!group_kept && (mode & S_IRGRP)) mode |= S_IROTH;
+    }
+  }
+  fchmod(fd, mode);
+  return ownership;
+}
+
+// A new file in a folder, unnamed while it is written where the file system
+// allows (nothing is left behind even when the process is killed), and
+// otherwise under a short hidden name. Name() gives it a short name;
+// RenameOver moves it onto its final name. Destroying it before that removes
+// whatever name it has.
+class NewFileBeside {
+ public:
+  explicit NewFileBeside(std::string folder) : folder_(std::move(folder)) {
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    // The usual mode of a new file; the caller sets the mode it keeps.
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    unnamed_ = false;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      path_ = ShortName();
+      // Private while it has a name and is being written.
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      path_.clear();
+    } else {
+      private_ = true;
+    }
+  }
+  NewFileBeside(const NewFileBeside&) = delete;
+  NewFileBeside& operator=(const NewFileBeside&) = delete;
+  ~NewFileBeside() {
+    if (!path_.empty()) unlink(path_.c_str());
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Whether it was made private rather than with the usual mode.
+  bool made_private() const { return private_; }
+
+  bool Name() {
+    if (!unnamed_) return !path_.empty();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string candidate = ShortName();
+      char proc[64];
+      snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+      if (linkat(AT_FDCWD, proc, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        path_ = candidate;
+        unnamed_ = false;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  bool RenameOver(const std::string& target) {
+    if (path_.empty() || rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string ShortName() const {
+    char name[48];
+    snprintf(name, sizeof name, ".xiti-%x-%x.tmp", static_cast<unsigned>(getpid()),
+             g_replace_counter.fetch_add(1));
+    return folder_ + name;
+  }
+
+  std::string folder_;
+  std::string path_;  // the name it has now, empty while unnamed
+  int fd_ = -1;
+  bool unnamed_ = true;
+  bool private_ = false;
+};
+
+// The mode a new file gets from this process: 0666 less the umask, which is
+// read without changing it.
+mode_t UsualNewFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(strtoul(line.c_str() + 6, nullptr, 8));
+      break;
+    }
+  }
+  return 0666 & ~mask;
+}
 
 Text WithSlash(Text folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');
@@ -383,33 +523,9 @@ Text ReadAllText(FileHandle handle) {
     e.position = n;
     return Text();
   }
-  // Stop at a zero byte or 0x1A, stepping over two-byte characters; a first
-  // byte followed by a zero byte is dropped with it.
   const size_t size = bytes.size();
-  // Most texts hold neither stop byte: two memchr passes tell, and only a
-  // text that holds one is walked character by character.
-  const bool may_stop = std::memchr(bytes.data(), 0x00, size) != nullptr ||
-                        std::memchr(bytes.data(), 0x1A, size) != nullptr;
-  size_t i = may_stop ? 0 : size;
-  size_t stop = size;
   size_t stop_position = size;
-  while (i < size) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x00 || b == 0x1A) {
-      stop = stop_position = i;
-      break;
-    }
-    if (b >= 0x80) {
-      if (i + 1 < size && bytes[i + 1] == '\0') {
-        stop = i;
-        stop_position = i + 1;
-        break;
-      }
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
+  const size_t stop = TextStop(bytes, &stop_position);
   if (stop < size) {
     e.position += static_cast<int64_t>(stop_position);
     bytes.resize(stop);
@@ -417,6 +533,11 @@ Text ReadAllText(FileHandle handle) {
     e.position += static_cast<int64_t>(size);
   }
   return bytes;
+}
+
+std::string_view TextOfBytes(std::string_view bytes) {
+  size_t stop_position = 0;
+  return bytes.substr(0, TextStop(bytes, &stop_position));
 }
 
 ByteBuffer ReadAllBytes(FileHandle handle) {
@@ -472,55 +593,64 @@ bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_vie
 }
 
 bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts) {
-  if (name.empty()) return false;
+  return ReplaceFile(name, parts, ReplaceOptions{}).status == ReplaceStatus::kReplaced;
+}
+
+ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
+                          const ReplaceOptions& options) {
+  ReplaceResult result;
+  if (name.empty()) return result;
   const auto native = NativeName(name);
-  if (!native) return false;
-  mode_t mode = 0666;
-  bool keep_mode = false;
+  if (!native) return result;
+  std::optional<struct stat> old_file;  // what to keep: mode, owner, group
   struct stat st {};
   if (lstat(native->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return false;
+    if (S_ISDIR(st.st_mode)) return result;
     struct stat target {};
     if (stat(native->c_str(), &target) == 0) {
-      if (S_ISDIR(target.st_mode)) return false;
+      if (S_ISDIR(target.st_mode)) return result;
       // A file that another open of this process holds against writing stays.
-      if (FileTable::Get().HeldAgainstWriting(target.st_dev, target.st_ino)) return false;
-      if (!S_ISLNK(st.st_mode)) {
-        mode = target.st_mode & 07777;
-        keep_mode = true;
-      }
+      if (FileTable::Get().HeldAgainstWriting(target.st_dev, target.st_ino)) return result;
+      if (!S_ISLNK(st.st_mode)) old_file = target;
     }
   }
-  // A fresh name beside the file; O_EXCL never follows or reuses anything.
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[48];
-    snprintf(suffix, sizeof suffix, ".%d-%u.xiti-new", static_cast<int>(getpid()),
-             g_replace_counter.fetch_add(1));
-    temp = *native + suffix;
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
+  const size_t slash = native->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : native->substr(0, slash + 1);
+  NewFileBeside temp(folder);
+  if (!temp.open()) return result;
   bool ok = true;
   for (std::string_view part : parts) {
-    if (!part.empty() && !WriteAll(fd, part)) {
+    if (!part.empty() && !WriteAll(temp.fd(), part)) {
       ok = false;
       break;
     }
   }
-  if (ok && keep_mode) fchmod(fd, mode);
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), native->c_str()) != 0) ok = false;
+  if (ok && old_file) {
+    result.ownership = KeepOwnerAndMode(temp.fd(), *old_file);
+  } else if (ok && temp.made_private()) {
+    fchmod(temp.fd(), UsualNewFileMode());
+  }
+  if (ok && fsync(temp.fd()) != 0) ok = false;
+  if (ok && options.claim_new_file) {
+    const int copy = fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0);
+    ok = copy >= 0 && SheetClaim::Adopt(copy, result.claim);
+    if (copy >= 0 && !ok) close(copy);
+  }
+  if (ok && !temp.Name()) ok = false;
+  if (ok && options.still_same && !options.still_same()) {
+    result.status = ReplaceStatus::kChanged;
+    result.claim.Release();
+    return result;  // temp removes its name
+  }
+  if (ok && !temp.RenameOver(*native)) ok = false;
   if (!ok) {
-    unlink(temp.c_str());
-    return false;
+    result.claim.Release();
+    return result;
   }
   // The folder is not flushed: after a crash the name holds either the old
   // or the new file, both whole, which is all that is promised.
-  return true;
+  result.status = ReplaceStatus::kReplaced;
+  return result;
 }
 
 bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts) {

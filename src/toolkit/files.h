@@ -15,12 +15,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "toolkit/random.h"
+#include "toolkit/sheet_claim.h"
 #include "toolkit/text.h"
 
 namespace xiti {
@@ -69,6 +71,9 @@ bool SeekToStart(FileHandle handle);
 // byte followed by a zero byte is dropped too) and leaves the position at
 // that stop byte; without a stop, everything up to the end.
 Text ReadAllText(FileHandle handle);
+// The text ReadAllText gives for a file holding bytes: the part of bytes
+// before the stop.
+std::string_view TextOfBytes(std::string_view bytes);
 // Every byte from the current position to the end, without the stop rule.
 ByteBuffer ReadAllBytes(FileHandle handle);
 
@@ -94,6 +99,44 @@ bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_vie
 // file behind). A name that is a symbolic link is replaced by the new file;
 // the link's target is not touched. An existing file keeps its permissions.
 bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts);
+
+// How a replacement went.
+enum class ReplaceStatus {
+  kReplaced,  // name holds the new file
+  kChanged,   // the check before the rename said no; name was left as it was
+  kFailed,    // nothing changed (no temporary file is left either)
+};
+
+// Whose the new file is.
+enum class Ownership {
+  kKept,       // the old file's owner and group (or a file that was new anyway)
+  kOwnerLost,  // the system did not let the owner be kept: the new file is
+               // this user's (the group kept where allowed), and every class
+               // of user that could read the old file can read the new one
+};
+
+struct ReplaceOptions {
+  // Asked after the new file is complete and just before it takes the name;
+  // false leaves name as it was. Empty: no check.
+  std::function<bool()> still_same;
+  // Lock the new file (see SheetClaim) before it takes the name, so that
+  // other runs see it as claimed until the result's claim is released.
+  bool claim_new_file = false;
+};
+
+struct ReplaceResult {
+  ReplaceStatus status = ReplaceStatus::kFailed;
+  Ownership ownership = Ownership::kKept;
+  SheetClaim claim;  // the new file, when claim_new_file asked for it
+};
+
+// ReplaceFileContents with a last check and a lock on the new file. The new
+// file keeps the mode, and owner and group where the system allows. Its
+// temporary is unnamed while it is written, and named briefly (a short name
+// beside the file) only to be renamed, so that names near the length limit
+// can be replaced too.
+ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
+                          const ReplaceOptions& options);
 
 // Creates name, which must not exist (not even as a symbolic link), and
 // writes the pieces; false when it exists or a write fails (the partial file

@@ -298,8 +298,10 @@ TEST_F(HostileSheetsTest, ReadOnlySheetIsLeftAlone) {
   ASSERT_EQ(chdir(folder_.c_str()), 0);
   EXPECT_EQ(ReadFile(sheet), G(kQ1 + kQ2));
   EXPECT_FALSE(Exists(where + "/已批阅s.txt"));
-  EXPECT_EQ(Status(), Initial(field::提示编辑框));  // not reported
-  EXPECT_EQ(LastOpenedPath(), G(sheet));            // the run did not end in a write
+  EXPECT_EQ(Status(), "批阅未完成");
+  const std::string area = TextArea();
+  EXPECT_EQ(area.substr(area.rfind("\r\n")), "\r\ns.txt:无法打开并写入,未批阅");
+  EXPECT_EQ(LastOpenedPath(), G(sheet));  // the run did not end in a write
 }
 
 // The sheet changes after it was read and before the report is written:
@@ -310,7 +312,8 @@ TEST_F(HostileSheetsTest, SheetChangedBetweenReadingAndWriting) {
   struct Case {
     const char* name;
     std::function<void()> change;
-    // Expected folder afterwards: name -> bytes ("<folder>" for a folder).
+    // Expected folder afterwards: name -> bytes ("<folder>" for a folder,
+    // "<link>" for a symbolic link).
     std::vector<std::pair<std::string, std::string>> after;
   };
   const Case cases[] = {
@@ -327,33 +330,50 @@ TEST_F(HostileSheetsTest, SheetChangedBetweenReadingAndWriting) {
          ASSERT_EQ(unlink(Path("s.txt").c_str()), 0);
          ASSERT_EQ(symlink("other.txt", Path("s.txt").c_str()), 0);
        },
-       {{"other.txt", "someone else's file"}, {"已批阅s.txt", report + "someone else's file"}}},
+       {{"other.txt", "someone else's file"}, {"s.txt", "<link>"}}},
+      {"saved again by the pupil",
+       [this, sheet] { WriteFile(Path("s.txt"), sheet + "2:more(A)\r\n"); },
+       {{"s.txt", sheet + "2:more(A)\r\n"}}},
       {"marked name taken meanwhile",
        [this] { WriteFile(Path("已批阅s.txt"), "another pupil"); },
        {{"s.txt", report + sheet}, {"已批阅s.txt", "another pupil"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(Path("s.txt"), sheet);
-    fields_.OnFirstRead(field::左包裹答案符号, c.change);
-    MarkChosen("s.txt");
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : c.after) {
-      names.push_back(name);
-      struct stat st {};
-      ASSERT_EQ(lstat(Path(name).c_str(), &st), 0) << name;
-      if (bytes == "<folder>") {
-        EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
-      } else {
-        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
-        EXPECT_EQ(ReadFile(Path(name)), bytes) << name;
+  // Chosen in the window (read, judged, then claimed) and named on the
+  // command line (claimed, read, judged): the change comes between reading
+  // and writing either way.
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"chosen", [this] { MarkChosen("s.txt"); }},
+      {"named",
+       [this] {
+         const MarkingSettings settings = ReadMarkingSettings(fields_);
+         MarkSheetFile(fields_, MarkingBankFor(CurrentBank(), settings), settings, G("s.txt"));
+       }},
+  };
+  for (const auto& [way, mark] : ways)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way) + ": " + c.name);
+      WriteFile(Path("s.txt"), sheet);
+      fields_.OnFirstRead(field::左包裹答案符号, c.change);
+      mark();
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : c.after) {
+        names.push_back(name);
+        struct stat st {};
+        ASSERT_EQ(lstat(Path(name).c_str(), &st), 0) << name;
+        if (bytes == "<folder>") {
+          EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
+        } else if (bytes == "<link>") {
+          EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+        } else {
+          EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+          EXPECT_EQ(ReadFile(Path(name)), bytes) << name;
+        }
       }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(ListFolder(), names);  // no temporary file either
+      std::filesystem::remove_all(folder_ + "/s.txt");
+      for (const std::string& n : ListFolder()) std::filesystem::remove_all(Path(n));
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(ListFolder(), names);  // no temporary file either
-    std::filesystem::remove_all(folder_ + "/s.txt");
-    for (const std::string& n : ListFolder()) std::filesystem::remove_all(Path(n));
-  }
 }
 
 }  // namespace

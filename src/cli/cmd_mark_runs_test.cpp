@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: Apache-2.0
+// Several `xiti mark` runs on one class folder at once, and a run killed in
+// the middle: every sheet ends marked exactly once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "cli/command_test_runner.h"
+#include "test_support.h"
+#include "toolkit/sheet_claim.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+
+constexpr const char* kBank =
+    "水的化学式是?//H2O//CO2//O2//NaCl\r\n"
+    "中国的首都是?//北京//上海//南京//西安\r\n";
+
+std::string Sheet(int pupil) {
+  return G(
+      "1:水的化学式是?(B)\r\nA:CO2  B:H2O  C:NaCl  D:O2  \r\n"
+      "2:中国的首都是?(" +
+      std::string(pupil % 2 ? "A" : "B") + ")\r\nA:北京  B:上海  C:南京  D:西安  \r\n");
+}
+
+std::string Marked(int pupil) {
+  return (pupil % 2 ? G("你的答案全部正确！\r\n") : G("你的答案:2:B,\r\n正确答案:2:A,\r\n")) +
+         Sheet(pupil);
+}
+
+class MarkRunsTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    WriteFile(Path("bank.txt"), G(kBank));
+    ASSERT_EQ(mkdir(Path("class").c_str(), 0755), 0);
+  }
+
+  void WriteClass(int sheets) {
+    for (int i = 1; i <= sheets; ++i) WriteFile(Path(SheetName(i)), Sheet(i));
+  }
+  static std::string SheetName(int i) { return "class/p" + std::to_string(i) + ".txt"; }
+  static std::string MarkedName(int i) { return "class/已批阅p" + std::to_string(i) + ".txt"; }
+
+  // Every sheet marked exactly once: only marked files, each with one report.
+  void ExpectEachMarkedOnce(int sheets) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("class"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(sheets));
+    for (int i = 1; i <= sheets; ++i) {
+      EXPECT_FALSE(Exists(Path(SheetName(i)))) << i;
+      EXPECT_EQ(ReadFile(Path(MarkedName(i))), Marked(i)) << i;
+    }
+  }
+
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+
+  // Starts `xiti mark --bank bank.txt class` in the background, output to
+  // run<n>.out; gives its process id.
+  pid_t StartMark(int n) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string out = Path("run" + std::to_string(n) + ".out");
+      if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+      execl(XITI_BINARY, XITI_BINARY, "mark", "--bank", "bank.txt", "class",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  static int ExitStatus(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(MarkRunsTest, ThreeRunsAtOnceMarkEachSheetOnce) {
+  constexpr int kSheets = 200;
+  WriteClass(kSheets);
+  const pid_t runs[] = {StartMark(1), StartMark(2), StartMark(3)};
+  for (const pid_t pid : runs) EXPECT_EQ(ExitStatus(pid), 0);
+  ExpectEachMarkedOnce(kSheets);
+  // Each sheet is reported marked by exactly one run.
+  std::map<std::string, int> marked_by;
+  for (int n = 1; n <= 3; ++n) {
+    std::istringstream lines(ReadFile(Path("run" + std::to_string(n) + ".out")));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("; marked as ");
+      if (at != std::string::npos) ++marked_by[line.substr(at + 12)];
+    }
+  }
+  EXPECT_EQ(marked_by.size(), static_cast<size_t>(kSheets));
+  for (const auto& [name, count] : marked_by) EXPECT_EQ(count, 1) << name;
+}
+
+TEST_F(MarkRunsTest, ASheetHeldByAnotherRunIsSkippedUntilThatRunDies) {
+  WriteClass(2);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    SheetClaim claim;
+    const char ok = SheetClaim::Take(SheetName(1), claim) == ClaimStatus::kClaimed ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  auto r = Xiti("mark --bank bank.txt class");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "class/p1.txt: another run is marking it; skipped\n"
+            "class/p2.txt: 2 questions, 1 wrong: 2 (answers 2:B, right 2:A,); marked as "
+            "class/已批阅p2.txt\n");
+  EXPECT_EQ(ReadFile(Path(SheetName(1))), Sheet(1));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  r = Xiti("mark --bank bank.txt class");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "class/p1.txt: 2 questions, all right; marked as class/已批阅p1.txt\n");
+  ExpectEachMarkedOnce(2);
+}
+
+TEST_F(MarkRunsTest, ARunKilledMidwayLeavesTheRestToTheNext) {
+  constexpr int kSheets = 300;
+  WriteClass(kSheets);
+  const pid_t run = StartMark(1);
+  // Killed once it has marked something; wherever that is, nothing may be
+  // lost, doubled or half-written.
+  for (bool marked = false; !marked;) {
+    for (int i = 1; i <= kSheets && !marked; ++i) marked = Exists(Path(MarkedName(i)));
+    if (!marked && waitpid(run, nullptr, WNOHANG) == run) FAIL() << "the run ended first";
+  }
+  kill(run, SIGKILL);
+  waitpid(run, nullptr, 0);
+  // A temporary being named at the kill may stay as a hidden file, which
+  // is not a sheet; it is passed over.
+  for (const auto& entry : std::filesystem::directory_iterator(Path("class"))) {
+    if (entry.path().filename().string().rfind(".xiti-", 0) == 0) remove(entry.path());
+  }
+  const auto r = Xiti("mark --bank bank.txt class");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectEachMarkedOnce(kSheets);
+}
+
+}  // namespace
+}  // namespace xiti
