@@ -29,6 +29,65 @@ bool EqualsOneOf(std::string_view code, const TextList& codes, size_t count) {
   return false;
 }
 
+// The bank lines of one question that share a correct answer.
+struct AnswerGroup {
+  Text answer;                  // comparable, as an option text on a sheet
+  std::vector<uint32_t> lines;  // in bank order
+  size_t next = 0;              // lines before it were removed by this run
+};
+
+// The pupil's side of one question, converted when a bank line first needs it.
+struct PupilQuestion {
+  Text options[kMarkedEntries];  // the option text after each label
+  Text answer;                   // the code between the wrappers
+  bool prepared = false;
+};
+
+// What the candidate lines of one question decided.
+struct CandidateVerdict {
+  Text correct_code;             // empty: no line names one of the options
+  AnswerGroup* wrong = nullptr;  // the answer the pupil's code missed, if any
+  int64_t candidates_examined = 0;
+};
+
+// Walks the live candidate lines of one question (the first live line of
+// each answer, in bank order) until one finds the pupil's code wrong.
+CandidateVerdict JudgeCandidates(const std::vector<AnswerGroup*>& live,
+                                 const MarkingSettings& settings, size_t label_count,
+                                 size_t code_count, const Text& question_line,
+                                 const Text& options_line, std::string_view left,
+                                 std::string_view right, PupilQuestion& pupil) {
+  CandidateVerdict result;
+  // Not reset per line on purpose: a line whose answer matches no option
+  // keeps the code an earlier line found, so the question stays recognised
+  // once any of its lines has named one of the sheet's options.
+  Text& correct_code = result.correct_code;
+  for (AnswerGroup* g : live) {
+    ++result.candidates_examined;
+    if (!pupil.prepared) {
+      // The same as OptionTextAfter for each label, converting the line once.
+      const Text converted = ToHalfWidth(ToUpper(options_line));
+      for (size_t i = 0; i < label_count; ++i) {
+        pupil.options[i] = TextBetween(converted, settings.labels[i], "  ");
+      }
+      pupil.answer = AnswerCodeOf(question_line, left, right);
+      pupil.prepared = true;
+    }
+    for (size_t i = 0; i < label_count; ++i) {
+      if (g->answer == pupil.options[i]) correct_code = settings.codes[i];  // the last match wins
+    }
+    if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
+    // Folded upper-then-half-width here but half-width-then-upper in the
+    // report, on purpose: the orders differ for a full-width small letter
+    // (kept small by the ASCII-only ToUpper in the report), and each keeps
+    // the result sheets have always been judged and reported with.
+    if (pupil.answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
+    result.wrong = g;
+    break;
+  }
+  return result;
+}
+
 }  // namespace
 
 MarkingSettings ReadMarkingSettings(Fields& fields) {
@@ -72,11 +131,6 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
   // later line with the same answer gives the same code, found right
   // already), so a search costs the number of distinct answers, not the
   // number of copies of a question.
-  struct AnswerGroup {
-    Text answer;                  // comparable, as an option text on a sheet
-    std::vector<uint32_t> lines;  // in bank order
-    size_t next = 0;              // lines before it were removed by this run
-  };
   std::unordered_map<Text, std::vector<AnswerGroup>> groups_of[2];
   auto groups_for = [&](int pass, const BankSnapshot& lines, const BankIndex& index,
                         const Text& t) -> std::vector<AnswerGroup>& {
@@ -114,9 +168,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     if (t.empty()) return stop(k, false);
 
     Text correct_code;
-    bool prepared = false;
-    Text options[kMarkedEntries];  // the option text after each label
-    Text answer;
+    PupilQuestion pupil;
     // The loaded bank first; the questions retired from the built-in bank
     // only for a question the loaded bank cannot mark.
     for (int pass = 0; pass < 2 && correct_code.empty(); ++pass) {
@@ -134,28 +186,16 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
       std::sort(live.begin(), live.end(), [](const AnswerGroup* a, const AnswerGroup* b) {
         return a->lines[a->next] < b->lines[b->next];
       });
-      for (AnswerGroup* g : live) {
-        ++v.candidates_examined;
-        if (!prepared) {
-          // The same as OptionTextAfter for each label, converting the line once.
-          const Text converted = ToHalfWidth(ToUpper(options_line));
-          for (size_t i = 0; i < label_count; ++i) {
-            options[i] = TextBetween(converted, settings.labels[i], "  ");
-          }
-          answer = AnswerCodeOf(question_line, left, right);
-          prepared = true;
-        }
-        for (size_t i = 0; i < label_count; ++i) {
-          if (g->answer == options[i]) correct_code = settings.codes[i];  // the last match wins
-        }
-        if (!EqualsOneOf(correct_code, settings.codes, code_count)) continue;
-        if (answer == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
+      const CandidateVerdict judged = JudgeCandidates(
+          live, settings, label_count, code_count, question_line, options_line, left, right, pupil);
+      v.candidates_examined += judged.candidates_examined;
+      correct_code = judged.correct_code;
+      if (judged.wrong != nullptr) {
         const Text number = NumberToText(k);
         v.wrong.push_back(k);
-        v.pupil_answers += Concat(number, ":", answer, ",");
+        v.pupil_answers += Concat(number, ":", pupil.answer, ",");
         v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
-        ++g->next;  // that line is removed for the rest of the run
-        break;
+        ++judged.wrong->next;  // that line is removed for the rest of the run
       }
     }
     if (correct_code.empty()) return stop(k, true);
