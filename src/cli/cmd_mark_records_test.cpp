@@ -157,6 +157,39 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   EXPECT_NE(one.out.find("[4 blank, 0 invalid]; score 20.0%"), std::string::npos) << one.out;
 }
 
+// A renamed sheet of the oldest run, left with one question that every
+// run asks: the options printed behind its labels find its own sheet, not
+// the newest run's.
+TEST_F(MarkRecordsTest, ASheetLeftWithOneQuestionFindsItsRunByItsOptions) {
+  const Sheet s = Generated("run11", "2");
+  // A question whose options no other sheet printed in this order.
+  size_t k = 0;
+  for (; k < s.questions.size(); ++k) {
+    const std::string q = s.questions[k].substr(s.questions[k].find(':'));
+    bool unique = true;
+    for (const char* dir : {"run11", "run22", "run33"}) {
+      for (const char* n : {"1", "2"}) {
+        if (std::string(dir) == "run11" && std::string(n) == "2") continue;
+        const Sheet other = Generated(dir, n);
+        for (size_t j = 0; j < other.questions.size(); ++j) {
+          unique &= other.questions[j].substr(other.questions[j].find(':')) != q ||
+                    other.options[j] != s.options[k];
+        }
+      }
+    }
+    if (unique) break;
+  }
+  ASSERT_LT(k, s.questions.size()) << "every question's options were printed twice";
+  std::vector<std::string> answers(s.questions.size(), "-");
+  answers[k] = s.right[k];
+  WriteFile(Path("zhang.txt"), Answered(s, answers));
+  const auto r = Xiti("mark --bank bank.txt zhang.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("zhang.txt: 5 questions (sheet " + tags_[0] + "-2), 4 wrong"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(MarkRecordsTest, SwappedOptionTextsChangeNothing) {
   // The pupil moves every right option behind A and answers A throughout.
   Sheet s = Generated("run11", "2");

@@ -60,6 +60,15 @@ int32_t MatchInOrder(const std::vector<Text>& keys, const std::vector<Text>& rec
   return static_cast<int32_t>(tails.size());
 }
 
+// How many labels of a sheet question show the option q recorded behind them.
+int32_t OptionsAgreeing(const RecordedQuestion& q, const TextList& shown) {
+  int32_t agreeing = 0;
+  for (size_t i = 0; i < shown.size() && i < q.options.size(); ++i) {
+    agreeing += !shown[i].empty() && shown[i] == ComparableAnswer(q.options[i]);
+  }
+  return agreeing;
+}
+
 // The sheet's name without the prefixes marking gave it.
 Text HandedInName(std::string_view name) {
   static const Text kMarkedPrefix = "已批阅"_gbk;
@@ -265,6 +274,7 @@ void ShowUnrecognised(Fields& fields, const SheetVerdict& v) {
 }  // namespace
 
 std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
+                                                const std::vector<TextList>& shown,
                                                 std::string_view handed_in) {
   std::vector<Text> wanted;
   for (const Text& key : keys) {
@@ -273,6 +283,7 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
   if (wanted.empty()) return std::nullopt;
   const Text name = HandedInName(handed_in);
   std::optional<SheetRecordMatch> best;
+  int32_t best_options = -1;
   int32_t best_numbers = -1;
   bool best_named = false;
   // Runs come oldest first, so a later run with as much in common wins.
@@ -283,16 +294,21 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
       SheetRecordMatch match{run, &sheet, {}, 0};
       match.in_common = MatchInOrder(keys, *recorded, match.recorded_index);
       if (match.in_common == 0) continue;
+      int32_t options = 0;
       int32_t numbers = 0;
       for (size_t k = 0; k < keys.size(); ++k) {
         const int32_t i = match.recorded_index[k];
-        numbers +=
-            i >= 0 && sheet.questions[static_cast<size_t>(i)].number == static_cast<int32_t>(k + 1);
+        if (i < 0) continue;
+        const RecordedQuestion& q = sheet.questions[static_cast<size_t>(i)];
+        numbers += q.number == static_cast<int32_t>(k + 1);
+        if (k < shown.size()) options += OptionsAgreeing(q, shown[k]);
       }
       const bool named = sheet.file_name == name;
       bool better = !best || match.in_common > best->in_common;
       if (best && match.in_common == best->in_common) {
-        if (run != best->run) {
+        if (options != best_options) {
+          better = options > best_options;
+        } else if (run != best->run) {
           better = true;  // newer
         } else {
           better = numbers != best_numbers ? numbers > best_numbers
@@ -301,6 +317,7 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
       }
       if (better) {
         best = std::move(match);
+        best_options = options;
         best_numbers = numbers;
         best_named = named;
       }
@@ -387,7 +404,16 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   // stops at its first line as it always has.
   const bool marked_before = length > 0 && !choices.again;
   if (choices.records && !marked_before) {
-    match = FindSheetRecord(*choices.records, keys, FileNamePart(sheet.path));
+    const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
+    std::vector<TextList> shown;
+    for (const Text& line : options_lines) {
+      const Text converted = ToHalfWidth(ToUpper(line));
+      TextList& texts = shown.emplace_back();
+      for (size_t i = 0; i < label_count; ++i) {
+        texts.push_back(TextBetween(converted, settings.labels[i], "  "));
+      }
+    }
+    match = FindSheetRecord(*choices.records, keys, shown, FileNamePart(sheet.path));
   }
 
   // Our report first when marking again, whatever the sheet held before it.

@@ -45,10 +45,14 @@ struct SheetRecordMatch {
 };
 
 // Among the records that hold some of the questions in order: the one with
-// the most in common, then the newest run; within one run the sheet whose
-// printed numbers agree most, then the one named like handed_in, then the
-// lowest number. nullopt when no record holds any of them.
+// the most in common, then the one whose options behind the labels agree
+// most with shown (per sheet question, the option texts after each label in
+// ComparableAnswer form; sheets that ask the same questions in the same
+// order differ only there), then the newest run; within one run the sheet
+// whose printed numbers agree most, then the one named like handed_in, then
+// the lowest number. nullopt when no record holds any of them.
 std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
+                                                const std::vector<TextList>& shown,
                                                 std::string_view handed_in);
 
 // The byte length of our report at the start of a sheet's bytes (GBK, or

@@ -56,11 +56,28 @@ class FindSheetRecordTest : public testing::TempFolderTest {
     EXPECT_EQ(RecordStore(data_folder_).Save(run), "");
     return run.tag;
   }
+  // A run of sheets, each given as its questions with their options in
+  // label order.
+  using Asked = std::pair<std::string, TextList>;
+  std::string SaveWithOptions(std::vector<std::vector<Asked>> sheets) {
+    RunRecord run;
+    int32_t n = 0;
+    for (const auto& questions : sheets) {
+      SheetRecord sheet{++n, Concat("打乱的习题["_gbk, NumberToText(n), "].txt"), {}};
+      int32_t k = 0;
+      for (const auto& [q, options] : questions) sheet.questions.push_back({++k, 1, q, options});
+      run.sheets.push_back(std::move(sheet));
+    }
+    EXPECT_EQ(RecordStore(data_folder_).Save(run), "");
+    return run.tag;
+  }
   std::optional<SheetRecordMatch> Find(std::vector<std::string> keys,
-                                       std::string_view name = "x.txt") {
+                                       std::string_view name = "x.txt",
+                                       std::vector<TextList> shown = {}) {
     RecordStore store(data_folder_);
     std::vector<Text> texts(keys.begin(), keys.end());
-    auto match = FindSheetRecord(store, texts, name);
+    shown.resize(texts.size());
+    auto match = FindSheetRecord(store, texts, shown, name);
     if (match) {
       code_ = SheetCode(match->run->tag, match->sheet->number);
     }
@@ -103,6 +120,35 @@ TEST_F(FindSheetRecordTest, MostInCommonThenNewestThenNumbersAndName) {
 
   EXPECT_FALSE(Find({"X", "Y"}));
   EXPECT_FALSE(Find({}));
+}
+
+// Sheets that ask the same questions in the same order differ only in the
+// options behind the labels: those decide before the newest run, the
+// printed numbers or a name the pupil may have changed.
+TEST_F(FindSheetRecordTest, SameQuestionOrderIsToldApartByTheOptions) {
+  const std::string old_run = SaveWithOptions({{{"P", {"a", "b"}}, {"Q", {"c", "d"}}}});
+  const std::string new_run = SaveWithOptions(
+      {{{"P", {"b", "a"}}, {"Q", {"d", "c"}}}, {{"P", {"a", "b"}}, {"Q", {"d", "c"}}}});
+  const struct {
+    std::vector<std::string> keys;
+    std::vector<TextList> shown;  // as printed, in comparable form
+    std::string sheet;
+  } cases[] = {
+      {{"P", "Q"}, {{"A", "B"}, {"C", "D"}}, old_run + "-1"},
+      {{"P", "Q"}, {{"A", "B"}, {"D", "C"}}, new_run + "-2"},
+      {{"P", "Q"}, {{"B", "A"}, {"D", "C"}}, new_run + "-1"},
+      // One question left: the newest run that printed its options so.
+      {{"P"}, {{"A", "B"}}, new_run + "-2"},
+      {{"", "Q"}, {{}, {"C", "D"}}, old_run + "-1"},
+      // The pupil changed an option text: still the closest sheet.
+      {{"P", "Q"}, {{"A", "B"}, {"C", "X"}}, old_run + "-1"},
+      // Nothing to tell them apart: as before, the newest run, lower number.
+      {{"P", "Q"}, {}, new_run + "-1"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Find(c.keys, "li.txt", c.shown));
+    EXPECT_EQ(code_, c.sheet) << "case " << (&c - cases);
+  }
 }
 
 class WindowMarkingTest : public testing::TempFolderTest {
