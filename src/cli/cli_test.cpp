@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // The program as a user runs it from a terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,3 +70,76 @@ TEST_F(CommandLine, BadUsageExitsTwoWithAMessage) {
 }
 
 }  // namespace
+
+namespace xiti {
+namespace {
+
+// Ctrl-C or a kill while a file is written: the program is stopped just
+// before a complete file would take its name (a hook the test enables), and
+// then interrupted. No file appears under a final name, no temporary file
+// stays, and the inputs are as they were.
+class Interrupted : public testing::TempFolderTest {
+ protected:
+  // Runs xiti with args in the folder, interrupts it with signal_number at
+  // the hook, and gives how it ended (-1: it never reached the hook).
+  int RunUntilHeldThenSignal(const std::string& args, int signal_number) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const std::string command = std::string("exec ") + XITI_BINARY + " " + args;
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder_.c_str()) != 0) {
+        _exit(120);
+      }
+      setenv("XITI_TEST_HOLD_FD", std::to_string(fds[1]).c_str(), 1);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(121);
+    }
+    close(fds[1]);
+    char held = 0;
+    // One byte at the hook; nothing (the pipe closes) when the run ended first.
+    const bool reached = read(fds[0], &held, 1) == 1;
+    close(fds[0]);
+    if (reached) kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!reached) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 1000 + WEXITSTATUS(status);
+  }
+  std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+      names.insert(e.path().filename().string());
+    }
+    return names;
+  }
+};
+
+TEST_F(Interrupted, NoPartialFileAndNoTemporaryIsLeft) {
+  const std::string bank = testing::G("1+1=?//2//3//4//5\r\n2+2=?//4//5//6//7\r\n");
+  const std::string sheet = testing::G("1:1+1=?(A)\r\nA:2  B:3  C:4  D:5  \r\n");
+  const struct {
+    std::string args;
+    int signal_number;
+  } cases[] = {
+      {"mark --bank bank.txt --no-record sheet.txt", SIGINT},
+      {"mark --bank bank.txt --no-record sheet.txt", SIGTERM},
+      {"generate --bank bank.txt --no-record", SIGINT},
+      {"generate --bank bank.txt --no-record", SIGTERM},
+      {"convert bank.txt --to csv -o out.csv", SIGINT},
+      {"remove-dups -o out.txt bank.txt", SIGTERM},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Path("bank.txt"), bank);
+    WriteFile(Path("sheet.txt"), sheet);
+    EXPECT_EQ(RunUntilHeldThenSignal(c.args, c.signal_number), c.signal_number) << c.args;
+    EXPECT_EQ(Names(), (std::set<std::string>{"bank.txt", "sheet.txt"})) << c.args;
+    EXPECT_EQ(ReadFile(Path("bank.txt")), bank) << c.args;
+    EXPECT_EQ(ReadFile(Path("sheet.txt")), sheet) << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace xiti

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "toolkit/files.h"
+#include "toolkit/temporary_files.h"
 
 namespace xiti {
 namespace {
@@ -89,6 +90,8 @@ bool ResultFile::Create() {
       fd_ = fd;
       name_ = name;
       native_name_ = *native;
+      // Named while it is written here: removed should the run be interrupted.
+      slot_ = RegisterTemporaryFile(native_name_);
       buffer_.reserve(kBufferBytes);
       return true;
     }
@@ -128,6 +131,7 @@ bool ResultFile::Finish() {
   if (finished_) return true;
   if (failed_ || fd_ < 0) return false;
   if (!Flush()) return false;
+  HoldBeforeNamingForTest();
   if (unnamed_ && !NameUnnamed()) {
     Abandon();
     return false;
@@ -136,10 +140,14 @@ bool ResultFile::Finish() {
   fd_ = -1;
   if (close(fd) != 0) {
     unlink(native_name_.c_str());
+    ForgetTemporaryFile(slot_);
+    slot_ = -1;
     failed_ = true;
     return false;
   }
   finished_ = true;
+  ForgetTemporaryFile(slot_);
+  slot_ = -1;
   std::string().swap(buffer_);
   return true;
 }
@@ -170,6 +178,8 @@ void ResultFile::Abandon() {
     fd_ = -1;
     if (!unnamed_) unlink(native_name_.c_str());
   }
+  ForgetTemporaryFile(slot_);
+  slot_ = -1;
   failed_ = true;
   std::string().swap(buffer_);
 }

@@ -58,6 +58,7 @@ class ResultFile {
   Text folder_;
   Text fixed_name_;
   Text name_;
+  int slot_ = -1;  // among the temporary files while named and unfinished
   std::string native_name_;
   std::string buffer_;
   int fd_ = -1;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "toolkit/codec.h"
+#include "toolkit/temporary_files.h"
 
 namespace xiti {
 namespace {
@@ -304,12 +305,14 @@ class NewFileBeside {
       path_.clear();
     } else {
       private_ = true;
+      slot_ = RegisterTemporaryFile(path_);
     }
   }
   NewFileBeside(const NewFileBeside&) = delete;
   NewFileBeside& operator=(const NewFileBeside&) = delete;
   ~NewFileBeside() {
     if (!path_.empty()) unlink(path_.c_str());
+    ForgetTemporaryFile(slot_);
     if (fd_ >= 0) close(fd_);
   }
 
@@ -327,6 +330,8 @@ class NewFileBeside {
       if (linkat(AT_FDCWD, proc, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         path_ = candidate;
         unnamed_ = false;
+        // Removed should the run be interrupted before the rename.
+        slot_ = RegisterTemporaryFile(path_);
         return true;
       }
       if (errno != EEXIST) return false;
@@ -336,7 +341,27 @@ class NewFileBeside {
 
   bool RenameOver(const std::string& target) {
     if (path_.empty() || rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
+    Named();
+    return true;
+  }
+
+  // Gives the file the name target, which must not exist yet (not even as a
+  // symbolic link); false leaves target as it was.
+  bool LinkAs(const std::string& target) {
+    if (unnamed_) {
+      char proc[64];
+      snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+      return linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (path_.empty()) return false;
+    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      // Without the no-replace rename, a hard link refuses an existing name.
+      if ((errno != EINVAL && errno != ENOSYS) || link(path_.c_str(), target.c_str()) != 0) {
+        return false;
+      }
+      unlink(path_.c_str());
+    }
+    Named();
     return true;
   }
 
@@ -348,8 +373,16 @@ class NewFileBeside {
     return folder_ + name;
   }
 
+  // It has its final name: nothing to remove any more.
+  void Named() {
+    path_.clear();
+    ForgetTemporaryFile(slot_);
+    slot_ = -1;
+  }
+
   std::string folder_;
   std::string path_;  // the name it has now, empty while unnamed
+  int slot_ = -1;     // its entry among the temporary files, while named
   int fd_ = -1;
   bool unnamed_ = true;
   bool private_ = false;
@@ -637,6 +670,7 @@ ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::stri
     if (copy >= 0 && !ok) close(copy);
   }
   if (ok && !temp.Name()) ok = false;
+  if (ok) HoldBeforeNamingForTest();
   if (ok && options.still_same && !options.still_same()) {
     result.status = ReplaceStatus::kChanged;
     result.claim.Release();
@@ -657,18 +691,20 @@ bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view>
   if (name.empty()) return false;
   const auto native = NativeName(name);
   if (!native) return false;
-  const int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
+  struct stat st {};
+  if (lstat(native->c_str(), &st) == 0) return false;
+  // Written whole beside the name and only then linked to it: an interrupted
+  // run never leaves part of the file under its name.
+  const size_t slash = native->rfind('/');
+  NewFileBeside temp(slash == std::string::npos ? "." : native->substr(0, slash + 1));
+  if (!temp.open()) return false;
   for (std::string_view part : parts) {
-    if (!part.empty() && !WriteAll(fd, part)) {
-      ok = false;
-      break;
-    }
+    if (!part.empty() && !WriteAll(temp.fd(), part)) return false;
   }
-  if (close(fd) != 0) ok = false;
-  if (!ok) unlink(native->c_str());
-  return ok;
+  if (temp.made_private()) fchmod(temp.fd(), UsualNewFileMode());
+  if (fsync(temp.fd()) != 0) return false;
+  HoldBeforeNamingForTest();
+  return temp.LinkAs(*native);
 }
 
 bool FileExists(std::string_view name) {

@@ -138,9 +138,10 @@ struct ReplaceResult {
 ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
                           const ReplaceOptions& options);
 
-// Creates name, which must not exist (not even as a symbolic link), and
-// writes the pieces; false when it exists or a write fails (the partial file
-// is removed then).
+// Creates name, which must not exist (not even as a symbolic link), holding
+// the pieces; false when it exists or a write fails. The file is written
+// beside the name and gets it only when complete, so no part of it is ever
+// seen under name.
 bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts);
 
 // Any file, folder or link of that name.

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,6 +86,15 @@ void InstallInterruptCleanup() {
     handler.sa_flags = SA_RESTART;
     sigaction(signal_number, &handler, nullptr);
   }
+}
+
+void HoldBeforeNamingForTest() {
+  static const char* const fd_text = getenv("XITI_TEST_HOLD_FD");
+  if (fd_text == nullptr || *fd_text < '0' || *fd_text > '9') return;
+  const int fd = atoi(fd_text);
+  const char held = 'h';
+  if (write(fd, &held, 1) != 1) return;
+  for (;;) pause();
 }
 
 }  // namespace xiti

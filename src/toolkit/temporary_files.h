@@ -29,4 +29,11 @@ void RemoveTemporaryFiles();
 // left alone. Called once, early in main.
 void InstallInterruptCleanup();
 
+// A hook for the interrupt tests, called where a file is complete but has
+// not yet got its final name. Does nothing unless the environment variable
+// XITI_TEST_HOLD_FD gives an open file descriptor (a pipe to the test): then
+// it writes one byte to it and waits for a signal for ever, so that a test
+// can interrupt the program at exactly that point.
+void HoldBeforeNamingForTest();
+
 }  // namespace xiti
