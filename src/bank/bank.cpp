@@ -2,6 +2,7 @@
 #include "bank/bank.h"
 
 #include <mutex>
+#include <new>
 
 #include "bank/bank_scan.h"
 #include "bank/displays.h"
@@ -140,7 +141,9 @@ void ReportForeignBank(Fields& fields, const ForeignBank& read) {
   }
 }
 
-void ImportBank(Fields& fields, Desktop& desktop) {
+namespace {
+
+void ImportChosenBank(Fields& fields, Desktop& desktop) {
   static const Text kPrompt = "生成,核对习题答案使用.取消为默认题库."_gbk;
   static const Text kBadBank = "题库错误"_gbk;
   static const Text kNoGbkForm = "题库含有GBK无法表示的字符,未导入,错误位置:第"_gbk;
@@ -170,6 +173,22 @@ void ImportBank(Fields& fields, Desktop& desktop) {
     const bool new_line = !area.empty() && !area.ends_with("\r\n");
     fields.AppendFieldText(field::样本编辑框,
                            {new_line ? "\r\n" : "", kEncoding, EncodingName(read.encoding)});
+  }
+}
+
+}  // namespace
+
+void ImportBank(Fields& fields, Desktop& desktop) {
+  static const Text kTooLarge = "所选题库文件太大,内存放不下,已改用默认题库。"_gbk;
+  try {
+    ImportChosenBank(fields, desktop);
+  } catch (const std::bad_alloc&) {
+    // As for a chosen file that reads as empty: the built-in bank, and why.
+    LoadBankText(fields, desktop, Text());
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    fields.AppendFieldText(field::样本编辑框,
+                           {!area.empty() && !area.ends_with("\r\n") ? "\r\n" : "", kTooLarge});
+    ShowMessage(desktop, kTooLarge, kStyleTaskModalInfo);
   }
 }
 

@@ -59,6 +59,8 @@ std::string_view RetiredBankBytes();
 // count field. The file is read as --encoding auto reads it (GBK, UTF-8 or
 // UTF-16); a bank in another encoding than GBK is named in the text area,
 // and one that GBK cannot hold exactly is refused ("题库错误", the line).
+// A file too large for the memory at hand loads the built-in bank too, and
+// the text area and one message box say why.
 void ImportBank(Fields& fields, Desktop& desktop);
 // Loads the built-in bank ("已导入默认", question count = line count).
 void LoadDefaultBank(Fields& fields);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -94,12 +95,24 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
   return true;
 }
 
+// LoadBank, with a bank too large for the memory this run may use refused
+// by name instead of ending the program.
+bool LoadBankInMemory(Invocation& inv, EncodingChoice encoding, bool hint) {
+  try {
+    return LoadBank(inv, encoding, hint);
+  } catch (const std::bad_alloc&) {
+    inv.Fail("cannot read the bank '" + inv.Option("--bank").value_or("") +
+             "': it is too large for the memory this run may use");
+    return false;
+  }
+}
+
 }  // namespace
 
-bool LoadCommandBank(Invocation& inv) { return LoadBank(inv, EncodingChoice::kGbk, false); }
+bool LoadCommandBank(Invocation& inv) { return LoadBankInMemory(inv, EncodingChoice::kGbk, false); }
 
 bool LoadCommandBank(Invocation& inv, EncodingChoice encoding) {
-  return LoadBank(inv, encoding, true);
+  return LoadBankInMemory(inv, encoding, true);
 }
 
 }  // namespace xiti::cli

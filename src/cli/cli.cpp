@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cli.h"
 
+#include <new>
 #include <ostream>
 
 #include "bank/presets.h"
@@ -229,7 +230,17 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std:
   inv.options = std::move(parsed.options);
   inv.fields = &fields;
   inv.desktop = &desktop;
-  const int status = parsed.command->run(inv);
+  int status = kExitFailed;
+  try {
+    status = parsed.command->run(inv);
+  } catch (const std::bad_alloc&) {
+    // The last resort for a file too large for memory that no command
+    // names itself: files being written are removed as the stack unwinds.
+    out.flush();
+    err << "xiti: not enough memory to finish (is an input file too large?); "
+           "no file was left half-written\n";
+    return kExitFailed;
+  }
   out.flush();
   return status;
 }

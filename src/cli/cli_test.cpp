@@ -74,6 +74,65 @@ TEST_F(CommandLine, BadUsageExitsTwoWithAMessage) {
 namespace xiti {
 namespace {
 
+// Files too large for the memory the program may use: every command that
+// reads one whole says so and exits 1, never aborts, and leaves no file
+// behind. The program runs under an address-space limit (ulimit -v, which
+// sets RLIMIT_AS in the shell's child) with sparse files larger than it.
+class OutOfMemory : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve address space of their own";
+#endif
+    TempFolderTest::SetUp();
+  }
+  testing::CommandRun Limited(const std::string& args) {
+    return testing::RunXitiWith(folder_, "", args, false, "ulimit -v 250000 && ");
+  }
+  void WriteSparse(const std::string& name, off_t bytes) {
+    const int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, bytes), 0);
+    close(fd);
+  }
+};
+
+TEST_F(OutOfMemory, AFileTooLargeIsRefusedByName) {
+  // 300 MB: more than the 250 MB the program may hold.
+  for (const char* name : {"big.txt", "big2.txt"}) WriteSparse(name, 300L << 20);
+  WriteFile(Path("small.txt"), testing::G("1+1=?//2//3//4//5\r\n"));
+  // The limit leaves room for an ordinary run.
+  const testing::CommandRun fine = Limited("bank --bank small.txt");
+  ASSERT_EQ(fine.status, 0) << fine.err;
+
+  const struct {
+    std::string args;
+    std::string said;  // in the message on stderr
+  } cases[] = {
+      {"bank --bank big.txt", "cannot read the bank 'big.txt': it is too large for the memory"},
+      {"generate --bank big.txt", "cannot read the bank 'big.txt': it is too large for the memory"},
+      {"mark --bank small.txt big.txt big2.txt",
+       "big2.txt: it is too large for the memory this run may use; left unchanged"},
+      {"convert big.txt --to csv -o out.csv", "cannot convert 'big.txt': it is too large"},
+      {"remove-dups -o out.txt big.txt", "not enough memory"},
+      {"extract-dups -o out.txt big.txt", "not enough memory"},
+  };
+  for (const auto& c : cases) {
+    const testing::CommandRun r = Limited(c.args);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << c.args << "\n" << r.out << r.err;
+  }
+  // Nothing was written: the inputs as they were, no result, no temporary.
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+    names.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"big.txt", "big2.txt", "small.txt"}));
+  for (const char* name : {"big.txt", "big2.txt"}) {
+    EXPECT_EQ(std::filesystem::file_size(Path(name)), 300u << 20);
+  }
+}
+
 // Ctrl-C or a kill while a file is written: the program is stopped just
 // before a complete file would take its name (a hook the test enables), and
 // then interrupted. No file appears under a final name, no temporary file

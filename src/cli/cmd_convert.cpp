@@ -2,6 +2,7 @@
 // `xiti convert FILE --to FORMAT`: a bank in any shape the tool reads (the
 // line format, Aiken, GIFT, the textbook layout, CSV) written as the line
 // format, Aiken, GIFT, Moodle XML or CSV.
+#include <new>
 #include <ostream>
 
 #include "bank/bank_export.h"
@@ -14,9 +15,9 @@
 #include "toolkit/files.h"
 
 namespace xiti::cli {
-namespace {}  // namespace
+namespace {
 
-int RunConvert(Invocation& inv) {
+int Convert(Invocation& inv) {
   if (inv.arguments.size() != 1) return inv.Usage("convert takes one FILE");
   const std::optional<std::string> to = inv.Option("--to");
   if (!to) return inv.Usage("convert needs --to line|aiken|gift|moodle-xml|csv");
@@ -91,6 +92,18 @@ int RunConvert(Invocation& inv) {
     *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
   }
   return skipped.empty() ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunConvert(Invocation& inv) {
+  try {
+    return Convert(inv);
+  } catch (const std::bad_alloc&) {
+    // An output begun is removed as the stack unwinds.
+    return inv.Fail("cannot convert '" + (inv.arguments.empty() ? "" : inv.arguments[0]) +
+                    "': it is too large for the memory this run may use");
+  }
 }
 
 }  // namespace xiti::cli

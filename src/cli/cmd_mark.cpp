@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <set>
 
@@ -216,8 +217,14 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
   const MarkedSheetComposer compose = [&encoding](const Text& report, const ByteBuffer& bytes) {
     return ReportInFront(report, bytes, encoding);
   };
-  outcome.recorded =
-      MarkSheetWithRecords(fields, bank, settings, *sheet.path, decode, compose, choices);
+  try {
+    outcome.recorded =
+        MarkSheetWithRecords(fields, bank, settings, *sheet.path, decode, compose, choices);
+  } catch (const std::bad_alloc&) {
+    // Its claim and any new file begun are given up on the way out.
+    outcome.problem = "it is too large for the memory this run may use";
+    return outcome;
+  }
   if (*not_text != '\0') {
     outcome.problem = std::string("it is not ") + not_text + " text (see --encoding gbk or auto)";
     return outcome;

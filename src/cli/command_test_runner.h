@@ -19,13 +19,15 @@ struct CommandRun {
   std::string err;
 };
 
-// Runs `cd folder && env xiti args`: env holds variable assignments for the
-// program ("HOME='/x' TMPDIR='/y'"). With merge_stderr, stderr goes into out
-// in the order written, and err stays empty.
+// Runs `cd folder && before env xiti args`: env holds variable assignments
+// for the program ("HOME='/x' TMPDIR='/y'"), before shell commands run first
+// ("ulimit -v 250000 && "). With merge_stderr, stderr goes into out in the
+// order written, and err stays empty.
 inline CommandRun RunXitiWith(const std::string& folder, const std::string& env,
-                              const std::string& args, bool merge_stderr) {
+                              const std::string& args, bool merge_stderr,
+                              const std::string& before = "") {
   const std::string err_file = folder + "/.stderr";
-  const std::string command = "cd '" + folder + "' && " + env + (env.empty() ? "" : " ") +
+  const std::string command = "cd '" + folder + "' && " + before + env + (env.empty() ? "" : " ") +
                               XITI_BINARY + " " + args +
                               (merge_stderr ? " 2>&1" : " 2>'" + err_file + "'");
   FILE* pipe = popen(command.c_str(), "r");

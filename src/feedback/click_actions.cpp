@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "feedback/outcome_texts.h"
@@ -80,12 +81,27 @@ class CountingHost final : public ConnectionHost {
   Progress& progress_;
 };
 
+// A chosen file too large for the memory at hand: said in the status, the
+// text area and one message box.
+void ShowOutOfMemory(Fields& fields, Desktop& desktop) {
+  fields.SetFieldText(field::提示编辑框, OutOfMemoryStatus());
+  fields.SetFieldText(field::样本编辑框, OutOfMemoryText());
+  ShowMessage(desktop, OutOfMemoryText(), kStyleTaskModalInfo);
+}
+
 }  // namespace
 
 void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   ProgressScope work(progress);
   ChoiceWatchingDesktop watched(desktop, [&] { work.Begin(ProcessingStatus()); });
-  const std::optional<MarkResult> result = MarkAnsweredSheet(fields, watched);
+  std::optional<MarkResult> result;
+  try {
+    result = MarkAnsweredSheet(fields, watched);
+  } catch (const std::bad_alloc&) {
+    // The sheet's claim and any new file begun were given up on the way out.
+    ShowOutOfMemory(fields, desktop);
+    return;
+  }
   if (!result || result->outcome != MarkOutcome::kMarked) return;
   fields.SetFieldText(field::提示编辑框, MarkedStatus());
   fields.SetFieldText(
@@ -98,11 +114,7 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
 void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode) {
   ProgressScope work(progress);
   ChoiceWatchingDesktop watched(desktop, [&] { work.Begin(ProcessingStatus()); });
-  if (mode == DuplicateMode::kRemove) {
-    RemoveDuplicateLines(fields, watched);
-  } else {
-    ExtractDuplicateLines(fields, watched);
-  }
+  if (RunDuplicateTool(fields, watched, mode).out_of_memory) ShowOutOfMemory(fields, desktop);
 }
 
 void GenerateClick(Fields& fields, Desktop& desktop) {

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "feedback/click_actions.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -83,6 +89,92 @@ TEST_F(ClickActionsTest, DuplicateToolsShowProcessingOnlyWhileTheyRun) {
   DuplicatesClick(fields_, desktop_, progress_, DuplicateMode::kRemove);  // cancelled
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(Status(), "总数:0");
+}
+
+// A chosen file larger than the memory the program may use: the click ends
+// with the status, the text area and one message saying so, and the file is
+// left as it was. Run in a child process under an address-space limit.
+TEST_F(ClickActionsTest, AFileTooLargeForMemoryIsSaidNotFatal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve address space of their own";
+#endif
+  constexpr off_t kBytes = 300L << 20;
+  for (const char* name : {"卷.txt", "行.txt"}) {
+    const int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kBytes), 0);
+    close(fd);
+  }
+  desktop_.SetSpecialFolder(Folder::kTemp, GbkPath(""));
+  const std::string text = "所选文件太大,内存放不下,未作任何改动。\r\n";
+  const std::string bank_text = "所选题库文件太大,内存放不下,已改用默认题库。";
+  const struct {
+    std::function<void()> click;
+    std::string said;  // status|area|messages|first message|progress
+  } cases[] = {
+      {[&] {
+         desktop_.QueueChoice(GbkPath("卷.txt"));
+         MarkClick(fields_, desktop_, progress_);
+       },
+       "内存不足|" + text + "|1|" + text + "|idle"},
+      {[&] {
+         desktop_.QueueChoice(GbkPath("行.txt"));
+         DuplicatesClick(fields_, desktop_, progress_, DuplicateMode::kRemove);
+       },
+       "内存不足|" + text + "|1|" + text + "|idle"},
+      // The built-in bank is loaded instead, as for a file read as empty.
+      {[&] {
+         desktop_.QueueChoice(GbkPath("卷.txt"));
+         ImportBank(fields_, desktop_);
+         fields_.SetUtf8(field::提示编辑框,
+                         CurrentBank()->Lines().size() > 900 ? "built-in" : "other");
+         const std::string area = Area();
+         fields_.SetUtf8(field::样本编辑框, area.substr(area.rfind('\n') + 1));
+       },
+       "built-in|" + bank_text + "|1|" + bank_text + "|idle"},
+  };
+  for (const auto& [click, expected] : cases) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      // Room for what the process holds now and a little more, not for the file.
+      long pages = 0;
+      FILE* statm = std::fopen("/proc/self/statm", "r");
+      if (!statm || std::fscanf(statm, "%ld", &pages) != 1) _exit(120);
+      std::fclose(statm);
+      const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100 << 20);
+      const rlimit tight{limit, limit};
+      if (setrlimit(RLIMIT_AS, &tight) != 0) _exit(121);
+      click();
+      const std::vector<testing::FakeDesktop::Message> shown = desktop_.messages();
+      const std::string said = Status() + "|" + Area() + "|" + std::to_string(shown.size()) + "|" +
+                               (shown.empty() ? "" : U(shown[0].text)) + "|" +
+                               (progress_.Busy() ? "busy" : "idle");
+      if (write(fds[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) _exit(122);
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+      said.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(said, expected);
+  }
+  for (const char* name : {"卷.txt", "行.txt"}) {
+    EXPECT_EQ(std::filesystem::file_size(Path(name)), static_cast<uintmax_t>(kBytes));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheets) {

@@ -27,6 +27,10 @@ Text DownloadedStatus(uint64_t bytes) {
 
 Text MarkedStatus() { return "已批阅"_gbk; }
 
+Text OutOfMemoryStatus() { return "内存不足"_gbk; }
+
+Text OutOfMemoryText() { return "所选文件太大,内存放不下,未作任何改动。\r\n"_gbk; }
+
 Text MarkingTextArea(const Text& failure, const Text& lines, const Text& note) {
   return Concat(AsLines(failure), AsLines(lines), AsLines(note));
 }

@@ -22,6 +22,12 @@ Text DownloadedStatus(uint64_t bytes);
 // The status after a successful marking: "已批阅".
 Text MarkedStatus();
 
+// When a chosen file did not fit in memory: the status "内存不足" and the
+// text-area line (also the message) saying the file is too large and that
+// nothing was changed.
+Text OutOfMemoryStatus();
+Text OutOfMemoryText();
+
 // The text area after marking, replacing what it held, in this order: the
 // failure (if any), then the lines of the sheet or sheets (see
 // MarkedSheetLines), then one note on the encoding or format when the sheet
