@@ -11,6 +11,7 @@
 // against its record. --void and --penalty change the scores; --again
 // replaces the report of sheets marked before, --dry-run shows what marking
 // would give without touching a sheet.
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -387,7 +388,14 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     PrintGbkLine(out, r.marked_path);
     return true;
   }
-  out << "; the report is in the sheet, which keeps its name (the marked name is taken)\n";
+  // "已批阅" takes 9 bytes of the 255 a file name may have.
+  const size_t slash = s.shown.rfind('/');
+  const size_t name_bytes = s.shown.size() - (slash == std::string::npos ? 0 : slash + 1);
+  out << "; the report is in the sheet, which keeps its name ("
+      << (name_bytes + std::string("已批阅").size() > NAME_MAX
+              ? "the marked name would be longer than a file name may be"
+              : "the marked name is taken")
+      << ")\n";
   return false;
 }
 

@@ -77,6 +77,35 @@ TEST_F(MarkCommandTest, UnrecognisedMissingAndUnmarkableSheets) {
   EXPECT_EQ(ReadFile(Path("taken.txt")), G("你的答案全部正确！\r\n") + Sheet("B", "A", "C"));
 }
 
+// Names near the length limit: no temporary name beside the sheet may be
+// longer than the sheet's own. The marked name is 9 bytes longer, so up to
+// 246 bytes a sheet is renamed; beyond, it keeps its name, and says why.
+TEST_F(MarkCommandTest, SheetsWithLongNamesAreMarked) {
+  const struct {
+    int characters;  // of three bytes, before ".txt"
+    bool renamed;
+  } cases[] = {{79, true}, {80, true}, {81, false}, {83, false}};
+  for (const auto& c : cases) {
+    std::string name;
+    for (int i = 0; i < c.characters; ++i) name += "题";
+    name += ".txt";
+    WriteFile(Path(name), Sheet("B", "A", "C"));
+    const auto r = Xiti("mark --bank bank.txt --no-record '" + name + "'");
+    const std::string marked = G("你的答案全部正确！\r\n") + Sheet("B", "A", "C");
+    if (c.renamed) {
+      EXPECT_EQ(r.status, 0) << name.size() << r.out << r.err;
+      EXPECT_EQ(ReadFile(Path("已批阅" + name)), marked) << name.size();
+      EXPECT_FALSE(Exists(Path(name))) << name.size();
+    } else {
+      EXPECT_EQ(r.status, 1) << name.size() << r.out << r.err;
+      EXPECT_NE(r.out.find("keeps its name (the marked name would be longer than a file name"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(ReadFile(Path(name)), marked) << name.size();
+    }
+  }
+}
+
 TEST_F(MarkCommandTest, SettingsAndUsage) {
   // Numbered codes and labels of preset 2, with its braces.
   WriteFile(Path("p2.txt"), G("1:中国的首都是?{2}\r\n一:上海  二:北京  三:南京  四:西安  \r\n"));
