@@ -12,6 +12,7 @@
 
 #include "bank/bank.h"
 #include "cli/command_test_runner.h"
+#include "records/sheet_records.h"
 #include "test_support.h"
 #include "toolkit/text.h"
 
@@ -196,10 +197,10 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
   EXPECT_EQ(ReadFile(Path("key.csv")),
             "\xEF\xBB\xBF文件 sheet,代码 sheet code,答案 key\r\n"
             "打乱的习题[1].txt," +
-                tag + "-1,1-4 " + key1 +
+                SheetCode(tag, 1) + ",1-4 " + key1 +
                 "\r\n"
                 "打乱的习题[2].txt," +
-                tag + "-2,1-4 " + key2 + "\r\n");
+                SheetCode(tag, 2) + ",1-4 " + key2 + "\r\n");
   const std::string long_key = ReadFile(Path("long.csv"));
   EXPECT_NE(long_key.find("打乱的习题[2].txt,4," + key2.substr(3) + ","), std::string::npos)
       << long_key;

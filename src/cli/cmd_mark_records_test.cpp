@@ -15,6 +15,7 @@
 using namespace std::string_literals;
 
 #include "cli/command_test_runner.h"
+#include "records/sheet_records.h"
 #include "test_support.h"
 #include "toolkit/text.h"
 
@@ -126,8 +127,8 @@ TEST_F(MarkRecordsTest, EachSheetFindsItsOwnRun) {
   WriteFile(Path("li.txt"), Answered(s, s.right));
   const auto r = Xiti("mark --bank bank.txt li.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "li.txt: 5 questions (sheet " + tags_[1] +
-                       "-1), all right; score 100.0%; marked as 已批阅li.txt\n");
+  EXPECT_EQ(r.out, "li.txt: 5 questions (sheet " + SheetCode(tags_[1], 1) +
+                       "), all right; score 100.0%; marked as 已批阅li.txt\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -138,8 +139,8 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   WriteFile(Path("a.txt"), Answered(s, answers));
   const auto r = Xiti("mark --bank bank.txt a.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "a.txt: 5 questions (sheet " + tags_[2] +
-                       "-1), 2 wrong: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
+  EXPECT_EQ(r.out, "a.txt: 5 questions (sheet " + SheetCode(tags_[2], 1) +
+                       "), 2 wrong: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
                        ",4:" + s.right[3] +
                        ",) [2 blank, 0 invalid]; score 60.0%; marked as 已批阅a.txt\n");
   EXPECT_EQ(ReadFile(Path("已批阅a.txt")),
@@ -151,7 +152,8 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   WriteFile(Path("one.txt"), Answered(s, answers));
   const auto one = Xiti("mark --bank bank.txt one.txt");
   EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_NE(one.out.find("one.txt: 5 questions (sheet " + tags_[2] + "-1), 4 wrong: 1, 2, 4, 5"),
+  EXPECT_NE(one.out.find("one.txt: 5 questions (sheet " + SheetCode(tags_[2], 1) +
+                         "), 4 wrong: 1, 2, 4, 5"),
             std::string::npos)
       << one.out;
   EXPECT_NE(one.out.find("[4 blank, 0 invalid]; score 20.0%"), std::string::npos) << one.out;
@@ -190,8 +192,8 @@ TEST_F(MarkRecordsTest, SwappedOptionTextsChangeNothing) {
     }
   }
   ASSERT_LT(right, 5);
-  EXPECT_NE(r.out.find("5 questions (sheet " + tags_[0] + "-2), " + std::to_string(5 - right) +
-                       " wrong: " + wrong + " ("),
+  EXPECT_NE(r.out.find("5 questions (sheet " + SheetCode(tags_[0], 2) + "), " +
+                       std::to_string(5 - right) + " wrong: " + wrong + " ("),
             std::string::npos)
       << r.out;
 }
@@ -258,8 +260,8 @@ TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
   const auto dry = Xiti("mark --bank fixed.txt --again --dry-run 已批阅p.txt");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.out, "已批阅p.txt: was answers 1:" + answers[0] + ", right 1:" + s.right[0] +
-                         ",; now 5 questions (sheet " + tags_[0] +
-                         "-1), all right; score 100.0%; not written (dry run)\n");
+                         ",; now 5 questions (sheet " + SheetCode(tags_[0], 1) +
+                         "), all right; score 100.0%; not written (dry run)\n");
   EXPECT_EQ(ReadFile(Path("已批阅p.txt")), marked);
 
   const auto again = Xiti("mark --bank fixed.txt --again 已批阅p.txt");
