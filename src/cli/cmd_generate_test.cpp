@@ -225,5 +225,48 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
   EXPECT_EQ(Xiti("generate --bank bank.txt --key k").status, 1);
 }
 
+TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
+  WriteFile(Path("bank.txt"), G(kBank));
+  const auto r = Xiti(
+      "--sheets 3 generate --bank bank.txt --key key.csv --print sheets.html --print-key "
+      "keys.html");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "打乱的习题[1].txt\n打乱的习题[2].txt\n打乱的习题[3].txt\nkey written to key.csv\n"
+            "print written to sheets.html\nprint-key written to keys.html\n");
+  const std::string tag = Xiti("records list").out.substr(0, 5);
+  const std::string sheets = ReadFile(Path("sheets.html"));
+  const std::string keys = ReadFile(Path("keys.html"));
+  const std::string key_csv = ReadFile(Path("key.csv"));
+  for (int32_t n = 1; n <= 3; ++n) {
+    const std::string code = SheetCode(tag, n);
+    EXPECT_NE(sheets.find("<div class=\"code\">" + code + "</div>"), std::string::npos) << n;
+    // The booklet holds the key of the CSV, row by row.
+    const size_t row = key_csv.find("," + code + ",");
+    ASSERT_NE(row, std::string::npos) << key_csv;
+    const std::string key =
+        key_csv.substr(row + code.size() + 2, key_csv.find("\r\n", row) - row - code.size() - 2);
+    EXPECT_NE(keys.find("<td class=\"key\">" + code + "</td><td>打乱的习题[" + std::to_string(n) +
+                        "].txt</td><td class=\"key\">" + key + "</td>"),
+              std::string::npos)
+        << key;
+  }
+  // The sheet's first question, as written in its text file, is printed.
+  const std::string first = ReadFile(Path("打乱的习题[1].txt"));
+  const std::string question = first.substr(2, first.find("()") - 2);
+  EXPECT_NE(sheets.find("<span class=\"n\">1.</span> " + testing::U(question)), std::string::npos);
+
+  // Two outputs in one file, or an output on the bank, are refused before
+  // anything is written.
+  for (const char* args : {"generate --bank bank.txt --print a.html --print-key ./a.html",
+                           "generate --bank bank.txt --key k.csv --print k.csv",
+                           "generate --bank bank.txt --print bank.txt"}) {
+    const auto refused = Xiti(args);
+    EXPECT_EQ(refused.status, 2) << args;
+    EXPECT_FALSE(Exists(Path("a.html"))) << args;
+  }
+  EXPECT_EQ(ReadFile(Path("bank.txt")), G(kBank));
+}
+
 }  // namespace
 }  // namespace xiti
