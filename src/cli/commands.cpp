@@ -22,6 +22,7 @@ constexpr CommandOption kMarkOptions[] = {
     {"--void", OptionArity::kValue},      {"--penalty", OptionArity::kValue},
     {"--again", OptionArity::kFlag},      {"--dry-run", OptionArity::kFlag},
     {"--no-record", OptionArity::kFlag},  {"--data-dir", OptionArity::kValue},
+    {"--answers", OptionArity::kValue},
 };
 constexpr CommandOption kRecordsOptions[] = {
     {"--all", OptionArity::kFlag},
@@ -79,7 +80,7 @@ constexpr Command kCommands[] = {
     {"mark",
      "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
      "       [--responses FILE.csv] [--report FILE.html] [--void LINE,...] [--penalty F]\n"
-     "       [--again] [--dry-run] [--no-record] [--data-dir DIR]\n"
+     "       [--again] [--dry-run] [--no-record] [--data-dir DIR] [--answers FILE.csv]\n"
      "       SHEET|FOLDER...",
      "mark answered sheets against the built-in bank or FILE: the report goes in front of\n"
      "      each sheet, which is renamed \"已批阅\" + its name. A FOLDER means its .txt sheets\n"
@@ -95,7 +96,10 @@ constexpr Command kCommands[] = {
      "      --void: bank lines counted for nobody; --penalty F: F of a point off per wrong\n"
      "      answer (not blank or invalid). --again: replace the report of sheets marked\n"
      "      before, keeping their name; --dry-run: print old and new results, touch no sheet.\n"
-     "      Exit 1 when a sheet is missing, not recognised or cannot be written",
+     "      --answers: answers typed from paper, rows \"name,sheet code,answers\" (one code per\n"
+     "      question, a blank, - or _ for none), each marked against its sheet's record.\n"
+     "      Exit 1 when a sheet is missing, not recognised or cannot be written, or a row\n"
+     "      of --answers cannot be marked",
      kMarkOptions, RunMark},
     {"records", "records list|remove [TAG...|--all] [--data-dir DIR]",
      "the sheet records kept for marking, one per generation run, in the user's data folder\n"
