@@ -192,6 +192,10 @@ int RunGenerate(Invocation& inv) {
              << "); they can only be marked from their own options\n";
   }
   if (result.run && !WriteRunOutputs(inv, *result.run, files)) status = kExitFailed;
+  if (files.print && (!result.run || result.run->tag.empty())) {
+    *inv.err << "xiti: note: the printed sheets carry no code, as no record was kept; answers "
+                "typed from them cannot be marked\n";
+  }
   if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
     return kExitFailed;
   }

@@ -266,6 +266,12 @@ TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
     EXPECT_FALSE(Exists(Path("a.html"))) << args;
   }
   EXPECT_EQ(ReadFile(Path("bank.txt")), G(kBank));
+
+  // Without a record the pages carry no code, and the command says why.
+  const auto plain = Xiti("generate --bank bank.txt --no-record --print plain.html");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("carry no code"), std::string::npos) << plain.err;
+  EXPECT_NE(ReadFile(Path("plain.html")).find("<div class=\"code\"></div>"), std::string::npos);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // A sheet whose generation was recorded (see record_options.h) is marked
 // against its record. --void and --penalty change the scores; --again
 // replaces the report of sheets marked before, --dry-run shows what marking
-// would give without touching a sheet.
+// would give without touching a sheet. --answers marks answers typed from
+// paper sheets, a row per pupil, each against the record its code names.
 #include <stdlib.h>
 #include <sys/stat.h>
 
