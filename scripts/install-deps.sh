@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth time
   dpkg-dev file lintian appstream desktop-file-utils bash-completion man-db
-  chromium
+  chromium poppler-utils
   libxml2-utils
 )
 

@@ -3,6 +3,7 @@
 
 #include "bank/format_lines.h"
 #include "toolkit/codec.h"
+#include "toolkit/html.h"
 
 namespace xiti {
 namespace {
@@ -83,26 +84,6 @@ std::string GiftEscape(std::string_view utf8) {
   return out;
 }
 
-std::string HtmlEscape(std::string_view utf8) {
-  std::string out;
-  for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string CsvQuote(std::string_view utf8) {
   if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(utf8);
   std::string out = "\"";
@@ -118,9 +99,9 @@ std::string MoodleQuestion(size_t number, const std::string& question,
   std::string x;
   x += "<!-- question: " + std::to_string(number) + "  -->\r\n";
   x += "  <question type=\"multichoice\">\r\n";
-  x += "    <name>\r\n      <text><![CDATA[" + HtmlEscape(question) +
+  x += "    <name>\r\n      <text><![CDATA[" + HtmlEscaped(question) +
        "]]></text>\r\n    </name>\r\n";
-  x += "    <questiontext format=\"html\">\r\n      <text><![CDATA[" + HtmlEscape(question) +
+  x += "    <questiontext format=\"html\">\r\n      <text><![CDATA[" + HtmlEscaped(question) +
        "]]></text>\r\n    </questiontext>\r\n";
   x += "    <generalfeedback format=\"html\">\r\n      <text></text>\r\n    </generalfeedback>\r\n";
   x += "    <defaultgrade>1.0000000</defaultgrade>\r\n";
@@ -138,7 +119,7 @@ std::string MoodleQuestion(size_t number, const std::string& question,
   for (size_t k = 0; k < options.size(); ++k) {
     x +=
         std::string("    <answer fraction=\"") + (k == 0 ? "100" : "0") + "\" format=\"html\">\r\n";
-    x += "      <text><![CDATA[" + HtmlEscape(options[k]) + "]]></text>\r\n";
+    x += "      <text><![CDATA[" + HtmlEscaped(options[k]) + "]]></text>\r\n";
     x += "      <feedback format=\"html\">\r\n        <text></text>\r\n      </feedback>\r\n";
     x += "    </answer>\r\n";
   }

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cli.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <memory>
 #include <new>
 #include <ostream>
 
@@ -243,6 +248,27 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std:
   }
   out.flush();
   return status;
+}
+
+// A key for "the same file": the real folder and the name in it. The last
+// part is not resolved, so a symbolic link and its target stay apart, as
+// marking treats them.
+std::string FileKey(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), free);
+  return (real ? std::string(real.get()) : folder) + "/" + name;
+}
+
+// Whether the two names lead to one file: the same name, or the same
+// existing file (a link or a second name of it).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (FileKey(a) == FileKey(b)) return true;
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace xiti::cli

@@ -59,4 +59,13 @@ void PrintField(std::ostream& out, Fields& fields, std::string_view name);
 // (with a message on err) when it cannot be named in GBK.
 std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err);
 
+// A key for "the same file" (native names): the real folder and the name in
+// it. The last part is not resolved, so a symbolic link and its target stay
+// apart, as marking treats them.
+std::string FileKey(const std::string& native);
+
+// Whether the two native names lead to one file: the same name, or the same
+// existing file (a link or a second name of it).
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace xiti::cli

@@ -5,15 +5,19 @@
 // bank is read; the sheets are GBK, as the window writes them, unless
 // --encoding utf-8 asks for UTF-8. The run's sheet record is kept in the
 // user's data folder (see record_options.h); --key and --key-long write its
-// answer key for the teacher.
+// answer key for the teacher; --print and --print-key the printable sheets
+// and key booklet of the paper route.
 #include <sys/stat.h>
 
+#include <functional>
 #include <ostream>
+#include <tuple>
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/record_options.h"
 #include "generate/answer_key.h"
+#include "generate/printable.h"
 #include "generate/sheet_targets.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
@@ -70,18 +74,24 @@ bool KeyOption(const Invocation& inv, const std::string& option, std::optional<T
   return true;
 }
 
-// The key files of a run: one row per sheet, or one per question.
-bool WriteKeys(const Invocation& inv, const RunRecord& run, const std::optional<Text>& key,
-               const std::optional<Text>& key_long) {
+// The key files and printable pages of a run, each asked for by its option.
+struct RunOutputs {
+  std::optional<Text> key, key_long, print, print_key;
+};
+
+bool WriteRunOutputs(const Invocation& inv, const RunRecord& run, const RunOutputs& files) {
   Fields& fields = *inv.fields;
   const Text separator = fields.GetFieldText(field::题库分隔符);
   const TextList codes = SplitText(fields.GetFieldText(field::填写格式编辑框), ",");
+  const TextList labels = SplitText(fields.GetFieldText(field::题标编辑框), ",");
   const BankPtr bank = CurrentBank();
   CsvTable sheets, questions;
   sheets.AddRow({"文件 sheet", "代码 sheet code", "答案 key"});
   questions.AddRow({"文件 sheet", "题号 number", "答案 right code", "题库行 bank line"});
+  std::vector<std::vector<KeyEntry>> keys;
   for (const SheetRecord& sheet : run.sheets) {
-    const std::vector<KeyEntry> entries = AnswerKeyOf(sheet, *bank, separator, codes);
+    const std::vector<KeyEntry>& entries =
+        keys.emplace_back(AnswerKeyOf(sheet, *bank, separator, codes));
     const std::string name = GbkToUtf8(sheet.file_name);
     sheets.AddRow({name, run.tag.empty() ? std::string() : SheetCode(run.tag, sheet.number),
                    GbkToUtf8(CompactKey(entries))});
@@ -91,10 +101,15 @@ bool WriteKeys(const Invocation& inv, const RunRecord& run, const std::optional<
     }
   }
   bool ok = true;
-  for (const auto& [option, path, table] :
-       {std::tuple{"--key", &key, &sheets}, std::tuple{"--key-long", &key_long, &questions}}) {
+  using Output = std::tuple<const char*, const std::optional<Text>*, std::function<std::string()>>;
+  const Output outputs[] = {
+      {"--key", &files.key, [&] { return sheets.Bytes(); }},
+      {"--key-long", &files.key_long, [&] { return questions.Bytes(); }},
+      {"--print", &files.print, [&] { return PrintableSheets(run, labels); }},
+      {"--print-key", &files.print_key, [&] { return PrintableKeys(run, keys); }}};
+  for (const auto& [option, path, bytes] : outputs) {
     if (!*path) continue;
-    if (ReplaceFileContents(**path, {table->Bytes()})) {
+    if (ReplaceFileContents(**path, {bytes()})) {
       *inv.out << option + 2 << " written to " << *inv.Option(option) << "\n";
     } else {
       ok = false;
@@ -137,15 +152,33 @@ int RunGenerate(Invocation& inv) {
   }
   const Text question_count = fields.GetFieldText(field::抽提数编辑框);
   int status = kExitOk;
-  std::optional<Text> key, key_long;
-  if (!KeyOption(inv, "--key", key, status) || !KeyOption(inv, "--key-long", key_long, status)) {
-    return status;
+  RunOutputs files;
+  const std::pair<const char*, std::optional<Text>*> outputs[] = {
+      {"--key", &files.key},
+      {"--key-long", &files.key_long},
+      {"--print", &files.print},
+      {"--print-key", &files.print_key}};
+  for (const auto& [option, path] : outputs) {
+    if (!KeyOption(inv, option, *path, status)) return status;
   }
-  if (key && key_long && *key == *key_long) {
-    return inv.Usage("--key and --key-long name the same file");
+  // No two outputs in one file, and never the bank this run reads.
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    const auto value = inv.Option(outputs[i].first);
+    if (!value) continue;
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto other = inv.Option(outputs[j].first);
+      if (other && SameFile(*value, *other)) {
+        return inv.Usage(std::string(outputs[i].first) + " and " + outputs[j].first +
+                         " name the same file");
+      }
+    }
+    if (const auto bank = inv.Option("--bank"); bank && SameFile(*value, *bank)) {
+      return inv.Usage(std::string(outputs[i].first) + " names '" + *bank +
+                       "', an input of this run");
+    }
   }
   RecordingChoice recording = RecordingOptions(inv);
-  recording.describe = key || key_long;
+  recording.describe = files.key || files.key_long || files.print || files.print_key;
 
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
   // Loading sets the question count to the bank's size, as in the window;
@@ -158,7 +191,11 @@ int RunGenerate(Invocation& inv) {
     *inv.err << "xiti: the sheets' record was not kept (" << result.record_problem
              << "); they can only be marked from their own options\n";
   }
-  if (result.run && !WriteKeys(inv, *result.run, key, key_long)) status = kExitFailed;
+  if (result.run && !WriteRunOutputs(inv, *result.run, files)) status = kExitFailed;
+  if (files.print && (!result.run || result.run->tag.empty())) {
+    *inv.err << "xiti: note: the printed sheets carry no code, as no record was kept; answers "
+                "typed from them cannot be marked\n";
+  }
   if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
     return kExitFailed;
   }

@@ -12,6 +12,7 @@
 
 #include "bank/bank.h"
 #include "cli/command_test_runner.h"
+#include "records/sheet_records.h"
 #include "test_support.h"
 #include "toolkit/text.h"
 
@@ -196,10 +197,10 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
   EXPECT_EQ(ReadFile(Path("key.csv")),
             "\xEF\xBB\xBF文件 sheet,代码 sheet code,答案 key\r\n"
             "打乱的习题[1].txt," +
-                tag + "-1,1-4 " + key1 +
+                SheetCode(tag, 1) + ",1-4 " + key1 +
                 "\r\n"
                 "打乱的习题[2].txt," +
-                tag + "-2,1-4 " + key2 + "\r\n");
+                SheetCode(tag, 2) + ",1-4 " + key2 + "\r\n");
   const std::string long_key = ReadFile(Path("long.csv"));
   EXPECT_NE(long_key.find("打乱的习题[2].txt,4," + key2.substr(3) + ","), std::string::npos)
       << long_key;
@@ -222,6 +223,55 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
   // A key that would land on a folder is refused before anything is written.
   ASSERT_EQ(mkdir(Path("k").c_str(), 0755), 0);
   EXPECT_EQ(Xiti("generate --bank bank.txt --key k").status, 1);
+}
+
+TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
+  WriteFile(Path("bank.txt"), G(kBank));
+  const auto r = Xiti(
+      "--sheets 3 generate --bank bank.txt --key key.csv --print sheets.html --print-key "
+      "keys.html");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "打乱的习题[1].txt\n打乱的习题[2].txt\n打乱的习题[3].txt\nkey written to key.csv\n"
+            "print written to sheets.html\nprint-key written to keys.html\n");
+  const std::string tag = Xiti("records list").out.substr(0, 5);
+  const std::string sheets = ReadFile(Path("sheets.html"));
+  const std::string keys = ReadFile(Path("keys.html"));
+  const std::string key_csv = ReadFile(Path("key.csv"));
+  for (int32_t n = 1; n <= 3; ++n) {
+    const std::string code = SheetCode(tag, n);
+    EXPECT_NE(sheets.find("<div class=\"code\">" + code + "</div>"), std::string::npos) << n;
+    // The booklet holds the key of the CSV, row by row.
+    const size_t row = key_csv.find("," + code + ",");
+    ASSERT_NE(row, std::string::npos) << key_csv;
+    const std::string key =
+        key_csv.substr(row + code.size() + 2, key_csv.find("\r\n", row) - row - code.size() - 2);
+    EXPECT_NE(keys.find("<td class=\"key\">" + code + "</td><td>打乱的习题[" + std::to_string(n) +
+                        "].txt</td><td class=\"key\">" + key + "</td>"),
+              std::string::npos)
+        << key;
+  }
+  // The sheet's first question, as written in its text file, is printed.
+  const std::string first = ReadFile(Path("打乱的习题[1].txt"));
+  const std::string question = first.substr(2, first.find("()") - 2);
+  EXPECT_NE(sheets.find("<span class=\"n\">1.</span> " + testing::U(question)), std::string::npos);
+
+  // Two outputs in one file, or an output on the bank, are refused before
+  // anything is written.
+  for (const char* args : {"generate --bank bank.txt --print a.html --print-key ./a.html",
+                           "generate --bank bank.txt --key k.csv --print k.csv",
+                           "generate --bank bank.txt --print bank.txt"}) {
+    const auto refused = Xiti(args);
+    EXPECT_EQ(refused.status, 2) << args;
+    EXPECT_FALSE(Exists(Path("a.html"))) << args;
+  }
+  EXPECT_EQ(ReadFile(Path("bank.txt")), G(kBank));
+
+  // Without a record the pages carry no code, and the command says why.
+  const auto plain = Xiti("generate --bank bank.txt --no-record --print plain.html");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("carry no code"), std::string::npos) << plain.err;
+  EXPECT_NE(ReadFile(Path("plain.html")).find("<div class=\"code\"></div>"), std::string::npos);
 }
 
 }  // namespace

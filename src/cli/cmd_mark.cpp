@@ -10,7 +10,8 @@
 // A sheet whose generation was recorded (see record_options.h) is marked
 // against its record. --void and --penalty change the scores; --again
 // replaces the report of sheets marked before, --dry-run shows what marking
-// would give without touching a sheet.
+// would give without touching a sheet. --answers marks answers typed from
+// paper sheets, a row per pupil, each against the record its code names.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -33,9 +34,11 @@
 #include "marking/item_analysis.h"
 #include "marking/marking.h"
 #include "marking/recorded_marking.h"
+#include "marking/typed_answers.h"
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
 #include "toolkit/encoding.h"
+#include "toolkit/files.h"
 
 namespace xiti::cli {
 namespace {
@@ -56,6 +59,8 @@ struct SheetOutcome {
   bool inexact = false;              // characters without a GBK form read as "?"
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
   bool skipped = false;              // marked by another run after the folder was read
+  bool typed = false;                // a row of --answers, not a sheet
+  std::string note;                  // said after a typed row's result
 };
 
 // A file that an output option names.
@@ -64,27 +69,6 @@ struct OutputFile {
   std::string shown;
   Text path;
 };
-
-// A key for "the same file": the real folder and the name in it. The last
-// part is not resolved, so a symbolic link and its target stay apart, as
-// marking treats them.
-std::string FileKey(const std::string& native) {
-  const size_t slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), free);
-  return (real ? std::string(real.get()) : folder) + "/" + name;
-}
-
-// Whether the two names lead to one file: the same name, or the same
-// existing file (a link or a second name of it).
-bool SameFile(const std::string& a, const std::string& b) {
-  if (FileKey(a) == FileKey(b)) return true;
-  struct stat sa {
-  }, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -165,7 +149,7 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
       add(shown, NameFromNative(shown));
     }
   }
-  if (sheets.empty()) {
+  if (sheets.empty() && !inv.arguments.empty()) {
     return inv.Fail(
         "no answered sheet to mark (a folder's sheets named \"已批阅...\" are marked already)");
   }
@@ -324,7 +308,7 @@ void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const Report
 bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
   out << s.shown << ": ";
   if (!s.result) {
-    out << s.problem << "; left unchanged\n";
+    out << s.problem << (s.typed ? "\n" : "; left unchanged\n");
     return false;
   }
   const MarkResult& r = *s.result;
@@ -374,6 +358,10 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   if (r.ownership == Ownership::kOwnerLost) {
     out << "; its owner could not be kept (it is now yours), so everyone who could read the "
            "sheet can read it";
+  }
+  if (s.typed) {
+    out << s.note << "\n";
+    return true;
   }
   if (style.dry_run) {
     out << "; not written (dry run)\n";
@@ -460,6 +448,48 @@ bool WriteOutput(const Invocation& inv, const OutputFile& file, const std::strin
   return true;
 }
 
+// The rows of the --answers file at path (GBK), each marked against the
+// record its sheet code names, as outcomes after the sheets'. Gives false
+// after a message when the file cannot be read at all.
+bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Text& path,
+                      const MarkingBank& bank, const MarkingSettings& settings,
+                      const MarkingChoices& choices, std::vector<SheetOutcome>& outcomes) {
+  struct stat st {};
+  const std::optional<ByteBuffer> bytes =
+      stat(shown.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? ReadDiskBytes(path) : std::nullopt;
+  if (!bytes) {
+    inv.Fail("cannot read --answers '" + shown + "'");
+    return false;
+  }
+  const TypedAnswersFile file = ReadTypedAnswers(*bytes);
+  if (!file.problem.empty()) {
+    inv.Fail("cannot read --answers '" + shown + "': " + file.problem);
+    return false;
+  }
+  for (const TypedAnswerRow& row : file.rows) {
+    SheetOutcome outcome;
+    outcome.typed = true;
+    const std::string where = shown + " row " + std::to_string(row.line);
+    outcome.shown = row.name.empty() ? where : GbkToUtf8(row.name);
+    const TypedRowMarking marking = MarkTypedRow(*choices.records, bank, settings, choices, row);
+    if (marking.status != TypedRowStatus::kMarked) {
+      outcome.problem =
+          TypedRowProblem(marking) + " ('" + GbkToUtf8(row.code) + "', " + where + ")";
+    } else {
+      outcome.recorded = marking.result;
+      outcome.recorded.pupil.sheet = outcome.shown;
+      outcome.result = marking.result.mark;
+      if (marking.typed < marking.asked) {
+        outcome.note = "; only " + std::to_string(marking.typed) + " of " +
+                       std::to_string(marking.asked) + " answers typed, the rest counted blank (" +
+                       where + ")";
+      }
+    }
+    outcomes.push_back(std::move(outcome));
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunMark(Invocation& inv) {
@@ -479,7 +509,16 @@ int RunMark(Invocation& inv) {
     const auto [at, added] = outputs.emplace(FileKey((*file)->shown), (*file)->option);
     if (!added) return inv.Usage(at->second + " and " + (*file)->option + " name the same file");
   }
-  if (inv.arguments.empty()) return inv.Usage("mark needs one or more answered sheets or folders");
+  const std::optional<std::string> answers = inv.Option("--answers");
+  std::optional<Text> answers_path;
+  if (answers) {
+    if (answers->empty()) return inv.Usage("--answers needs a file name");
+    answers_path = GbkPathArgument(*answers, *inv.err);
+    if (!answers_path) return kExitFailed;
+    if (inv.Option("--again")) return inv.Usage("--again marks sheets, not --answers");
+  } else if (inv.arguments.empty()) {
+    return inv.Usage("mark needs one or more answered sheets or folders");
+  }
   MarkingChoices choices;
   ReportStyle style;
   if (!ScoringOptions(inv, choices, style, status)) return status;
@@ -490,6 +529,7 @@ int RunMark(Invocation& inv) {
     if (!*file) continue;
     std::vector<std::string> inputs = inv.arguments;
     if (const auto bank = inv.Option("--bank")) inputs.push_back(*bank);
+    if (answers) inputs.push_back(*answers);
     for (const std::string& input : inputs) {
       if (SameFile(input, (*file)->shown)) {
         return inv.Usage((*file)->option + " names '" + input + "', an input of this run");
@@ -503,6 +543,9 @@ int RunMark(Invocation& inv) {
     return gathered;
   }
   const RecordingChoice recording = RecordingOptions(inv);
+  if (answers && !recording.record) {
+    return inv.Usage("--answers marks against the sheet records, which are turned off");
+  }
   std::optional<RecordStore> store;
   if (recording.record) choices.records = &store.emplace(recording.data_folder);
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
@@ -528,6 +571,13 @@ int RunMark(Invocation& inv) {
     all_marked &= Report(*inv.out, outcome, style);
     unrecognised |= outcome.result && Unrecognised(*outcome.result);
     outcomes.push_back(std::move(outcome));
+  }
+  if (answers_path &&
+      !MarkTypedAnswers(inv, *answers, *answers_path, bank, settings, choices, outcomes)) {
+    return kExitFailed;
+  }
+  for (size_t i = sheets.size(); i < outcomes.size(); ++i) {
+    all_marked &= Report(*inv.out, outcomes[i], style);
   }
   if (unrecognised) {
     // The window's text area: the formats, then the question that stopped

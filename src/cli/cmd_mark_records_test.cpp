@@ -15,6 +15,7 @@
 using namespace std::string_literals;
 
 #include "cli/command_test_runner.h"
+#include "records/sheet_records.h"
 #include "test_support.h"
 #include "toolkit/text.h"
 
@@ -126,8 +127,8 @@ TEST_F(MarkRecordsTest, EachSheetFindsItsOwnRun) {
   WriteFile(Path("li.txt"), Answered(s, s.right));
   const auto r = Xiti("mark --bank bank.txt li.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "li.txt: 5 questions (sheet " + tags_[1] +
-                       "-1), all right; score 100.0%; marked as 已批阅li.txt\n");
+  EXPECT_EQ(r.out, "li.txt: 5 questions (sheet " + SheetCode(tags_[1], 1) +
+                       "), all right; score 100.0%; marked as 已批阅li.txt\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -138,8 +139,8 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   WriteFile(Path("a.txt"), Answered(s, answers));
   const auto r = Xiti("mark --bank bank.txt a.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "a.txt: 5 questions (sheet " + tags_[2] +
-                       "-1), 2 wrong: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
+  EXPECT_EQ(r.out, "a.txt: 5 questions (sheet " + SheetCode(tags_[2], 1) +
+                       "), 2 wrong: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
                        ",4:" + s.right[3] +
                        ",) [2 blank, 0 invalid]; score 60.0%; marked as 已批阅a.txt\n");
   EXPECT_EQ(ReadFile(Path("已批阅a.txt")),
@@ -151,7 +152,8 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   WriteFile(Path("one.txt"), Answered(s, answers));
   const auto one = Xiti("mark --bank bank.txt one.txt");
   EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_NE(one.out.find("one.txt: 5 questions (sheet " + tags_[2] + "-1), 4 wrong: 1, 2, 4, 5"),
+  EXPECT_NE(one.out.find("one.txt: 5 questions (sheet " + SheetCode(tags_[2], 1) +
+                         "), 4 wrong: 1, 2, 4, 5"),
             std::string::npos)
       << one.out;
   EXPECT_NE(one.out.find("[4 blank, 0 invalid]; score 20.0%"), std::string::npos) << one.out;
@@ -223,8 +225,8 @@ TEST_F(MarkRecordsTest, SwappedOptionTextsChangeNothing) {
     }
   }
   ASSERT_LT(right, 5);
-  EXPECT_NE(r.out.find("5 questions (sheet " + tags_[0] + "-2), " + std::to_string(5 - right) +
-                       " wrong: " + wrong + " ("),
+  EXPECT_NE(r.out.find("5 questions (sheet " + SheetCode(tags_[0], 2) + "), " +
+                       std::to_string(5 - right) + " wrong: " + wrong + " ("),
             std::string::npos)
       << r.out;
 }
@@ -291,8 +293,8 @@ TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
   const auto dry = Xiti("mark --bank fixed.txt --again --dry-run 已批阅p.txt");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.out, "已批阅p.txt: was answers 1:" + answers[0] + ", right 1:" + s.right[0] +
-                         ",; now 5 questions (sheet " + tags_[0] +
-                         "-1), all right; score 100.0%; not written (dry run)\n");
+                         ",; now 5 questions (sheet " + SheetCode(tags_[0], 1) +
+                         "), all right; score 100.0%; not written (dry run)\n");
   EXPECT_EQ(ReadFile(Path("已批阅p.txt")), marked);
 
   const auto again = Xiti("mark --bank fixed.txt --again 已批阅p.txt");
@@ -442,6 +444,137 @@ TEST_F(MarkRecordsTest, ClassFiguresBeforeAndAfterTheKeyIsFixed) {
   EXPECT_NE(row_of(items, 4).find(",48.80,"), std::string::npos) << items;
   EXPECT_NE(row_of(items, 1).find(",80.18,100.00,"), std::string::npos) << items;
   EXPECT_NE(ReadFile(Path("report.html")).find("0.6074"), std::string::npos);
+}
+
+// Answers typed from paper mark as the same answers typed into the text
+// sheets: the same lines' figures and the same class outputs.
+TEST_F(MarkRecordsTest, TypedAnswersMarkAsTheTextSheets) {
+  struct Pupil {
+    const char* name;
+    int run;
+    int sheet;
+    std::vector<std::string> answers;  // "" blank, "E" invalid, "w" a wrong one
+  };
+  const std::vector<Pupil> pupils = {
+      {"li.txt", 0, 1, {"r", "r", "r", "r", "r"}}, {"wang.txt", 0, 2, {"r", "w", "", "r", "E"}},
+      {"zhao.txt", 1, 1, {"w", "w", "r", "", ""}}, {"qian.txt", 1, 2, {"r", "r", "w", "w", "r"}},
+      {"sun.txt", 2, 1, {"", "", "", "", ""}},     {"zhou.txt", 2, 2, {"w", "r", "r", "r", "w"}},
+  };
+  const char* const dirs[] = {"run11", "run22", "run33"};
+  std::string csv = "name,sheet code,answers\r\n";
+  std::vector<std::string> sheets;
+  for (size_t p = 0; p < pupils.size(); ++p) {
+    const Pupil& pupil = pupils[p];
+    const Sheet s = Generated(dirs[pupil.run], std::to_string(pupil.sheet));
+    std::vector<std::string> on_sheet;
+    std::string typed;
+    for (size_t k = 0; k < s.right.size(); ++k) {
+      std::string a = pupil.answers[k];
+      if (a == "r") a = s.right[k];
+      if (a == "w") a = s.right[k] == "A" ? "B" : "A";
+      on_sheet.push_back(a);
+      // Typed in every accepted way: lower case, full-width, "-" or "_" or a
+      // blank for none.
+      if (a.empty()) {
+        typed += "-_ "[k % 3];
+      } else if (p % 3 == 1) {
+        typed += static_cast<char>(tolower(a[0]));
+      } else if (p % 3 == 2) {
+        typed += "\xEF\xBC" + std::string(1, static_cast<char>(0xA1 + (a[0] - 'A')));
+      } else {
+        typed += a;
+      }
+    }
+    WriteFile(Path(pupil.name), Answered(s, on_sheet));
+    sheets.push_back(pupil.name);
+    csv += std::string(pupil.name) + "," +
+           SheetCode(tags_[static_cast<size_t>(pupil.run)], pupil.sheet) + "," + typed + "\r\n";
+  }
+  WriteFile(Path("answers.csv"), csv);
+  std::string names;
+  for (const std::string& n : sheets) names += " " + n;
+  const auto on_paper = Xiti(
+      "mark --bank bank.txt --answers answers.csv --summary s2.csv --item-stats i2.csv "
+      "--responses r2.csv --report h2.html");
+  ASSERT_EQ(on_paper.status, 0) << on_paper.err << on_paper.out;
+  const auto in_files = Xiti(
+      "mark --bank bank.txt --dry-run --summary s1.csv --item-stats i1.csv --responses r1.csv "
+      "--report h1.html" +
+      names);
+  ASSERT_EQ(in_files.status, 0) << in_files.err << in_files.out;
+  for (const auto& [one, two] : {std::pair{"s1.csv", "s2.csv"}, std::pair{"i1.csv", "i2.csv"},
+                                 std::pair{"r1.csv", "r2.csv"}, std::pair{"h1.html", "h2.html"}}) {
+    EXPECT_EQ(ReadFile(Path(one)), ReadFile(Path(two))) << one;
+  }
+  // Line by line the same, but for how the sheet was handled.
+  const std::vector<std::string> paper_lines = Split(on_paper.out, "\n");
+  const std::vector<std::string> file_lines = Split(in_files.out, "\n");
+  ASSERT_EQ(paper_lines.size(), file_lines.size()) << on_paper.out << in_files.out;
+  for (size_t i = 0; i < paper_lines.size(); ++i) {
+    const std::string file_line = file_lines[i].substr(0, file_lines[i].find("; not written"));
+    if (file_line.find(" written to ") != std::string::npos) continue;  // the outputs' names
+    EXPECT_EQ(paper_lines[i], file_line);
+  }
+  EXPECT_NE(on_paper.out.find("li.txt: 5 questions (sheet " + SheetCode(tags_[0], 1) +
+                              "), all right; score 100.0%\n"),
+            std::string::npos)
+      << on_paper.out;
+  EXPECT_EQ(ReadFile(Path("answers.csv")), csv);  // only read
+}
+
+TEST_F(MarkRecordsTest, TypedRowsThatCannotBeMarkedAreReportedOneByOne) {
+  const Sheet s = Generated("run11", "1");
+  std::string right;
+  for (const std::string& r : s.right) right += r;
+  const std::string code = SheetCode(tags_[0], 1);
+  std::string swapped = code;
+  std::swap(swapped[1], swapped[2]);
+  if (swapped == code) std::swap(swapped[0], swapped[1]);
+  std::string mistyped = code;
+  mistyped[0] = mistyped[0] == 'Z' ? 'Y' : 'Z';
+  const std::string csv = "a," + code + "," + right + "\r\n" +      // marked
+                          "b," + swapped + "," + right + "\r\n" +   // neighbours swapped
+                          "c," + mistyped + "," + right + "\r\n" +  // one character wrong
+                          "d," + SheetCode("ZZZZZ", 1) + "," + right + "\r\n" +   // no such run
+                          "e," + SheetCode(tags_[0], 3) + "," + right + "\r\n" +  // no such sheet
+                          "f," + code + "," + right + "AB\r\n" +                  // too long
+                          "g," + code + "," + right.substr(0, 3) + "\r\n" +       // short
+                          "h," + code + "\r\n";                                   // two fields
+  WriteFile(Path("answers.csv"), csv);
+  const auto r = Xiti("mark --bank bank.txt --answers answers.csv --summary s.csv");
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> lines = Split(r.out, "\n");
+  ASSERT_GE(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[0], "a: 5 questions (sheet " + code + "), all right; score 100.0%");
+  for (const auto& [line, reason] :
+       std::vector<std::pair<size_t, std::string>>{{1, "check character does not fit"},
+                                                   {2, "check character does not fit"},
+                                                   {3, "no kept record"},
+                                                   {4, "no kept record"},
+                                                   {5, "7 answers for 5 questions"},
+                                                   {7, "three fields"}}) {
+    EXPECT_NE(lines[line].find(reason), std::string::npos) << line << ": " << lines[line];
+    EXPECT_NE(lines[line].find("answers.csv row " + std::to_string(line + 1)), std::string::npos)
+        << lines[line];
+  }
+  EXPECT_EQ(lines[6].rfind("g: 5 questions (sheet " + code + "), 2 wrong: 4, 5", 0), 0u)
+      << lines[6];
+  EXPECT_NE(lines[6].find("[2 blank, 0 invalid]"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[6].find("only 3 of 5 answers typed, the rest counted blank (answers.csv row 7)"),
+            std::string::npos)
+      << lines[6];
+  // The summary holds the pupils marked.
+  const std::string summary = ReadFile(Path("s.csv"));
+  EXPECT_NE(summary.find("\r\na,yes,5,"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\r\ng,yes,3,"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("\r\nb,"), std::string::npos) << summary;
+  EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
+
+  // The answers file is never an output, and needs the records.
+  EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --summary answers.csv").status, 2);
+  EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --no-record").status, 2);
+  EXPECT_EQ(Xiti("mark --bank bank.txt --answers missing.csv").status, 1);
+  EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
 }
 
 }  // namespace

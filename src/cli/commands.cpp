@@ -9,10 +9,11 @@ constexpr CommandOption kBankOptions[] = {
     {"--encoding", OptionArity::kValue},
 };
 constexpr CommandOption kGenerateOptions[] = {
-    {"--bank", OptionArity::kValue},     {"--encoding", OptionArity::kValue},
-    {"--out", OptionArity::kValue},      {"--key", OptionArity::kValue},
-    {"--key-long", OptionArity::kValue}, {"--no-record", OptionArity::kFlag},
-    {"--data-dir", OptionArity::kValue},
+    {"--bank", OptionArity::kValue},      {"--encoding", OptionArity::kValue},
+    {"--out", OptionArity::kValue},       {"--key", OptionArity::kValue},
+    {"--key-long", OptionArity::kValue},  {"--no-record", OptionArity::kFlag},
+    {"--data-dir", OptionArity::kValue},  {"--print", OptionArity::kValue},
+    {"--print-key", OptionArity::kValue},
 };
 constexpr CommandOption kMarkOptions[] = {
     {"--bank", OptionArity::kValue},      {"--encoding", OptionArity::kValue},
@@ -21,6 +22,7 @@ constexpr CommandOption kMarkOptions[] = {
     {"--void", OptionArity::kValue},      {"--penalty", OptionArity::kValue},
     {"--again", OptionArity::kFlag},      {"--dry-run", OptionArity::kFlag},
     {"--no-record", OptionArity::kFlag},  {"--data-dir", OptionArity::kValue},
+    {"--answers", OptionArity::kValue},
 };
 constexpr CommandOption kRecordsOptions[] = {
     {"--all", OptionArity::kFlag},
@@ -63,19 +65,22 @@ constexpr Command kCommands[] = {
      RunFormats},
     {"generate",
      "generate [--bank FILE] [--encoding gbk|utf-8|auto] [--out DIR] [--key FILE.csv]\n"
-     "       [--key-long FILE.csv] [--no-record] [--data-dir DIR]",
+     "       [--key-long FILE.csv] [--print FILE.html] [--print-key FILE.html] [--no-record]\n"
+     "       [--data-dir DIR]",
      "write shuffled sheets \"打乱的习题[n].txt\" from the built-in bank or FILE into DIR or the\n"
      "      current folder, printing each sheet's path; every question of the bank unless\n"
      "      --questions is given. --encoding: how FILE is read (default gbk; auto takes a\n"
      "      UTF-8 file as UTF-8); the sheets are GBK unless it is utf-8. What each sheet\n"
      "      asks is recorded in the user's data folder (or DIR) for marking, unless\n"
      "      --no-record or XITI_NO_RECORDS=1. --key writes the answer key, a row per\n"
-     "      sheet; --key-long a row per question",
+     "      sheet; --key-long a row per question. --print writes every sheet of the run\n"
+     "      into one HTML page for printing on A4 (a page per sheet, its code printed large,\n"
+     "      an answer grid); --print-key a printable key booklet",
      kGenerateOptions, RunGenerate},
     {"mark",
      "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
      "       [--responses FILE.csv] [--report FILE.html] [--void LINE,...] [--penalty F]\n"
-     "       [--again] [--dry-run] [--no-record] [--data-dir DIR]\n"
+     "       [--again] [--dry-run] [--no-record] [--data-dir DIR] [--answers FILE.csv]\n"
      "       SHEET|FOLDER...",
      "mark answered sheets against the built-in bank or FILE: the report goes in front of\n"
      "      each sheet, which is renamed \"已批阅\" + its name. A FOLDER means its .txt sheets\n"
@@ -91,7 +96,10 @@ constexpr Command kCommands[] = {
      "      --void: bank lines counted for nobody; --penalty F: F of a point off per wrong\n"
      "      answer (not blank or invalid). --again: replace the report of sheets marked\n"
      "      before, keeping their name; --dry-run: print old and new results, touch no sheet.\n"
-     "      Exit 1 when a sheet is missing, not recognised or cannot be written",
+     "      --answers: answers typed from paper, rows \"name,sheet code,answers\" (one code per\n"
+     "      question, a blank, - or _ for none), each marked against its sheet's record.\n"
+     "      Exit 1 when a sheet is missing, not recognised or cannot be written, or a row\n"
+     "      of --answers cannot be marked",
      kMarkOptions, RunMark},
     {"records", "records list|remove [TAG...|--all] [--data-dir DIR]",
      "the sheet records kept for marking, one per generation run, in the user's data folder\n"

@@ -8,6 +8,7 @@
 
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
+#include "toolkit/html.h"
 
 namespace xiti {
 namespace {
@@ -83,33 +84,6 @@ size_t LargestOptionCount(const ClassAnalysis& analysis) {
   return largest;
 }
 
-std::string Html(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 constexpr const char* kStyle = R"(
 body { font-family: "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei",
   "Microsoft YaHei", "PingFang SC", "Hiragino Sans GB", "SimHei", sans-serif;
@@ -155,7 +129,7 @@ void HtmlTestFigures(std::string& out, const TestFigures& test) {
   row("mean", "平均分", Fixed(test.mean, 4, "-"), scale_note);
   row("median", "中位数", Fixed(test.median, 4, "-"), scale_note);
   row("sd", "标准差", Fixed(test.sd, 4, "-"), scale_note);
-  row("kr20", "KR-20 信度", Fixed(test.kr20, 4, "-"), Html(ReliabilityGapChinese(test.gap)));
+  row("kr20", "KR-20 信度", Fixed(test.kr20, 4, "-"), HtmlEscaped(ReliabilityGapChinese(test.gap)));
   row("error-ratio", "误差比 √(1−KR-20)", Fixed(test.error_ratio, 4, "-"), "");
   row("sem", "测量标准误", Fixed(test.sem, 4, "-"), test.sem ? unit : "");
   out += "</table>\n";
@@ -221,12 +195,13 @@ void HtmlItemTable(std::string& out, const ClassAnalysis& analysis) {
   for (const ItemFigures* item : TableOrder(analysis)) {
     out += item->flags ? "<tr class=\"flagged\">" : "<tr>";
     out += "<td>" + std::to_string(item->bank_line) + "</td><td class=\"text\">" +
-           Html(Utf8Of(item->question)) + "</td><td class=\"flags\">" + Html(ItemFlagText(*item)) +
-           "</td><td>" + std::to_string(item->asked) + "</td><td>" + std::to_string(item->right) +
-           "</td><td>" + std::to_string(item->wrong) + "</td><td>" + std::to_string(item->blank) +
-           "</td><td>" + std::to_string(item->invalid) + "</td><td>" +
-           Fixed(item->facility, 4, "-") + "</td><td>" + Fixed(item->facility_sd, 4, "-") +
-           "</td><td>" + Fixed(item->discrimination_index, 2, "-") + "</td><td>" +
+           HtmlEscaped(Utf8Of(item->question)) + "</td><td class=\"flags\">" +
+           HtmlEscaped(ItemFlagText(*item)) + "</td><td>" + std::to_string(item->asked) +
+           "</td><td>" + std::to_string(item->right) + "</td><td>" + std::to_string(item->wrong) +
+           "</td><td>" + std::to_string(item->blank) + "</td><td>" + std::to_string(item->invalid) +
+           "</td><td>" + Fixed(item->facility, 4, "-") + "</td><td>" +
+           Fixed(item->facility_sd, 4, "-") + "</td><td>" +
+           Fixed(item->discrimination_index, 2, "-") + "</td><td>" +
            Fixed(item->discriminative_efficiency, 2, "-") + "</td><td>" +
            Fixed(item->upper_lower_index, 4, "-") + "</td>";
     for (size_t o = 0; o < options; ++o) {
@@ -252,7 +227,7 @@ void HtmlOptionCharts(std::string& out, const ClassAnalysis& analysis) {
       "<p class=\"muted\">选项按题库中的顺序编号,选项 1 是正确答案;"
       "百分比以作答人数为基数,后附选择者的平均得分。</p>\n";
   for (const ItemFigures& item : analysis.items) {
-    out += "<h3>[" + std::to_string(item.bank_line) + "] " + Html(Utf8Of(item.question)) +
+    out += "<h3>[" + std::to_string(item.bank_line) + "] " + HtmlEscaped(Utf8Of(item.question)) +
            "</h3>\n<table class=\"options\">\n";
     const double asked = item.asked > 0 ? item.asked : 1;
     for (size_t o = 0; o < item.options.size(); ++o) {

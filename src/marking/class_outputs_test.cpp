@@ -211,26 +211,6 @@ TEST(ClassOutputs, EmptyClassAndEmptySheets) {
   EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis))[1], "学生a.txt,yes,0,0,0,0,,,,,");
 }
 
-// Runs Chromium headless on a local file, with no network and a fresh
-// profile; gives what it wrote on its standard output.
-std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments) {
-  std::string command =
-      "chromium --headless --no-sandbox --disable-gpu --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync "
-      "--host-resolver-rules='MAP * ~NOTFOUND' --user-data-dir='" +
-      profile + "'";
-  for (const std::string& a : arguments) command += " '" + a + "'";
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "";
-  std::string out;
-  char buffer[65536];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  return out;
-}
-
 class ClassReportInBrowser : public testing::TempFolderTest {};
 
 TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
@@ -244,7 +224,7 @@ TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   WriteFile(Path("report.html"), html);
 
   const std::string dom =
-      RunChromium(Path("profile"), {"--dump-dom", "file://" + Path("report.html")});
+      testing::RunChromium(Path("profile"), {"--dump-dom", "file://" + Path("report.html")});
   ASSERT_NE(dom.find("<h1>班级报告</h1>"), std::string::npos) << dom.substr(0, 500);
   EXPECT_NE(dom.find("<td id=\"pupils\">10</td>"), std::string::npos);
   EXPECT_NE(dom.find("<td id=\"mean\">2.0000</td>"), std::string::npos);
@@ -268,8 +248,8 @@ TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   EXPECT_EQ(bars, 4u * 6);
 
   const std::string png = Path("report.png");
-  RunChromium(Path("profile"), {"--screenshot=" + png, "--window-size=1200,2200",
-                                "--hide-scrollbars", "file://" + Path("report.html")});
+  testing::RunChromium(Path("profile"), {"--screenshot=" + png, "--window-size=1200,2200",
+                                         "--hide-scrollbars", "file://" + Path("report.html")});
   const std::string image = ReadFile(png);
   ASSERT_GT(image.size(), 10000u);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1A\n");

@@ -460,4 +460,19 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   return judged;
 }
 
+RecordedMarkResult MarkRecordedAnswers(const MarkingBank& bank, const MarkingSettings& settings,
+                                       const std::shared_ptr<const RunRecord>& run, size_t s,
+                                       std::vector<Text> answers, const MarkingChoices& choices) {
+  const SheetRecord& sheet = run->sheets[s];
+  SheetRecordMatch match{run, &sheet, {}, static_cast<int32_t>(sheet.questions.size())};
+  for (size_t i = 0; i < sheet.questions.size(); ++i) {
+    match.recorded_index.push_back(static_cast<int32_t>(i));
+  }
+  answers.resize(sheet.questions.size());
+  RecordedMarkResult judged = JudgeWithRecord(bank, settings, answers, match, choices);
+  judged.pupil.judged = true;
+  judged.mark.outcome = MarkOutcome::kMarked;
+  return judged;
+}
+
 }  // namespace xiti

@@ -82,4 +82,12 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
                                         const MarkedSheetComposer& compose,
                                         const MarkingChoices& choices);
 
+// Marks the answers typed for sheet s of run (answers[k] for its printed
+// question k + 1, as a text sheet holds it between the wrappers; fewer
+// answers leave the rest blank) exactly as that sheet, answered so and
+// handed in, is marked against its record. Reads and writes no file.
+RecordedMarkResult MarkRecordedAnswers(const MarkingBank& bank, const MarkingSettings& settings,
+                                       const std::shared_ptr<const RunRecord>& run, size_t s,
+                                       std::vector<Text> answers, const MarkingChoices& choices);
+
 }  // namespace xiti

@@ -93,30 +93,30 @@ TEST_F(FindSheetRecordTest, MostInCommonThenNewestThenNumbersAndName) {
   // The order decides: only the old run's sheet 1 holds P Q R S in order.
   auto m = Find({"P", "Q", "R", "S"});
   ASSERT_TRUE(m);
-  EXPECT_EQ(code_, old_run + "-1");
+  EXPECT_EQ(code_, SheetCode(old_run, 1));
   EXPECT_EQ(m->in_common, 4);
   EXPECT_EQ(m->recorded_index, (std::vector<int32_t>{0, 1, 2, 3}));
 
   // A deleted question and one the record does not hold: still found.
   m = Find({"S", "X", "Q", "P"});
   ASSERT_TRUE(m);
-  EXPECT_EQ(code_, old_run + "-2");
+  EXPECT_EQ(code_, SheetCode(old_run, 2));
   EXPECT_EQ(m->recorded_index, (std::vector<int32_t>{0, -1, 2, 3}));
 
   // One question left: every sheet holds it, so the newest run, and in it
   // the sheet that printed it under the same number.
   ASSERT_TRUE(Find({"Q"}));
-  EXPECT_EQ(code_, new_run + "-1");
+  EXPECT_EQ(code_, SheetCode(new_run, 1));
   ASSERT_TRUE(Find({"P"}));
-  EXPECT_EQ(code_, new_run + "-2");
+  EXPECT_EQ(code_, SheetCode(new_run, 2));
   ASSERT_TRUE(Find({"", "", "R"}));
-  EXPECT_EQ(code_, new_run + "-1");  // only sheet 1 prints R third
+  EXPECT_EQ(code_, SheetCode(new_run, 1));  // only sheet 1 prints R third
   // Printed where neither sheet printed it: the handed-in name decides, then
   // the lower number.
   ASSERT_TRUE(Find({"", "", "", "", "P"}, "已批阅打乱的习题[2].txt"_gbk));
-  EXPECT_EQ(code_, new_run + "-2");
+  EXPECT_EQ(code_, SheetCode(new_run, 2));
   ASSERT_TRUE(Find({"", "", "", "", "P"}, "li.txt"));
-  EXPECT_EQ(code_, new_run + "-1");
+  EXPECT_EQ(code_, SheetCode(new_run, 1));
 
   EXPECT_FALSE(Find({"X", "Y"}));
   EXPECT_FALSE(Find({}));

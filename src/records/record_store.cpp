@@ -301,22 +301,41 @@ std::vector<std::shared_ptr<const RunRecord>> RecordStore::RunsAsking(
   }
   std::vector<std::shared_ptr<const RunRecord>> runs;
   for (const std::string& tag : tags) {
-    auto cached = runs_.find(tag);
-    if (cached == runs_.end()) {
-      std::shared_ptr<const RunRecord> run;
-      if (SafeTag(tag)) {
-        const auto text = ReadRegular(folder_ + "/" + tag + std::string(kRunSuffix));
-        if (auto parsed = text ? RunFromText(*text) : std::nullopt; parsed && parsed->tag == tag) {
-          run = std::make_shared<const RunRecord>(std::move(*parsed));
-        }
-      }
-      cached = runs_.emplace(tag, std::move(run)).first;
-    }
-    if (cached->second) runs.push_back(cached->second);
+    if (auto run = RunLocked(tag)) runs.push_back(std::move(run));
   }
   std::sort(runs.begin(), runs.end(),
             [](const auto& a, const auto& b) { return a->created < b->created; });
   return runs;
+}
+
+std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) {
+  auto cached = runs_.find(tag);
+  if (cached == runs_.end()) {
+    std::shared_ptr<const RunRecord> run;
+    if (SafeTag(tag)) {
+      const auto text = ReadRegular(folder_ + "/" + tag + std::string(kRunSuffix));
+      if (auto parsed = text ? RunFromText(*text) : std::nullopt; parsed && parsed->tag == tag) {
+        run = std::make_shared<const RunRecord>(std::move(*parsed));
+      }
+    }
+    cached = runs_.emplace(tag, std::move(run)).first;
+  }
+  return cached->second;
+}
+
+std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string& body) {
+  std::lock_guard<std::mutex> guard(mu_);
+  for (const std::string& tag : RunTagsIn(folder_)) {
+    if (body.size() <= tag.size() || body.compare(0, tag.size(), tag) != 0) continue;
+    const std::string number = body.substr(tag.size());
+    if (number.find_first_not_of("0123456789") != std::string::npos || number[0] == '0') continue;
+    const std::shared_ptr<const RunRecord> run = RunLocked(tag);
+    if (!run) continue;
+    for (size_t s = 0; s < run->sheets.size(); ++s) {
+      if (std::to_string(run->sheets[s].number) == number) return CodedSheet{run, s};
+    }
+  }
+  return std::nullopt;
 }
 
 std::shared_ptr<const std::vector<Text>> RecordStore::SheetKeys(const RunRecord& run, size_t s) {

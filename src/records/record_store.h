@@ -64,11 +64,23 @@ class RecordStore {
   // form), oldest first. Read once per store object and kept.
   std::vector<std::shared_ptr<const RunRecord>> RunsAsking(const std::vector<Text>& keys);
 
+  // The sheet a code names (the body ReadSheetCode gives): a kept run whose
+  // tag begins the body and whose sheet has the number that follows it;
+  // nullopt when no kept run has it.
+  struct CodedSheet {
+    std::shared_ptr<const RunRecord> run;
+    size_t sheet = 0;  // index into run->sheets
+  };
+  std::optional<CodedSheet> SheetCoded(const std::string& body);
+
   // The RecordKey of every question of sheet s of run (a run RunsAsking
   // gave), worked out once per store.
   std::shared_ptr<const std::vector<Text>> SheetKeys(const RunRecord& run, size_t s);
 
  private:
+  // The run of tag, read once and kept; null when it cannot be. mu_ held.
+  std::shared_ptr<const RunRecord> RunLocked(const std::string& tag);
+
   std::string folder_;  // native, ".../records"
   std::mutex mu_;
   bool index_loaded_ = false;                                     // guarded by mu_

@@ -84,6 +84,29 @@ TEST_F(RecordStoreTest, ADamagedIndexIsMadeAgainFromTheRuns) {
   EXPECT_EQ(found[0]->tag, second.tag);
 }
 
+TEST_F(RecordStoreTest, SheetCodesNameOneSheetAmongRunsWithTheSameNumbers) {
+  RecordStore store(data_folder_);
+  RunRecord first = OneSheetRun({"q"});
+  first.sheets.push_back({12, "打乱的习题[12].txt"_gbk, {{1, 1, "r", {"a", "b"}}}});
+  RunRecord second = first;
+  for (RunRecord* run : {&first, &second}) ASSERT_EQ(store.Save(*run), "");
+  const std::string a = SheetCode(first.tag, 12), b = SheetCode(second.tag, 12);
+  EXPECT_NE(a, b);
+  RecordStore again(data_folder_);
+  for (const auto& [code, run] : {std::pair{a, &first}, std::pair{b, &second}}) {
+    const TypedSheetCode typed = ReadSheetCode(code);
+    ASSERT_EQ(typed.reading, SheetCodeReading::kValid);
+    const auto sheet = again.SheetCoded(typed.body);
+    ASSERT_TRUE(sheet) << code;
+    EXPECT_EQ(sheet->run->tag, run->tag);
+    EXPECT_EQ(sheet->run->sheets[sheet->sheet].number, 12);
+  }
+  // A sheet number the run does not have, or a tag no run has, names nothing.
+  EXPECT_FALSE(again.SheetCoded(first.tag + "2"));
+  EXPECT_FALSE(again.SheetCoded(first.tag + "012"));
+  EXPECT_FALSE(again.SheetCoded("ZZZZZ1"));
+}
+
 TEST_F(RecordStoreTest, RunsSavedAtOnceAreAllKept) {
   constexpr int kRuns = 8;
   std::vector<std::thread> threads;

@@ -79,8 +79,66 @@ bool ParseInt(std::string_view s, Int& value) {
 
 Text RecordKey(std::string_view question) { return ToHalfWidth(ToUpper(ToHalfWidth(question))); }
 
+namespace {
+
+constexpr std::string_view kCodeDigits = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+
+// Multiplication by x in GF(32) with the field polynomial x^5 + x^2 + 1.
+// Damm's operation a * b = x.a + b over this field is a totally
+// anti-symmetric quasigroup: (c*a)*b == (c*b)*a only when a == b, and each
+// row and column is a permutation. So a check that brings the running value
+// back to zero catches every single substitution and every neighbour swap.
+uint8_t TimesX(uint8_t v) {
+  v = static_cast<uint8_t>(v << 1);
+  if (v & 0x20) v ^= 0x25;
+  return v;
+}
+
+// The running value after body, or nullopt for a character outside the
+// alphabet.
+std::optional<uint8_t> DammValue(std::string_view body) {
+  uint8_t value = 0;
+  for (const char c : body) {
+    const size_t digit = kCodeDigits.find(c);
+    if (digit == std::string_view::npos) return std::nullopt;
+    value = static_cast<uint8_t>(TimesX(value) ^ digit);
+  }
+  return value;
+}
+
+}  // namespace
+
+char SheetCodeCheck(std::string_view body) {
+  const std::optional<uint8_t> value = DammValue(body);
+  // x.v + d == 0 in characteristic 2 when d == x.v.
+  return value ? kCodeDigits[TimesX(*value)] : '\0';
+}
+
 std::string SheetCode(const std::string& run_tag, int32_t sheet_number) {
-  return run_tag + "-" + std::to_string(sheet_number);
+  const std::string body = run_tag + std::to_string(sheet_number);
+  const char check = SheetCodeCheck(body);
+  return check ? body + "-" + check : body;
+}
+
+TypedSheetCode ReadSheetCode(std::string_view typed) {
+  std::string folded;
+  for (const char c : ToHalfWidth(ToUpper(ToHalfWidth(typed)))) {
+    if (c == ' ' || c == '\t') continue;
+    folded += c == 'O' ? '0' : c == 'I' || c == 'L' ? '1' : c;
+  }
+  TypedSheetCode code;
+  const size_t dash = folded.rfind('-');
+  if (dash == std::string::npos || dash == 0 || dash + 2 != folded.size()) return code;
+  const std::string body = folded.substr(0, dash);
+  const std::optional<uint8_t> value = DammValue(folded.substr(0, dash) + folded.back());
+  if (!value) return code;
+  if (*value != 0) {
+    code.reading = SheetCodeReading::kWrongCheck;
+    return code;
+  }
+  code.reading = SheetCodeReading::kValid;
+  code.body = body;
+  return code;
 }
 
 std::string RunToText(const RunRecord& run) {

@@ -48,8 +48,27 @@ struct RunRecord {
 // half-width, upper case, half-width again.
 Text RecordKey(std::string_view question);
 
-// A short code naming one sheet of one run, e.g. "K7Q2M-3".
+// A short code naming one sheet of one run among all kept runs: the run's
+// tag, the sheet's number and a check character over both, e.g. "K7Q2M3-X".
+// The check (Damm's scheme over the 32 characters of Crockford's base 32)
+// catches any one wrong character and any swap of two neighbours.
 std::string SheetCode(const std::string& run_tag, int32_t sheet_number);
+
+// The check character of a code's body (tag and number); '\0' when the body
+// holds a character outside the alphabet.
+char SheetCodeCheck(std::string_view body);
+
+// What a typed sheet code turned out to be.
+enum class SheetCodeReading { kValid, kMalformed, kWrongCheck };
+
+struct TypedSheetCode {
+  SheetCodeReading reading = SheetCodeReading::kMalformed;
+  std::string body;  // tag and number, folded, when the check holds
+};
+
+// Reads a code as a teacher typed it (GBK): blanks are dropped, full-width
+// and lower case are folded, and O, I and L are read as 0, 1 and 1.
+TypedSheetCode ReadSheetCode(std::string_view typed);
 
 // The text form of a run (one line per item, fields apart by tabs, with tab,
 // CR, LF and backslash escaped) and back; nullopt for a text that is not one.

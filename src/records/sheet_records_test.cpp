@@ -38,7 +38,66 @@ TEST(SheetRecordsTest, KeyFoldsAsMarkingDoes) {
   // Half-width and upper case, whichever form the text was typed in.
   EXPECT_EQ(RecordKey("ｈ２ｏ是?"_gbk), RecordKey("H2O是?"_gbk));
   EXPECT_EQ(RecordKey("abc"), "ABC");
-  EXPECT_EQ(SheetCode("K7Q2M", 3), "K7Q2M-3");
+}
+
+TEST(SheetRecordsTest, SheetCodesCatchEveryWrongCharacterAndNeighbourSwap) {
+  static constexpr std::string_view kAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+  for (const auto& [tag, number] : std::vector<std::pair<std::string, int32_t>>{
+           {"K7Q2M", 3}, {"00000", 1}, {"ZZZZZ", 40}, {"QX", 12}, {"A1B2C", 1000}}) {
+    const std::string code = SheetCode(tag, number);
+    ASSERT_EQ(code.substr(0, code.size() - 2), tag + std::to_string(number));
+    const TypedSheetCode read = ReadSheetCode(code);
+    ASSERT_EQ(read.reading, SheetCodeReading::kValid) << code;
+    EXPECT_EQ(read.body, tag + std::to_string(number));
+    for (size_t i = 0; i < code.size(); ++i) {
+      if (code[i] == '-') continue;
+      for (const char c : kAlphabet) {
+        if (c == code[i]) continue;
+        std::string wrong = code;
+        wrong[i] = c;
+        EXPECT_NE(ReadSheetCode(wrong).reading, SheetCodeReading::kValid) << wrong;
+      }
+    }
+    for (size_t i = 0; i + 1 < code.size(); ++i) {
+      if (code[i] == code[i + 1]) continue;
+      std::string swapped = code;
+      std::swap(swapped[i], swapped[i + 1]);
+      EXPECT_NE(ReadSheetCode(swapped).reading, SheetCodeReading::kValid) << swapped;
+    }
+  }
+}
+
+// The full-width form (UTF-8) of a printable ASCII text.
+std::string FullWidth(std::string_view ascii) {
+  std::string out;
+  for (const char c : ascii) {
+    const unsigned u = 0xFF01u + static_cast<unsigned>(c - '!');
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+TEST(SheetRecordsTest, TypedCodesAreFoldedAsATeacherTypesThem) {
+  const std::string code = SheetCode("K7Q20", 12);  // ends its tag with a zero
+  std::string lower = code;
+  for (char& c : lower) c = static_cast<char>(tolower(c));
+  std::string with_o = code;
+  with_o[4] = 'O';
+  for (const std::string& typed :
+       {code, lower, with_o, " " + code.substr(0, 3) + " " + code.substr(3) + " ",
+        FullWidth(code)}) {
+    const TypedSheetCode read = ReadSheetCode(Utf8ToGbk(typed));
+    EXPECT_EQ(read.reading, SheetCodeReading::kValid) << typed;
+    EXPECT_EQ(read.body, "K7Q2012") << typed;
+  }
+  for (const std::string& malformed :
+       {std::string(), std::string("-"), std::string("K7Q2012"), code + "X",
+        code.substr(0, code.size() - 1), "K7Q2U12-" + code.substr(code.size() - 1),
+        "-" + code.substr(code.size() - 1)}) {
+    EXPECT_EQ(ReadSheetCode(malformed).reading, SheetCodeReading::kMalformed) << malformed;
+  }
 }
 
 }  // namespace

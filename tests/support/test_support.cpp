@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,6 +154,24 @@ std::string Utf16(std::string_view utf8, bool little_endian) {
   iconv(cd, &src, &left, &dst, &room);
   iconv_close(cd);
   out.resize(out.size() - room);
+  return out;
+}
+
+std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments) {
+  std::string command =
+      "chromium --headless --no-sandbox --disable-gpu --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--host-resolver-rules='MAP * ~NOTFOUND' --user-data-dir='" +
+      profile + "'";
+  for (const std::string& a : arguments) command += " '" + a + "'";
+  command += " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   return out;
 }
 

@@ -101,6 +101,11 @@ class FakeDesktop : public Desktop {
 Text NextTempFileName(Clock& clock, const Text& folder);
 
 // UTF-8 <-> GBK shorthands for test tables.
+// Runs Chromium headless on a local file, with no network and a fresh
+// profile (the folder given); gives what it wrote on its standard output and
+// fails the test when it does not exit 0.
+std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments);
+
 Text G(std::string_view utf8);
 std::string U(std::string_view gbk);
 // UTF-8 as UTF-16 bytes (no byte-order mark), by the C library's iconv.
