@@ -214,6 +214,25 @@ class ClassMarkingWindowTest : public QObject {
     QCOMPARE(names, expected);
   }
 
+  void aClassOfWhichNoSheetCouldBeJudgedKeepsTheEarlierFiles() {
+    Write("a.txt", SheetText("BCA"));
+    Write("b.txt", SheetText("BAB"));
+    MarkSheets({"a.txt", "b.txt"});
+    const QByteArray summary = Read("成绩.csv");
+    QTRY_COMPARE(runner_->opened().size(), size_t{1});
+    Write("x.txt", "not a sheet\r\n");
+    Write("y.txt", "1:谁也不知道?(A)\r\nA:1  B:2  C:3  D:4  \r\n");
+    MarkSheets({"x.txt", "y.txt"});
+    QCOMPARE(Status(), MarkFailedStatus());
+    QCOMPARE(Read("成绩.csv"), summary);
+    QVERIFY2(Area().contains(Q("x.txt:无法识别题目,题目序号:1,未批阅")), qPrintable(Area()));
+    QVERIFY2(Area().contains(Q("y.txt:无法识别答案,题目序号:1,未批阅")), qPrintable(Area()));
+    QVERIFY2(Area().contains(Q("习题份数: 0")), qPrintable(Area()));
+    QVERIFY2(!Area().contains(Q("已写入")), qPrintable(Area()));
+    QCOMPARE(runner_->opened().size(), size_t{1});
+    QCOMPARE(Read("x.txt"), QByteArray("not a sheet\r\n"));
+  }
+
   void sheetsMarkedBeforeAreMarkedAgainOnlyOnYes_data() {
     QTest::addColumn<bool>("several");
     QTest::addColumn<bool>("yes");

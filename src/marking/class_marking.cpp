@@ -322,7 +322,9 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   const Text& first = chosen.front().path;
   const size_t slash = first.rfind('/');
   const Text folder = slash == Text::npos ? Text() : first.substr(0, slash + 1);
-  marked.files = WriteClassFiles(folder, marked.figures, inputs);
+  // A class of which no sheet could be judged has no figures to keep: the
+  // files of an earlier class stay as they are.
+  if (marked.judged > 0) marked.files = WriteClassFiles(folder, marked.figures, inputs);
   for (const ClassFileOutcome& file : marked.files) {
     if (file.kind == ClassOutput::kReport && file.status == ClassFileStatus::kWritten) {
       desktop.ShellOpen(file.path);

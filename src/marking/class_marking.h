@@ -88,7 +88,8 @@ struct MarkingClick {
 // whether to mark them again: yes replaces the report of those that carry
 // one; no marks them as any other sheet. One sheet is marked and reported
 // as MarkAnsweredSheet says. Several are each marked in the same way; then
-// the class files are written beside them and the report is opened. The
+// the class files are written beside them and the report is opened (not
+// when none of them could be judged). The
 // fields are left to the caller for a class, except that unrecognised
 // questions show the recognised formats as they do for one sheet.
 MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop);
