@@ -12,6 +12,9 @@ namespace xiti {
 namespace {
 
 constexpr int kSystemModal = 0x1000;
+constexpr int kYesNo = 4;
+constexpr int kYes = 6;
+constexpr int kNo = 7;
 
 QMessageBox::Icon IconOf(int style) {
   switch (style & 0xF0) {
@@ -41,32 +44,30 @@ void ListEveryFileForAllFiles(QFileDialog* dialog, const QString& all_files) {
                    });
 }
 
-}  // namespace
-
-void QtDialogRunner::ChooseFile(const QString& title, const QString& prompt, bool modal_here,
-                                std::function<void(std::optional<QString>)> done) {
+// The open-file dialog in mode (one file or several); done gets the chosen
+// paths, none when cancelled.
+void ShowFileDialog(QWidget* owner, const QString& title, const QString& prompt, bool modal_here,
+                    QFileDialog::FileMode mode, std::function<void(QStringList)> done) {
   const QString all_files = QStringLiteral(u"所有文件(*.*)");
-  auto* dialog = new QFileDialog(modal_here ? owner_ : nullptr);
+  auto* dialog = new QFileDialog(modal_here ? owner : nullptr);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   if (!title.isEmpty()) dialog->setWindowTitle(title);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setFileMode(mode);
   // Where the last choice moved the process, and where the next sheets go;
   // not the folder last browsed in a dialog.
   dialog->setDirectory(QDir::currentPath());
   ListEveryFileForAllFiles(dialog, all_files);
   dialog->setNameFilters({QStringLiteral(u"文本文件(*.txt)"), all_files});
   dialog->selectFile(prompt);
-  auto answer = [dialog](int result) -> std::optional<QString> {
-    if (result != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    return files.first();
+  auto answer = [dialog](int result) -> QStringList {
+    if (result != QDialog::Accepted) return {};
+    return dialog->selectedFiles();
   };
   if (modal_here) {
     std::unique_ptr<QFileDialog> owned(dialog);
     const int result = dialog->exec();
-    std::optional<QString> chosen = answer(result);
+    QStringList chosen = answer(result);
     owned.reset();
     done(std::move(chosen));
     return;
@@ -77,19 +78,47 @@ void QtDialogRunner::ChooseFile(const QString& title, const QString& prompt, boo
   dialog->open();
 }
 
+}  // namespace
+
+void QtDialogRunner::ChooseFile(const QString& title, const QString& prompt, bool modal_here,
+                                std::function<void(std::optional<QString>)> done) {
+  ShowFileDialog(owner_, title, prompt, modal_here, QFileDialog::ExistingFile,
+                 [done = std::move(done)](const QStringList& files) {
+                   if (files.isEmpty()) {
+                     done(std::nullopt);
+                   } else {
+                     done(files.first());
+                   }
+                 });
+}
+
+void QtDialogRunner::ChooseFiles(const QString& title, const QString& prompt, bool modal_here,
+                                 std::function<void(QStringList)> done) {
+  ShowFileDialog(owner_, title, prompt, modal_here, QFileDialog::ExistingFiles, std::move(done));
+}
+
 void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int style,
                                  bool modal_here, std::function<void(int)> done) {
   const bool system_modal = (style & kSystemModal) != 0;
-  auto* box =
-      new QMessageBox(IconOf(style), title, text, QMessageBox::Ok, modal_here ? owner_ : nullptr);
+  const bool yes_no = (style & 0xF) == kYesNo;
+  auto* box = new QMessageBox(IconOf(style), title, text,
+                              yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                              modal_here ? owner_ : nullptr);
   box->setTextFormat(Qt::PlainText);  // texts may come from a web page
+  if (yes_no) box->setDefaultButton(QMessageBox::No);
+  // The button's code as a Windows message box gives it.
+  auto code = [box, yes_no] {
+    if (!yes_no) return 0;
+    return box->clickedButton() == box->button(QMessageBox::Yes) ? kYes : kNo;
+  };
   if (modal_here) {
     box->setWindowModality(system_modal ? Qt::ApplicationModal : Qt::WindowModal);
     if (system_modal) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     std::unique_ptr<QMessageBox> owned(box);
     box->exec();
+    const int button = code();
     owned.reset();
-    done(0);
+    done(button);
     return;
   }
   // A task's box, like a message box of another thread on Windows, blocks
@@ -98,7 +127,8 @@ void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int 
   box->setWindowModality(Qt::NonModal);
   if (system_modal) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QDialog::finished, box, [done = std::move(done)](int) { done(0); });
+  QObject::connect(box, &QDialog::finished, box,
+                   [code, done = std::move(done)](int) { done(code()); });
   box->show();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -28,10 +29,16 @@ class DialogRunner {
   virtual void ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                           std::function<void(std::optional<QString>)> done) = 0;
 
-  // A message box; done gets the button code (0 for OK). style is the
-  // message-box flag word (icon, and 0x1000 for one that stays above
-  // everything; on the window thread it also blocks the whole application,
-  // while a background task's box never blocks a window).
+  // The open-file dialog that lets the user choose several files of one
+  // folder; done gets their paths, none when cancelled.
+  virtual void ChooseFiles(const QString& title, const QString& prompt, bool modal_here,
+                           std::function<void(QStringList)> done) = 0;
+
+  // A message box; done gets the button code (0 for OK; 6 for Yes and 7 for
+  // No). style is the message-box flag word (icon; the buttons Yes and No
+  // with 4 as its low bits; and 0x1000 for one that stays above everything;
+  // on the window thread it also blocks the whole application, while a
+  // background task's box never blocks a window).
   virtual void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
                            std::function<void(int)> done) = 0;
 
@@ -52,6 +59,8 @@ class QtDialogRunner : public DialogRunner {
 
   void ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                   std::function<void(std::optional<QString>)> done) override;
+  void ChooseFiles(const QString& title, const QString& prompt, bool modal_here,
+                   std::function<void(QStringList)> done) override;
   void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
                    std::function<void(int)> done) override;
   void OpenUrl(const QUrl& url) override;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <deque>
 #include <functional>
@@ -32,6 +33,12 @@ class FakeDialogRunner : public DialogRunner {
   void QueueFile(std::optional<QString> path) {
     files_.emplace_back(path.has_value(), path.value_or(QString()));
   }
+  // The answer for the next dialog that lets several files be chosen; without
+  // one it takes the next single answer (QueueFile).
+  void QueueFiles(QStringList paths) { several_.push_back(std::move(paths)); }
+  // The button code of the next message boxes, in order; without one a box
+  // answers OK (0), or No (7) when it asks Yes or No.
+  void QueueButton(int code) { buttons_.push_back(code); }
   // false: dialogs of background tasks stay open until Answer*; dialogs of
   // the window thread are always answered at once.
   void SetAnswerAtOnce(bool at_once) { at_once_ = at_once; }
@@ -47,15 +54,21 @@ class FakeDialogRunner : public DialogRunner {
 
   void ChooseFile(const QString& title, const QString& prompt, bool modal_here,
                   std::function<void(std::optional<QString>)> done) override;
+  void ChooseFiles(const QString& title, const QString& prompt, bool modal_here,
+                   std::function<void(QStringList)> done) override;
   void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
                    std::function<void(int)> done) override;
   void OpenUrl(const QUrl& url) override { opened_.push_back(url); }
 
  private:
   std::optional<QString> NextFile();
+  QStringList NextFiles();
+  int NextButton(int style);
 
   bool at_once_ = true;
   std::deque<std::pair<bool, QString>> files_;  // (chosen, path)
+  std::deque<QStringList> several_;
+  std::deque<int> buttons_;
   std::vector<Request> requests_;
   std::vector<QUrl> opened_;
   // Each open dialog's closing function.

@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/dialog_runner.h"
 #include "app/main_thread.h"
@@ -99,6 +101,47 @@ std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
     return std::nullopt;
   }
   return gbk;
+}
+
+std::vector<Text> QtDesktop::ChooseFiles(const Text& prompt) {
+  const std::string prompt_utf8 = GbkToUtf8(prompt);
+  const std::string title_utf8 = GbkToUtf8(FileDialogTitle(prompt));
+  using Answer = std::vector<std::string>;
+  auto natives = [](const QStringList& paths) {
+    Answer out;
+    for (const QString& path : paths) out.push_back(NativeBytes(path));
+    return out;
+  };
+  Answer native;
+  if (main_thread::IsCurrent()) {
+    runner_.ChooseFiles(QStringFromUtf8(title_utf8), QStringFromUtf8(prompt_utf8), true,
+                        [&](const QStringList& paths) { native = natives(paths); });
+  } else {
+    native = main_thread::AskOnWindowThread<Answer>(
+        [q = queue_, title_utf8, prompt_utf8, natives](std::function<void(Answer)> answer) {
+          DialogQueue::Add(
+              q, [q, title_utf8, prompt_utf8, natives, answer](std::function<void()> closed) {
+                q->runner->ChooseFiles(QStringFromUtf8(title_utf8), QStringFromUtf8(prompt_utf8),
+                                       false, [natives, answer, closed](const QStringList& paths) {
+                                         answer(natives(paths));
+                                         closed();
+                                       });
+              });
+        },
+        Answer());  // a dialog that went away unanswered: cancelled
+  }
+  std::vector<Text> chosen;
+  for (const std::string& path : native) {
+    std::optional<Text> gbk = NameFromNative(path);
+    if (!gbk) {
+      static const Text kUnnamable =
+          "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
+      xiti::ShowMessage(*this, kUnnamable, kStyleTaskModalInfo);
+      return {};
+    }
+    chosen.push_back(std::move(*gbk));
+  }
+  return chosen;
 }
 
 int QtDesktop::ShowMessage(const Text& text, int style, const Text& title) {

@@ -30,6 +30,9 @@ class QtDesktop : public Desktop {
   // A chosen path that cannot be named in GBK is refused with a message box
   // and counts as cancelled.
   std::optional<Text> ChooseFile(const Text& prompt) override;
+  // The same for several files: one path that cannot be named in GBK
+  // refuses the whole choice.
+  std::vector<Text> ChooseFiles(const Text& prompt) override;
   int ShowMessage(const Text& text, int style, const Text& title) override;
   // From any thread: the box is shown on the window thread as a task's box
   // is, after the dialogs before it.

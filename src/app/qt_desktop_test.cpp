@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -254,6 +255,61 @@ class QtDesktopTest : public QObject {
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, std::optional<QString>());
     QTRY_VERIFY(!OpenFileDialog());
+  }
+
+  void realFileDialogTakesSeveralFiles() {
+    QtDialogRunner real(nullptr);
+    const QStringList chosen = {Path("a.txt"), Path("b.txt")};
+    for (const QString& path : chosen) Touch(path);
+    std::optional<QStringList> answer;
+    real.ChooseFiles(QString(), QString::fromUtf8("读入习题"), false,
+                     [&](QStringList paths) { answer = paths; });
+    QFileDialog* dialog = OpenFileDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    auto* name_box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name_box);
+    QCOMPARE(name_box->text(), QString::fromUtf8("读入习题"));
+    dialog->setDirectory(QFileInfo(chosen[0]).absolutePath());
+    name_box->setText(QStringLiteral("\"a.txt\" \"b.txt\""));  // as a person selects two
+    static_cast<QDialog*>(dialog)->accept();
+    QTRY_VERIFY(answer.has_value());
+    QStringList got = *answer;
+    got.sort();
+    QCOMPARE(got, chosen);
+
+    answer.reset();
+    real.ChooseFiles(QString(), "x", false, [&](QStringList paths) { answer = paths; });
+    QVERIFY(OpenFileDialog());
+    OpenFileDialog()->reject();
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(answer->isEmpty());
+    QTRY_VERIFY(!OpenFileDialog());
+  }
+
+  void realYesNoBoxGivesTheButton_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+  }
+
+  void realYesNoBoxGivesTheButton() {
+    QFETCH(bool, yes);
+    QtDialogRunner real(nullptr);
+    std::optional<int> code;
+    real.ShowMessage(QString::fromUtf8("是否重新批阅?"), QString::fromUtf8("重新批阅"),
+                     kStyleYesNoQuestion, false, [&](int c) { code = c; });
+    QMessageBox* box = OpenMessageBox();
+    QVERIFY(box);
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QCOMPARE(box->standardButtons(),
+             QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+    QCOMPARE(box->windowModality(), Qt::NonModal);  // a task's box blocks no window
+    QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+    QTRY_VERIFY(code.has_value());
+    QCOMPARE(*code, yes ? kButtonYes : kButtonNo);
+    QTRY_VERIFY(!OpenMessageBox());
   }
 
   void realFileDialogOnTheWindowThreadIsModal() {

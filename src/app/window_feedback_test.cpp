@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -304,6 +305,26 @@ class WindowFeedbackTest : public QObject {
     QTRY_COMPARE(RunningTaskCount(), 0);
     QTRY_COMPARE(Field(field::提示编辑框), "未导入题库"_gbk);
     qunsetenv("XITI_RELEASE_URL");
+  }
+
+  void theCloseBoxWorksWhileAnUpdateBoxIsOpen() {
+    qputenv("XITI_RELEASE_URL",
+            QByteArray::fromStdString(
+                "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/"));
+    auto unset = qScopeGuard([] { qunsetenv("XITI_RELEASE_URL"); });
+    Click(control::下载更新);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = OpenMessageBox()));
+    // No window is blocked, so the window system passes the close box's
+    // click on to the main window.
+    QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QSignalSpy closed(window_.get(), &MainWindow::Closed);
+    QVERIFY(window_->windowHandle());
+    QVERIFY(window_->windowHandle()->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!window_->isVisible());
   }
 
   void focusStartsInTheFirstEditableField() {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <new>
 
@@ -10,6 +14,7 @@
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/encoding.h"
+#include "toolkit/files.h"
 
 namespace xiti {
 namespace {
@@ -88,6 +93,23 @@ BankPtr LoadDefault(Fields& fields) {
   return bank;
 }
 
+// Why a chosen file gave no text, as a phrase (GBK).
+Text WhyReadAsEmpty(const Text& path) {
+  const std::optional<std::string> native = NativeName(path);
+  struct stat st {};
+  if (!native || stat(native->c_str(), &st) != 0) return "文件不存在或无法访问"_gbk;
+  if (!S_ISREG(st.st_mode)) return "不是普通文件"_gbk;
+  if (st.st_size == 0) return "文件是空的"_gbk;
+  if (st.st_size > kMaxFileBytes) return "文件太大,无法读入"_gbk;
+  const int fd = open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "无法读取(没有读取权限)"_gbk;
+  char first = 1;
+  const ssize_t got = read(fd, &first, 1);
+  close(fd);
+  if (got == 1 && first == '\0') return "文件以零字节开头,不是文本"_gbk;
+  return "无法读取"_gbk;
+}
+
 }  // namespace
 
 void LoadDefaultBank(Fields& fields) { LoadDefault(fields); }
@@ -152,6 +174,14 @@ void ImportChosenBank(Fields& fields, Desktop& desktop) {
   ChosenText chosen = ChooseAndRead(desktop, kPrompt);
   if (!chosen.chosen || chosen.content.empty()) {
     LoadBankText(fields, desktop, Text());
+    if (chosen.chosen) {
+      // The built-in bank stands in; the text area says why the file did not.
+      const Text area = fields.GetFieldText(field::样本编辑框);
+      const bool new_line = !area.empty() && !area.ends_with("\r\n");
+      fields.AppendFieldText(field::样本编辑框,
+                             {new_line ? "\r\n" : "", FileNamePart(chosen.path), ":",
+                              WhyReadAsEmpty(chosen.path), ",已导入默认题库"_gbk});
+    }
     return;
   }
   // Read as --encoding auto reads a file: UTF-8 and UTF-16 are brought into

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,6 +64,8 @@ TEST_F(BankTest, ImportOutcomes) {
     TextList lines;        // loaded lines; empty = the built-in bank
     const char* bad_line;  // UTF-8 line named in the text area; nullptr: area untouched
     const char* sample = kInitialSample;  // the sample in front of it
+    // UTF-8 line added to the text area when the chosen file was not used.
+    const char* why = nullptr;
   };
   const Case cases[] = {
       {"valid file",
@@ -128,8 +133,26 @@ TEST_F(BankTest, ImportOutcomes) {
        {"q//a//b//c//d"},
        nullptr},
       {"dialog cancelled", kCancel, "", nullptr, "已导入默认", "default", {}, nullptr},
-      {"missing file", kMissing, "", nullptr, "已导入默认", "default", {}, nullptr},
-      {"empty file", kFile, "", nullptr, "已导入默认", "default", {}, nullptr},
+      {"missing file",
+       kMissing,
+       "",
+       nullptr,
+       "已导入默认",
+       "default",
+       {},
+       nullptr,
+       nullptr,
+       "no such bank.txt:文件不存在或无法访问,已导入默认题库"},
+      {"empty file",
+       kFile,
+       "",
+       nullptr,
+       "已导入默认",
+       "default",
+       {},
+       nullptr,
+       nullptr,
+       "bank.txt:文件是空的,已导入默认题库"},
       {"file starting with a zero byte",
        kFile,
        Bytes("\0q//a//b//c//d"),
@@ -137,7 +160,9 @@ TEST_F(BankTest, ImportOutcomes) {
        "已导入默认",
        "default",
        {},
-       nullptr},
+       nullptr,
+       nullptr,
+       "bank.txt:文件以零字节开头,不是文本,已导入默认题库"},
       {"labels emptied: every non-empty line passes",
        kFile,
        "x\r\nyy\r\n",
@@ -189,11 +214,42 @@ TEST_F(BankTest, ImportOutcomes) {
     if (c.bad_line) {
       EXPECT_EQ(fields.Utf8(field::样本编辑框),
                 std::string(c.sample) + "\r\n无法分割,错误位置:" + c.bad_line);
+    } else if (c.why) {
+      const Text before = area_before;
+      EXPECT_EQ(fields.GetFieldText(field::样本编辑框),
+                Concat(before, before.empty() || before.ends_with("\r\n") ? "" : "\r\n",
+                       Utf8ToGbk(c.why)));
     } else {
       EXPECT_EQ(fields.GetFieldText(field::样本编辑框), area_before);
     }
     std::remove(path.c_str());
   }
+}
+
+// A chosen file that gives no text still loads the built-in bank, and the
+// text area says why the file was not used.
+TEST_F(BankTest, AChosenFileThatGivesNoTextSaysWhy) {
+  ASSERT_EQ(mkdir(Path("题库夹").c_str(), 0755), 0);
+  WriteFile(Path("locked.txt"), "q//a//b//c//d\r\n");
+  ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0), 0);
+  struct Case {
+    std::string name;
+    const char* why;
+  } cases[] = {{"题库夹", "题库夹:不是普通文件,已导入默认题库"},
+               {"locked.txt", "locked.txt:无法读取(没有读取权限),已导入默认题库"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == "locked.txt" && geteuid() == 0) continue;  // root reads it all the same
+    testing::MemoryFields fields;
+    testing::FakeDesktop desktop(0);
+    fields.SetUtf8(field::样本编辑框, "");
+    desktop.QueueChoice(GbkPath(c.name));
+    ImportBank(fields, desktop);
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), "已导入默认");
+    EXPECT_EQ(CurrentBank()->Count(), DefaultLineCount());
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), c.why);
+  }
+  chmod(Path("locked.txt").c_str(), 0644);
 }
 
 // The window reads a bank as --encoding auto does: UTF-8 with or without its

@@ -28,6 +28,7 @@
 #include "cli/cli.h"
 #include "cli/record_options.h"
 #include "cli/sheet_list.h"
+#include "marking/class_marking.h"
 #include "marking/class_outputs.h"
 #include "marking/class_responses.h"
 #include "marking/class_results.h"
@@ -594,9 +595,8 @@ int RunMark(Invocation& inv) {
   // What each pupil was asked and answered, for the class outputs.
   ClassResults results;
   for (const SheetOutcome& o : outcomes) {
-    PupilResult pupil = o.recorded.pupil;
-    pupil.sheet = o.shown;
-    pupil.judged = pupil.judged && o.result && !Unrecognised(*o.result);
+    PupilResult pupil = PupilOfMarking(o.recorded, o.shown);
+    pupil.judged = pupil.judged && o.result;
     results.pupils.push_back(std::move(pupil));
   }
   if (choices.records) {
@@ -617,8 +617,9 @@ int RunMark(Invocation& inv) {
   ScoringSettings scoring;
   scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
   scoring.penalty = style.penalty;
-  const ClassResponses class_responses = ResponsesOf(results, scoring);
-  const ClassAnalysis analysis = AnalyseClass(class_responses);
+  const ClassFigures figures = FiguresOfClass(results, scoring);
+  const ClassResponses& class_responses = figures.responses;
+  const ClassAnalysis& analysis = figures.analysis;
   if (judged > 1 || !outputs.empty()) *inv.out << TestFigureLines(analysis.test);
   bool written = true;
   if (summary) {

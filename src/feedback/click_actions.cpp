@@ -5,10 +5,12 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "feedback/outcome_texts.h"
 #include "generate/sheets.h"
 #include "linetools/duplicates.h"
+#include "marking/class_marking.h"
 #include "marking/marking.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
@@ -29,6 +31,11 @@ class ChoiceWatchingDesktop final : public Desktop {
     std::optional<Text> path = inner_.ChooseFile(prompt);
     if (path) chosen_();
     return path;
+  }
+  std::vector<Text> ChooseFiles(const Text& prompt) override {
+    std::vector<Text> paths = inner_.ChooseFiles(prompt);
+    if (!paths.empty()) chosen_();
+    return paths;
   }
   int ShowMessage(const Text& text, int style, const Text& title) override {
     return inner_.ShowMessage(text, style, title);
@@ -94,21 +101,29 @@ void ShowOutOfMemory(Fields& fields, Desktop& desktop) {
 void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   ProgressScope work(progress);
   ChoiceWatchingDesktop watched(desktop, [&] { work.Begin(ProcessingStatus()); });
-  std::optional<MarkResult> result;
+  MarkingClick click;
   try {
-    result = MarkAnsweredSheet(fields, watched);
+    click = MarkChosenSheets(fields, watched);
   } catch (const std::bad_alloc&) {
-    // The sheet's claim and any new file begun were given up on the way out.
+    // The sheets' claims and any new file begun were given up on the way out.
     ShowOutOfMemory(fields, desktop);
     return;
   }
+  if (click.several) {
+    fields.SetFieldText(field::提示编辑框, ClassMarkingStatus(*click.several));
+    fields.SetFieldText(field::样本编辑框, ClassMarkingTextArea(*click.several));
+    return;
+  }
+  const std::optional<MarkResult>& result = click.one;
   if (!result || result->outcome != MarkOutcome::kMarked) return;
   fields.SetFieldText(field::提示编辑框, MarkedStatus());
-  fields.SetFieldText(
-      field::样本编辑框,
-      MarkingTextArea(
-          Text(), MarkedSheetLines(MarkReport(result->verdict), FileNamePart(result->marked_path)),
-          Text()));
+  const Text report = MarkReport(result->verdict);
+  const Text name = FileNamePart(result->marked_path);
+  fields.SetFieldText(field::样本编辑框,
+                      MarkingTextArea(Text(),
+                                      click.one_marked_again ? MarkedAgainLines(report, name)
+                                                             : MarkedSheetLines(report, name),
+                                      Text()));
 }
 
 void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode) {

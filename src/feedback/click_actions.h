@@ -24,9 +24,11 @@ namespace xiti {
 // be started (the routine then does not run).
 using TaskStarter = std::function<bool(std::function<void()>)>;
 
-// 核对答案, the body of its task: marks a chosen sheet. "正在处理…" shows from
-// the choice on; after a successful marking the status is "已批阅" and the
-// text area holds the report written into the sheet and its new name.
+// 核对答案, the body of its task: marks the chosen sheet or sheets.
+// "正在处理…" shows from the choice on; after a successful marking of one
+// sheet the status is "已批阅" and the text area holds the report written
+// into the sheet and its new name; after several, what the class came to
+// (see ClassMarkingTextArea).
 void MarkClick(Fields& fields, Desktop& desktop, Progress& progress);
 
 // 删除文本重复 and 取出文本重复, the body of their tasks: "正在处理…" shows

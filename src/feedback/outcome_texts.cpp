@@ -2,6 +2,7 @@
 #include "feedback/outcome_texts.h"
 
 #include "toolkit/codec.h"
+#include "toolkit/files.h"
 
 namespace xiti {
 namespace {
@@ -38,6 +39,62 @@ Text MarkingTextArea(const Text& failure, const Text& lines, const Text& note) {
 Text MarkedSheetLines(const Text& report, const Text& new_name) {
   static const Text kRenamed = "已改名为:"_gbk;
   return Concat(AsLines(report), kRenamed, new_name, "\r\n");
+}
+
+Text MarkedAgainLines(const Text& report, const Text& name) {
+  static const Text kKept = "已重新批阅,文件名不变:"_gbk;
+  return Concat(AsLines(report), kKept, name, "\r\n");
+}
+
+namespace {
+
+// Why a sheet of a class was not marked, to follow its name; nullopt when
+// it was.
+std::optional<Text> SheetFailure(const RecordedMarkResult& r) {
+  if (r.no_old_report) return ":没有可替换的批阅结果,未改动"_gbk;
+  switch (r.mark.outcome) {
+    case MarkOutcome::kUnrecognisedQuestion:
+    case MarkOutcome::kUnrecognisedAnswer:
+      return Concat(r.mark.outcome == MarkOutcome::kUnrecognisedAnswer ? ":无法识别答案"_gbk
+                                                                       : ":无法识别题目"_gbk,
+                    ",题目序号:"_gbk, NumberToText(r.mark.verdict.unrecognised), ",未批阅"_gbk);
+    default:
+      return MarkFailureText(r.mark);
+  }
+}
+
+}  // namespace
+
+Text ClassMarkingTextArea(const ClassMarking& marking) {
+  Text failures;
+  for (size_t i = 0; i < marking.sheets.size(); ++i) {
+    if (const std::optional<Text> why = SheetFailure(marking.sheets[i])) {
+      failures += Concat(FileNamePart(marking.paths[i]), *why, "\r\n");
+    }
+  }
+  Text brief = Utf8ToGbk(ClassBriefLines(marking.figures.responses, marking.figures.analysis));
+  brief = ReplaceSubtext(brief, "\n", "\r\n", 1, -1, Case::kExact);
+  Text files;
+  Text written;
+  for (const ClassFileOutcome& file : marking.files) {
+    if (const std::optional<Text> why = ClassFileFailureText(file.status)) {
+      files += Concat(FileNamePart(file.path), *why, "\r\n");
+    } else {
+      written += Concat(written.empty() ? "" : " ", FileNamePart(file.path));
+    }
+  }
+  if (!written.empty()) files = Concat("已写入:"_gbk, written, "\r\n", files);
+  return Concat(failures, AsLines(brief), files);
+}
+
+Text ClassMarkingStatus(const ClassMarking& marking) {
+  for (const RecordedMarkResult& r : marking.sheets) {
+    if (r.no_old_report || r.mark.outcome != MarkOutcome::kMarked) return MarkFailedStatus();
+  }
+  for (const ClassFileOutcome& file : marking.files) {
+    if (file.status != ClassFileStatus::kWritten) return MarkFailedStatus();
+  }
+  return MarkedStatus();
 }
 
 Text GeneratedSheetsText(int32_t count, const Text& folder) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "marking/class_marking.h"
 #include "toolkit/text.h"
 
 namespace xiti {
@@ -38,6 +39,20 @@ Text MarkingTextArea(const Text& failure, const Text& lines, const Text& note);
 // The lines of one marked sheet: the report written in front of it, then
 // "已改名为:" + the sheet's new name.
 Text MarkedSheetLines(const Text& report, const Text& new_name);
+
+// The text area after marking several sheets at once (a class), in this
+// order: a line per sheet that was not marked (its name and why), the
+// class's brief figures (see ClassBriefLines), then the class files written
+// or a line per file that was not (its name and why).
+Text ClassMarkingTextArea(const ClassMarking& marking);
+
+// The status after marking a class: "已批阅" when every sheet was marked and
+// every class file written, otherwise MarkFailedStatus().
+Text ClassMarkingStatus(const ClassMarking& marking);
+
+// The lines of one sheet marked again: the new report, then
+// "已重新批阅,文件名不变:" + the sheet's name.
+Text MarkedAgainLines(const Text& report, const Text& name);
 
 // The text area after generation: how many sheets were written and the
 // folder they went to.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "generate/sheets.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -19,6 +21,20 @@ Text SheetFileName(int32_t n) {
 }
 
 namespace {
+
+// A sheet that could not be written stops the run: the status says so and
+// the text area names the file and why.
+void ShowSheetNotWritten(Fields& fields, const Text& path, int32_t n) {
+  const size_t slash = path.rfind('/');
+  const Text folder = slash == Text::npos ? Text(".") : path.substr(0, slash + 1);
+  const std::optional<std::string> native = NativeName(folder);
+  const Text why = !native || access(native->c_str(), W_OK) != 0 ? "文件夹不存在或不能写入"_gbk
+                                                                 : "写入出错(磁盘可能已满)"_gbk;
+  fields.SetFieldText(field::提示编辑框, n == 1 ? NotGeneratedStatus() : "生成未完成"_gbk);
+  const Text area = fields.GetFieldText(field::样本编辑框);
+  fields.AppendFieldText(field::样本编辑框, {area.empty() || area.ends_with("\r\n") ? "" : "\r\n",
+                                             path, ":无法写入,"_gbk, why, ",生成已停止"_gbk});
+}
 
 // WriteSheet that also fills record (when given) with what it printed; lines
 // holds the bank line of each selected question.
@@ -63,7 +79,10 @@ bool WriteSheetRecorded(Fields& fields, Desktop& desktop,
   const Text path = Concat(folder, SheetFileName(n));
   // Counts as written only when this sheet's bytes are on disk; an older
   // sheet of the same name does not.
-  if (!ReplaceFileContents(path, {sheet})) return false;
+  if (!ReplaceFileContents(path, {sheet})) {
+    ShowSheetNotWritten(fields, path, n);
+    return false;
+  }
   if (record) {
     record->number = n;
     record->file_name = SheetFileName(n);

@@ -243,6 +243,18 @@ TEST_F(SheetsTest, ANameThatIsNoSheetStopsTheRunBeforeAnyWrite) {
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"打乱的习题[2].txt"}));
 }
 
+TEST_F(SheetsTest, ASheetThatCannotBeWrittenIsSaidWithItsNameAndWhy) {
+  // The folder went away after it was chosen.
+  fields_.SetUtf8(field::生成数编辑框, "2");
+  fields_.SetUtf8(field::样本编辑框, "");
+  EXPECT_EQ(GenerateSheetsIn(fields_, desktop_, GbkPath("gone/")), 0);
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "未生成习题");
+  EXPECT_EQ(fields_.Utf8(field::样本编辑框),
+            Path("gone/打乱的习题[1].txt") + ":无法写入,文件夹不存在或不能写入,生成已停止");
+  EXPECT_TRUE(desktop_.opened().empty());
+  EXPECT_TRUE(ListFolder().empty());
+}
+
 TEST_F(SheetsTest, OlderSheetIsReplacedWhole) {
   WriteFile(Path("打乱的习题[1].txt"), std::string(100000, 'x'));
   fields_.SetUtf8(field::抽提数编辑框, "1");

@@ -30,6 +30,7 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
 
   const ChosenText chosen =
       ChooseAndRead(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
+  if (chosen.chosen) run.chosen_path = chosen.path;
   const Text& text = chosen.content;
   // Views into text: the file is held once, and lines are never copied.
   std::vector<std::string_view> lines = SplitLineViews(text);
@@ -40,7 +41,8 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
   if (output) {
     file.emplace(*output);
   } else {
-    file.emplace(desktop.GetClock(), desktop.SpecialFolder(Folder::kTemp));
+    run.result_folder = desktop.SpecialFolder(Folder::kTemp);
+    file.emplace(desktop.GetClock(), run.result_folder);
   }
   // The result is at least as private as the file it comes from, and at
   // most readable by all.
@@ -106,12 +108,40 @@ DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mo
   return run;
 }
 
+Text DuplicateFailedStatus() { return "处理未完成"_gbk; }
+
+std::optional<Text> DuplicateFailureText(const DuplicateRun& run) {
+  if (run.out_of_memory) {
+    return Concat(FileNamePart(run.chosen_path), ":文件太大,内存不足,未处理"_gbk);
+  }
+  if (run.write_failed) {
+    return Concat(FileNamePart(run.chosen_path), ":结果无法写入"_gbk,
+                  run.result_folder.empty() ? Text() : Concat("临时文件夹"_gbk, run.result_folder),
+                  "(磁盘可能已满或不能写入),未生成结果"_gbk);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+void RunAndShow(Fields& fields, Desktop& desktop, DuplicateMode mode) {
+  const DuplicateRun run = RunDuplicateTool(fields, desktop, mode);
+  if (const std::optional<Text> failure = DuplicateFailureText(run)) {
+    fields.SetFieldText(field::提示编辑框, DuplicateFailedStatus());
+    const Text area = fields.GetFieldText(field::样本编辑框);
+    fields.AppendFieldText(field::样本编辑框,
+                           {area.empty() || area.ends_with("\r\n") ? "" : "\r\n", *failure});
+  }
+}
+
+}  // namespace
+
 void RemoveDuplicateLines(Fields& fields, Desktop& desktop) {
-  RunDuplicateTool(fields, desktop, DuplicateMode::kRemove);
+  RunAndShow(fields, desktop, DuplicateMode::kRemove);
 }
 
 void ExtractDuplicateLines(Fields& fields, Desktop& desktop) {
-  RunDuplicateTool(fields, desktop, DuplicateMode::kExtract);
+  RunAndShow(fields, desktop, DuplicateMode::kExtract);
 }
 
 }  // namespace xiti

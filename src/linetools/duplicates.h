@@ -17,12 +17,10 @@
 
 namespace xiti {
 
-// The actions of 删除文本重复 and 取出文本重复 (run as background tasks).
-void RemoveDuplicateLines(Fields& fields, Desktop& desktop);
-void ExtractDuplicateLines(Fields& fields, Desktop& desktop);
-
 // What one run did.
 struct DuplicateRun {
+  Text chosen_path;            // the file chosen; empty when cancelled
+  Text result_folder;          // where a result without a name goes
   size_t total = 0;            // lines of the chosen file
   size_t results = 0;          // lines of the result
   Text result_path;            // the written result file; empty when none
@@ -37,5 +35,17 @@ struct DuplicateRun {
 // ends the run early (out_of_memory), without a result file.
 DuplicateRun RunDuplicateTool(Fields& fields, Desktop& desktop, DuplicateMode mode,
                               const std::optional<Text>& output = std::nullopt);
+
+// For a run that failed (no result written, or the file did not fit in
+// memory): the text-area line that names the file and why. nullopt when the
+// run did not fail.
+std::optional<Text> DuplicateFailureText(const DuplicateRun& run);
+// The status after such a run: "处理未完成".
+Text DuplicateFailedStatus();
+
+// The actions of 删除文本重复 and 取出文本重复 (run as background tasks): a
+// run as above, and a failure shown in the status and the text area.
+void RemoveDuplicateLines(Fields& fields, Desktop& desktop);
+void ExtractDuplicateLines(Fields& fields, Desktop& desktop);
 
 }  // namespace xiti

@@ -127,6 +127,29 @@ TEST_F(DuplicateToolsTest, StatusesAndResultFiles) {
   }
 }
 
+// A result that cannot be written is said in the status and the text area,
+// never shown as "结果数:N" alone.
+TEST_F(DuplicateToolsTest, AResultThatCannotBeWrittenIsSaid) {
+  WriteFile(Path("lines.txt"), "a\r\nb\r\na\r\n");
+  for (const DuplicateMode mode : {DuplicateMode::kRemove, DuplicateMode::kExtract}) {
+    testing::MemoryFields fields;
+    testing::FakeDesktop desktop;
+    fields.SetUtf8(field::样本编辑框, "");
+    desktop.SetSpecialFolder(Folder::kTemp, GbkPath("gone/"));  // no such folder
+    desktop.QueueChoice(GbkPath("lines.txt"));
+    if (mode == DuplicateMode::kRemove) {
+      RemoveDuplicateLines(fields, desktop);
+    } else {
+      ExtractDuplicateLines(fields, desktop);
+    }
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), "处理未完成");
+    EXPECT_EQ(fields.Utf8(field::样本编辑框), "lines.txt:结果无法写入临时文件夹" + Path("gone/") +
+                                                  "(磁盘可能已满或不能写入),未生成结果");
+    EXPECT_TRUE(desktop.opened().empty());
+  }
+  EXPECT_EQ(ListFolder(), std::vector<std::string>{"lines.txt"});
+}
+
 TEST_F(DuplicateToolsTest, CancelledDialogEndsAfterTheTotal) {
   StatusFields fields;
   testing::FakeDesktop desktop;

@@ -351,7 +351,8 @@ std::string ClassResponsesCsv(const ClassResponses& responses) {
 std::string ClassReportHtml(const ClassResponses& responses, const ClassAnalysis& analysis) {
   std::string out;
   out +=
-      "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<!DOCTYPE html><!-- xiti class report 习题 班级报告 -->\n<html "
+      "lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>班级报告</title>\n<style>";
   out += kStyle;
@@ -417,6 +418,30 @@ std::string ClassBriefLines(const ClassResponses& responses, const ClassAnalysis
            Percent(100 * *item->facility) + "%\n";
   }
   return out;
+}
+
+bool IsOurClassOutput(ClassOutput kind, std::string_view head) {
+  // The fixed start of each file's first line: the header cells that every
+  // class has (an empty class's whole header), or the page's marker.
+  std::string mark;
+  switch (kind) {
+    case ClassOutput::kSummary:
+      mark = ClassSummaryCsv(ClassResponses{}, ClassAnalysis{});
+      break;
+    case ClassOutput::kItemStats:
+      mark = ClassItemStatsCsv(ClassAnalysis{});
+      break;
+    case ClassOutput::kResponses:
+      mark = ClassResponsesCsv(ClassResponses{});
+      break;
+    case ClassOutput::kReport:
+      mark = "<!DOCTYPE html><!-- xiti class report 习题 班级报告 -->\n";
+      break;
+  }
+  if (mark.ends_with("\r\n")) mark.resize(mark.size() - 2);
+  if (!head.starts_with(mark)) return false;
+  const std::string_view rest = head.substr(mark.size());
+  return kind == ClassOutput::kReport || rest.starts_with(",") || rest.starts_with("\r\n");
 }
 
 }  // namespace xiti

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "marking/item_analysis.h"
 
@@ -53,5 +54,14 @@ std::string TestFigureLines(const TestFigures& test);
 // the number of sheets, the mean score (%), KR-20 (or "-" and why) and the
 // five most-missed questions with their share right.
 std::string ClassBriefLines(const ClassResponses& responses, const ClassAnalysis& analysis);
+
+// The files above.
+enum class ClassOutput { kSummary, kItemStats, kResponses, kReport };
+
+// Whether a file's first bytes (at least its first line) are those of a
+// file of that kind made here: the fixed start of its header row, or the
+// report page's marker on its first line. A file made elsewhere under the
+// same name is not, so it is never replaced by one of ours.
+bool IsOurClassOutput(ClassOutput kind, std::string_view head);
 
 }  // namespace xiti

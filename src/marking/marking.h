@@ -178,12 +178,13 @@ std::optional<Text> MarkFailureText(const MarkResult& result);
 // The status after such a failure: "批阅未完成".
 Text MarkFailedStatus();
 
-// The action of 核对答案, run as a background task: loads a bank first when
-// none is usable, otherwise asks for a sheet and marks it (against its
-// record when generation kept one). A sheet that could not be marked is
-// named with the reason in the text area. Gives what marking the chosen
-// sheet came to; nullopt when no sheet was marked (a bank was loaded
-// instead, or the dialog was cancelled).
+// The action of 核对答案 when one sheet is chosen (see MarkChosenSheets in
+// class_marking.h, which also marks several): loads a bank first when none
+// is usable, otherwise asks for a sheet and marks it (against its record
+// when generation kept one). A sheet that could not be marked is named with
+// the reason in the text area. Gives what marking the chosen sheet came to;
+// nullopt when no single sheet was marked (a bank was loaded instead, the
+// dialog was cancelled, or several sheets were chosen).
 std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop);
 
 }  // namespace xiti

@@ -15,7 +15,19 @@ AnsweredSheet SheetFromText(const Text& text) {
 
 AnsweredSheet LoadAnsweredSheet(Desktop& desktop) {
   static const Text kPrompt = "读入习题"_gbk;
-  ChosenText chosen = ChooseAndRead(desktop, kPrompt);
+  return AnsweredSheetOf(ChooseAndRead(desktop, kPrompt));
+}
+
+std::vector<AnsweredSheet> LoadAnsweredSheets(Desktop& desktop) {
+  static const Text kPrompt = "读入习题"_gbk;
+  std::vector<AnsweredSheet> sheets;
+  for (const Text& path : ChooseSeveral(desktop, kPrompt)) {
+    sheets.push_back(AnsweredSheetOf(ReadChosenFile(path)));
+  }
+  return sheets;
+}
+
+AnsweredSheet AnsweredSheetOf(ChosenText chosen) {
   GbkText read;
   if (chosen.chosen && !chosen.content.empty()) {
     // Read as --encoding auto reads a file: a UTF-8 or UTF-16 sheet is

@@ -14,7 +14,10 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "toolkit/desktop.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/encoding.h"
 #include "toolkit/text.h"
 
@@ -35,6 +38,13 @@ AnsweredSheet SheetFromText(const Text& text);
 // Asks for the sheet ("读入习题") and reads it. A cancelled dialog reads
 // nothing and gives no question.
 AnsweredSheet LoadAnsweredSheet(Desktop& desktop);
+
+// Asks for one or more sheets of a folder ("读入习题") and reads each as
+// LoadAnsweredSheet reads one; none when cancelled.
+std::vector<AnsweredSheet> LoadAnsweredSheets(Desktop& desktop);
+
+// The sheet a chosen file holds, read as LoadAnsweredSheet reads it.
+AnsweredSheet AnsweredSheetOf(ChosenText chosen);
 
 // The question line made half-width, its first colon replaced by the
 // separator, its last left wrapper and then its last right wrapper doubled

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "toolkit/files.h"
 #include "toolkit/random.h"
@@ -20,6 +21,10 @@ namespace xiti {
 // system-modal (4160) or task-modal (64).
 inline constexpr int kStyleSystemModalInfo = 4160;
 inline constexpr int kStyleTaskModalInfo = 64;
+// A question with the buttons Yes and No (task-modal), and their codes.
+inline constexpr int kStyleYesNoQuestion = 0x24;
+inline constexpr int kButtonYes = 6;
+inline constexpr int kButtonNo = 7;
 
 class Desktop {
  public:
@@ -30,7 +35,17 @@ class Desktop {
   // full path (GBK), or nullopt when the user cancels.
   virtual std::optional<Text> ChooseFile(const Text& prompt) = 0;
 
-  // Shows a modal message box and gives the button code (0 for OK).
+  // The open-file dialog that lets the user choose several files of one
+  // folder: their full paths (GBK) in the order chosen, none when the user
+  // cancels. A desktop that chooses one file at a time gives ChooseFile's.
+  virtual std::vector<Text> ChooseFiles(const Text& prompt) {
+    std::optional<Text> path = ChooseFile(prompt);
+    if (!path) return {};
+    return {std::move(*path)};
+  }
+
+  // Shows a modal message box and gives the button code (0 for OK;
+  // kButtonYes or kButtonNo for kStyleYesNoQuestion).
   virtual int ShowMessage(const Text& text, int style, const Text& title) = 0;
 
   // Shows a message box with OK and returns without waiting for it where

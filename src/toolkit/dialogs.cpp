@@ -21,24 +21,53 @@ Text& PathValue() {
 
 }  // namespace
 
+namespace {
+
+// A relative answer (from the command line) made absolute before the
+// current directory moves.
+Text Absolute(const Text& path) {
+  return (!path.empty() && path[0] != '/') ? CurrentDirectory() + path : path;
+}
+
+void MoveToFolderOf(const Text& path) {
+  const size_t slash = path.rfind('/');
+  if (slash != Text::npos) ChangeDirectory(slash == 0 ? Text("/") : path.substr(0, slash));
+}
+
+}  // namespace
+
 ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt) {
-  ChosenText result;
   const std::optional<Text> path = desktop.ChooseFile(prompt);
   if (!path) {
+    ChosenText result;
     result.path = prompt;
     SetLastOpenedPath(prompt);
     return result;
   }
-  result.chosen = true;
-  // A relative answer (from the command line) is made absolute before the
-  // current directory moves.
-  result.path = (!path->empty() && (*path)[0] != '/') ? CurrentDirectory() + *path : *path;
-  const size_t slash = result.path.rfind('/');
-  if (slash != Text::npos) {
-    ChangeDirectory(slash == 0 ? Text("/") : result.path.substr(0, slash));
-  }
-  result.content = ReadDiskText(result.path).value_or(Text());
+  const Text full = Absolute(*path);
+  MoveToFolderOf(full);
+  ChosenText result = ReadChosenFile(full);
   SetLastOpenedPath(result.path);
+  return result;
+}
+
+std::vector<Text> ChooseSeveral(Desktop& desktop, const Text& prompt) {
+  std::vector<Text> paths = desktop.ChooseFiles(prompt);
+  if (paths.empty()) {
+    SetLastOpenedPath(prompt);
+    return paths;
+  }
+  for (Text& path : paths) path = Absolute(path);
+  MoveToFolderOf(paths.front());
+  SetLastOpenedPath(paths.front());
+  return paths;
+}
+
+ChosenText ReadChosenFile(const Text& path) {
+  ChosenText result;
+  result.chosen = true;
+  result.path = path;
+  result.content = ReadDiskText(result.path).value_or(Text());
   return result;
 }
 

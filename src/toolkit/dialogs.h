@@ -5,6 +5,8 @@
 // is safe to call from any thread.
 #pragma once
 
+#include <vector>
+
 #include "toolkit/desktop.h"
 #include "toolkit/text.h"
 
@@ -22,6 +24,15 @@ struct ChosenText {
 // A cancelled dialog reads nothing. LastOpenedPath becomes the chosen path,
 // or the prompt when cancelled.
 ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt);
+
+// ChooseAndRead for several files of one folder: the chosen files' full
+// paths, none when cancelled. After a choice the current directory moves to
+// their folder and LastOpenedPath becomes the first of them; nothing is read.
+std::vector<Text> ChooseSeveral(Desktop& desktop, const Text& prompt);
+
+// What ChooseAndRead gives for a file already chosen (a full path), without
+// moving the current directory or LastOpenedPath.
+ChosenText ReadChosenFile(const Text& path);
 
 // The content of ChooseAndRead: empty when nothing was read.
 Text ChooseAndReadText(Desktop& desktop, const Text& prompt);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "generate/sheet_targets.h"
 #include "generate/sheets.h"
 #include "linetools/duplicates.h"
 #include "marking/marking.h"
@@ -85,7 +86,12 @@ TEST_F(FullDiskTest, GeneratedSheetIsNotCountedAsWritten) {
     if (older) WriteFile(OnDisk(name), "an older sheet");
     Fill();
     EXPECT_EQ(GenerateSheetsIn(fields_, desktop_, DiskFolder()), 0);
-    EXPECT_EQ(fields_.Utf8(field::提示编辑框), U(InitialFieldText(field::提示编辑框)));
+    // Said in the status and, with the file and why, in the text area.
+    EXPECT_EQ(fields_.GetFieldText(field::提示编辑框), NotGeneratedStatus());
+    EXPECT_NE(
+        fields_.Utf8(field::样本编辑框).find(name + ":无法写入,写入出错(磁盘可能已满),生成已停止"),
+        std::string::npos)
+        << fields_.Utf8(field::样本编辑框);
     EXPECT_TRUE(desktop_.opened().empty());
     if (older) {
       EXPECT_EQ(DiskNames(), (std::vector<std::string>{"filler", name}));
@@ -109,6 +115,13 @@ TEST_F(FullDiskTest, DuplicateResultIsRemoved) {
     EXPECT_TRUE(run.result_path.empty());
     EXPECT_EQ(DiskNames(), std::vector<std::string>{"filler"});
   }
+  // The window's action says so in the status and the text area.
+  desktop_.QueueChoice(GbkPath("lines.txt"));
+  fields_.SetUtf8(field::样本编辑框, "");
+  RemoveDuplicateLines(fields_, desktop_);
+  EXPECT_EQ(fields_.GetFieldText(field::提示编辑框), DuplicateFailedStatus());
+  EXPECT_EQ(fields_.Utf8(field::样本编辑框), "lines.txt:结果无法写入临时文件夹" + disk_->folder() +
+                                                 "/(磁盘可能已满或不能写入),未生成结果");
   EXPECT_TRUE(desktop_.opened().empty());
   EXPECT_EQ(ReadFile(Path("lines.txt")), lines);
 }

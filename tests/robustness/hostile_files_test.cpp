@@ -91,9 +91,11 @@ TEST_F(HostileFilesTest, BankFilesWithOddBytesLineEndsAndSizes) {
     std::string count;               // the question count afterwards
     std::vector<std::string> lines;  // loaded lines; empty: the built-in bank
     std::string bad_line;            // named in the text area; empty: none
+    // UTF-8 line the text area gets when the file was not used; empty: none.
+    std::string why = "";
   };
   const Case cases[] = {
-      {"0 bytes", "", "已导入默认", "933", {}, ""},
+      {"0 bytes", "", "已导入默认", "933", {}, "", "bank.txt:文件是空的,已导入默认题库"},
       {"lone lead byte at the end",
        line + "\r\n" + line + "\xB0",
        "可生成习题",
@@ -147,7 +149,7 @@ TEST_F(HostileFilesTest, BankFilesWithOddBytesLineEndsAndSizes) {
       ASSERT_GE(area.size(), tail.size());
       EXPECT_EQ(area.substr(area.size() - tail.size()), tail);  // the whole line
     } else {
-      EXPECT_EQ(area, InitialFieldText(field::样本编辑框));
+      EXPECT_EQ(area, InitialFieldText(field::样本编辑框) + G(c.why));
     }
     // The bank file is only ever read.
     EXPECT_EQ(ReadFile(Path("bank.txt")), c.bytes);

@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: Apache-2.0
+// 核对答案 in the window with several sheets chosen: each sheet marked, the
+// class files written beside them and the report opened; a second class
+// replaces only our own files; sheets marked before are marked again only
+// when the teacher says yes.
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/fake_dialog_runner.h"
+#include "app/launchers.h"
+#include "app/main_window.h"
+#include "app/qt_connection_host.h"
+#include "app/qt_desktop.h"
+#include "app/qt_fields.h"
+#include "app/tasks.h"
+#include "bank/bank.h"
+#include "feedback/outcome_texts.h"
+#include "marking/class_outputs.h"
+#include "marking/marking.h"
+#include "test_support.h"
+#include "toolkit/codec.h"
+#include "toolkit/desktop.h"
+
+namespace xiti {
+
+using testing::FakeDialogRunner;
+using testing::G;
+
+namespace {
+
+constexpr std::string_view kBank =
+    "一加一等于几?//2//3//4//5\r\n一年有几个月?//12//10//11//13\r\n一周有几天?//7//5//6//8\r\n";
+// The same bank with the second question's key changed to 11.
+constexpr std::string_view kFixedBank =
+    "一加一等于几?//2//3//4//5\r\n一年有几个月?//11//10//12//13\r\n一周有几天?//7//5//6//8\r\n";
+
+// A sheet of the three questions with the pupil's three codes; the right
+// ones are B, C and A.
+std::string SheetText(const std::string& codes) {
+  return "1:一加一等于几?(" + codes.substr(0, 1) + ")\r\nA:3  B:2  C:4  D:5  \r\n" +
+         "2:一年有几个月?(" + codes.substr(1, 1) + ")\r\nA:10  B:11  C:12  D:13  \r\n" +
+         "3:一周有几天?(" + codes.substr(2, 1) + ")\r\nA:7  B:5  C:6  D:8  \r\n";
+}
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+class ClassMarkingWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<QtFields> fields_;
+  std::unique_ptr<FakeDialogRunner> runner_;
+  std::unique_ptr<QtDesktop> desktop_;
+  std::unique_ptr<QtConnectionHost> host_;
+
+  QString PathOf(std::string_view name) const { return dir_->filePath(Q(name)); }
+  void Write(std::string_view name, std::string_view utf8) const {
+    QFile f(PathOf(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const Text bytes = G(utf8);
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  QByteArray Read(std::string_view name) const {
+    QFile f(PathOf(name));
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+  }
+  bool Exists(std::string_view name) const { return QFile::exists(PathOf(name)); }
+  Text Status() { return fields_->GetFieldText(field::提示编辑框); }
+  // The text area with its CR LF line ends as LF.
+  QString Area() {
+    return Q(GbkToUtf8(fields_->GetFieldText(field::样本编辑框)))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
+
+  // Chooses the named sheets in the dialog of one click of 核对答案 and
+  // waits until the marking has ended.
+  void MarkSheets(std::initializer_list<std::string_view> names) {
+    QStringList paths;
+    for (std::string_view name : names) paths << PathOf(name);
+    runner_->QueueFiles(paths);
+    const size_t asked = runner_->requests().size();
+    QTest::mouseClick(window_->Button(control::核对答案), Qt::LeftButton);
+    QTRY_VERIFY(runner_->requests().size() > asked);
+    QTRY_COMPARE(RunningTaskCount(), 0);
+  }
+  // The message boxes asked for since the request numbered from.
+  std::vector<FakeDialogRunner::Request> BoxesSince(size_t from) const {
+    std::vector<FakeDialogRunner::Request> boxes;
+    for (size_t i = from; i < runner_->requests().size(); ++i) {
+      if (!runner_->requests()[i].file) boxes.push_back(runner_->requests()[i]);
+    }
+    return boxes;
+  }
+
+ private slots:
+  void initTestCase() {
+    // The sheets here are written by hand, as from another computer: no
+    // record of them is looked for.
+    qputenv("XITI_NO_RECORDS", "1");
+  }
+  void cleanupTestCase() { qunsetenv("XITI_NO_RECORDS"); }
+
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+    window_ = std::make_unique<MainWindow>();
+    fields_ = std::make_unique<QtFields>(*window_);
+    runner_ = std::make_unique<FakeDialogRunner>();
+    desktop_ = std::make_unique<QtDesktop>(*runner_);
+    host_ = std::make_unique<QtConnectionHost>();
+    ConnectOperations(*window_, *fields_, *desktop_, *host_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void cleanup() {
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    host_.reset();
+    desktop_.reset();
+    runner_.reset();
+    fields_.reset();
+    window_.reset();
+    ReplaceBank(nullptr);
+    dir_.reset();
+  }
+
+  void severalSheetsWriteTheClassFilesAndOpenTheReport() {
+    Write("a.txt", SheetText("BCA"));
+    Write("b.txt", SheetText("BCB"));
+    Write("c.txt", SheetText("BAB"));
+    Write("d.txt", SheetText("DAB"));
+    MarkSheets({"a.txt", "b.txt", "c.txt", "d.txt"});
+    QVERIFY2(Status() == MarkedStatus(), qPrintable(Q(GbkToUtf8(Status())) + "\n" + Area()));
+    // Each sheet is marked as one sheet is.
+    QCOMPARE(Read("已批阅a.txt"),
+             QByteArray(G("你的答案全部正确！\r\n" + SheetText("BCA")).c_str()));
+    QCOMPARE(
+        Read("已批阅d.txt"),
+        QByteArray(
+            G("你的答案:1:D,2:A,3:B,\r\n正确答案:1:B,2:C,3:A,\r\n" + SheetText("DAB")).c_str()));
+    for (std::string_view gone : {"a.txt", "b.txt", "c.txt", "d.txt"}) QVERIFY(!Exists(gone));
+
+    // The three files, each ours by its first line, and the report opened.
+    struct File {
+      std::string_view name;
+      ClassOutput kind;
+    };
+    for (const File& f :
+         {File{"成绩.csv", ClassOutput::kSummary}, File{"题目分析.csv", ClassOutput::kItemStats},
+          File{"班级报告.html", ClassOutput::kReport}}) {
+      const QByteArray bytes = Read(f.name);
+      QVERIFY2(IsOurClassOutput(f.kind, bytes.toStdString()), f.name.data());
+    }
+    QVERIFY(Read("成绩.csv").contains("d.txt"));
+    QVERIFY(Read("班级报告.html").contains("</html>"));
+    QTRY_COMPARE(runner_->opened().size(), size_t{1});
+    QCOMPARE(runner_->opened()[0], QUrl::fromLocalFile(PathOf("班级报告.html")));
+
+    // The text area: the number of sheets, the mean, KR-20, the most missed.
+    const QString area = Area();
+    QVERIFY2(area.contains(Q("习题份数: 4")), qPrintable(area));
+    QVERIFY2(area.contains(Q("平均得分: 50%")), qPrintable(area));
+    QVERIFY2(area.contains(Q("KR-20: 0.")), qPrintable(area));
+    QVERIFY2(area.contains(Q("错得最多的题目:\n  [3] 一周有几天?  答对 25%")), qPrintable(area));
+    QVERIFY2(area.contains(Q("已写入:成绩.csv 题目分析.csv 班级报告.html")), qPrintable(area));
+    // No question was asked: none of the sheets was marked before.
+    QVERIFY(BoxesSince(0).empty());
+  }
+
+  void aSecondClassReplacesOurFilesButNeverAForeignOne() {
+    Write("a.txt", SheetText("BCA"));
+    Write("b.txt", SheetText("BAB"));
+    MarkSheets({"a.txt", "b.txt"});
+    QCOMPARE(Status(), MarkedStatus());
+    QVERIFY(Read("成绩.csv").contains("a.txt"));
+    const QByteArray first_report = Read("班级报告.html");
+
+    // The teacher's own analysis took the name meanwhile.
+    Write("题目分析.csv", "题目,备注\r\n1,太难\r\n");
+    const QByteArray foreign = Read("题目分析.csv");
+    Write("e.txt", SheetText("BCB"));
+    Write("f.txt", SheetText("DAB"));
+    Write("g.txt", SheetText("BCA"));
+    MarkSheets({"e.txt", "f.txt", "g.txt"});
+    QCOMPARE(Status(), MarkFailedStatus());
+    const QByteArray summary = Read("成绩.csv");
+    QVERIFY(summary.contains("g.txt"));
+    QVERIFY(!summary.contains("a.txt"));
+    QVERIFY(Read("班级报告.html") != first_report);
+    QVERIFY(Read("班级报告.html").contains("</html>"));
+    QCOMPARE(Read("题目分析.csv"), foreign);
+    const QString area = Area();
+    QVERIFY2(area.contains(Q("题目分析.csv:同名文件不是本程序生成的,未覆盖")), qPrintable(area));
+    QVERIFY2(area.contains(Q("已写入:成绩.csv 班级报告.html")), qPrintable(area));
+    QVERIFY2(area.contains(Q("习题份数: 3")), qPrintable(area));
+    QTRY_COMPARE(runner_->opened().size(), size_t{2});
+    // Every sheet of both classes was marked; nothing else is in the folder.
+    QStringList names = QDir(dir_->path()).entryList(QDir::Files);
+    names.sort();
+    QStringList expected = {Q("已批阅a.txt"),   Q("已批阅b.txt"), Q("已批阅e.txt"),
+                            Q("已批阅f.txt"),   Q("已批阅g.txt"), Q("成绩.csv"),
+                            Q("班级报告.html"), Q("题目分析.csv")};
+    expected.sort();
+    QCOMPARE(names, expected);
+  }
+
+  void aClassOfWhichNoSheetCouldBeJudgedKeepsTheEarlierFiles() {
+    Write("a.txt", SheetText("BCA"));
+    Write("b.txt", SheetText("BAB"));
+    MarkSheets({"a.txt", "b.txt"});
+    const QByteArray summary = Read("成绩.csv");
+    QTRY_COMPARE(runner_->opened().size(), size_t{1});
+    Write("x.txt", "not a sheet\r\n");
+    Write("y.txt", "1:谁也不知道?(A)\r\nA:1  B:2  C:3  D:4  \r\n");
+    MarkSheets({"x.txt", "y.txt"});
+    QCOMPARE(Status(), MarkFailedStatus());
+    QCOMPARE(Read("成绩.csv"), summary);
+    QVERIFY2(Area().contains(Q("x.txt:无法识别题目,题目序号:1,未批阅")), qPrintable(Area()));
+    QVERIFY2(Area().contains(Q("y.txt:无法识别答案,题目序号:1,未批阅")), qPrintable(Area()));
+    QVERIFY2(Area().contains(Q("习题份数: 0")), qPrintable(Area()));
+    QVERIFY2(!Area().contains(Q("已写入")), qPrintable(Area()));
+    QCOMPARE(runner_->opened().size(), size_t{1});
+    QCOMPARE(Read("x.txt"), QByteArray("not a sheet\r\n"));
+  }
+
+  void sheetsMarkedBeforeAreMarkedAgainOnlyOnYes_data() {
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("one sheet, yes") << false << true;
+    QTest::newRow("one sheet, no") << false << false;
+    QTest::newRow("several, yes") << true << true;
+    QTest::newRow("several, no") << true << false;
+  }
+
+  void sheetsMarkedBeforeAreMarkedAgainOnlyOnYes() {
+    QFETCH(bool, several);
+    QFETCH(bool, yes);
+    Write("a.txt", SheetText("BBA"));
+    Write("b.txt", SheetText("BCA"));
+    MarkSheets({"a.txt", "b.txt"});
+    const QByteArray a_before = Read("已批阅a.txt");
+    const QByteArray b_before = Read("已批阅b.txt");
+    QCOMPARE(a_before,
+             QByteArray(G("你的答案:2:B,\r\n正确答案:2:C,\r\n" + SheetText("BBA")).c_str()));
+    // The key of question 2 was wrong: 11 is right.
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kFixedBank)));
+    Write("c.txt", SheetText("BBA"));
+
+    const size_t from = runner_->requests().size();
+    runner_->QueueButton(yes ? kButtonYes : kButtonNo);
+    if (several) {
+      MarkSheets({"已批阅a.txt", "已批阅b.txt", "c.txt"});
+    } else {
+      MarkSheets({"已批阅a.txt"});
+    }
+    // One question, whatever the number of sheets marked before.
+    const std::vector<FakeDialogRunner::Request> boxes = BoxesSince(from);
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].style, kStyleYesNoQuestion);
+    QVERIFY2(boxes[0].text.contains(Q("重新批阅")), qPrintable(boxes[0].text));
+    if (several) QVERIFY2(boxes[0].text.contains(Q("有2份")), qPrintable(boxes[0].text));
+
+    if (yes) {
+      // The new report replaces the old one; every other byte and the name
+      // are kept.
+      QCOMPARE(Read("已批阅a.txt"),
+               QByteArray(G("你的答案全部正确！\r\n" + SheetText("BBA")).c_str()));
+      if (several) {
+        QCOMPARE(Read("已批阅b.txt"),
+                 QByteArray(G("你的答案:2:C,\r\n正确答案:2:B,\r\n" + SheetText("BCA")).c_str()));
+        QVERIFY(Exists("已批阅c.txt"));
+        QCOMPARE(Status(), MarkedStatus());
+        QVERIFY2(Area().contains(Q("习题份数: 3")), qPrintable(Area()));
+      } else {
+        QCOMPARE(Status(), MarkedStatus());
+        QCOMPARE(Area(), Q("你的答案全部正确！\n已重新批阅,文件名不变:已批阅a.txt\n"));
+      }
+      QVERIFY(!Exists("已批阅已批阅a.txt"));
+      return;
+    }
+    // No: as the sheets have always been marked. A marked sheet stops at
+    // its report's line and stays as it was.
+    QCOMPARE(Read("已批阅a.txt"), a_before);
+    QCOMPARE(Read("已批阅b.txt"), b_before);
+    QVERIFY(!Exists("已批阅已批阅a.txt"));
+    if (several) {
+      QVERIFY(Exists("已批阅c.txt"));
+      QCOMPARE(Status(), MarkFailedStatus());
+      QVERIFY2(Area().contains(Q("已批阅a.txt:无法识别题目,题目序号:1,未批阅")),
+               qPrintable(Area()));
+    } else {
+      QCOMPARE(Status(), G("无法识别题目"));
+      QVERIFY2(Area().endsWith(Q("无法识别,题目序号:1")), qPrintable(Area()));
+    }
+  }
+};
+
+}  // namespace xiti
+
+QTEST_MAIN(xiti::ClassMarkingWindowTest)
+#include "class_marking_window_test.moc"

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "marking/class_marking.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "bank/displays.h"
+#include "marking/class_responses.h"
+#include "toolkit/codec.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/files.h"
+
+namespace xiti {
+namespace {
+
+constexpr ClassOutput kWindowFiles[] = {ClassOutput::kSummary, ClassOutput::kItemStats,
+                                        ClassOutput::kReport};
+
+bool Unrecognised(const MarkResult& r) {
+  return r.outcome == MarkOutcome::kUnrecognisedQuestion ||
+         r.outcome == MarkOutcome::kUnrecognisedAnswer;
+}
+
+std::string BytesOf(ClassOutput kind, const ClassFigures& f) {
+  switch (kind) {
+    case ClassOutput::kSummary:
+      return ClassSummaryCsv(f.responses, f.analysis);
+    case ClassOutput::kItemStats:
+      return ClassItemStatsCsv(f.analysis);
+    case ClassOutput::kResponses:
+      return ClassResponsesCsv(f.responses);
+    case ClassOutput::kReport:
+      return ClassReportHtml(f.responses, f.analysis);
+  }
+  return std::string();
+}
+
+// The file a name leads to, without following a link at its end.
+struct FileIdentity {
+  bool exists = false;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  bool SameAs(const FileIdentity& o) const {
+    return exists == o.exists && regular == o.regular && device == o.device && inode == o.inode &&
+           size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const std::string& native) {
+  FileIdentity id;
+  struct stat st {};
+  if (lstat(native.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.regular = S_ISREG(st.st_mode);
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modified = st.st_mtim;
+  return id;
+}
+
+// The first bytes of the regular file that native names, read only while it
+// is the file id describes; nullopt when it cannot be read so.
+std::optional<std::string> HeadOf(const std::string& native, const FileIdentity& id) {
+  const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> head;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.device &&
+      st.st_ino == id.inode) {
+    std::string bytes(1024, '\0');
+    const ssize_t got = read(fd, bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<size_t>(got));
+      head = std::move(bytes);
+    }
+  }
+  close(fd);
+  return head;
+}
+
+// Whether native names one of the run's sheets.
+bool IsInput(const Text& path, const FileIdentity& id, const std::vector<Text>& inputs) {
+  for (const Text& input : inputs) {
+    if (input == path) return true;
+    if (!id.exists) continue;
+    const std::optional<std::string> native = NativeName(input);
+    if (!native) continue;
+    struct stat st {};
+    if (stat(native->c_str(), &st) == 0 && st.st_dev == id.device && st.st_ino == id.inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFigures& figures,
+                               const std::vector<Text>& inputs) {
+  const std::optional<std::string> native = NativeName(path);
+  if (!native) return ClassFileStatus::kFailed;
+  const FileIdentity before = IdentityOf(*native);
+  if (IsInput(path, before, inputs)) return ClassFileStatus::kInput;
+  if (before.exists) {
+    if (!before.regular) return ClassFileStatus::kNotRegular;
+    const std::optional<std::string> head = HeadOf(*native, before);
+    if (!head) return ClassFileStatus::kFailed;
+    if (!IsOurClassOutput(kind, *head)) return ClassFileStatus::kForeign;
+  }
+  const std::string bytes = BytesOf(kind, figures);
+  ReplaceOptions options;
+  // Only over the file looked at (or into a name still free).
+  options.still_same = [&] { return IdentityOf(*native).SameAs(before); };
+  const ReplaceResult replaced = ReplaceFile(path, {bytes}, options);
+  switch (replaced.status) {
+    case ReplaceStatus::kReplaced:
+      return ClassFileStatus::kWritten;
+    case ReplaceStatus::kChanged: {
+      // Something took the name meanwhile: say what it is.
+      const FileIdentity now = IdentityOf(*native);
+      return now.exists && !now.regular ? ClassFileStatus::kNotRegular : ClassFileStatus::kForeign;
+    }
+    case ReplaceStatus::kFailed:
+      break;
+  }
+  return ClassFileStatus::kFailed;
+}
+
+// The sheet as chosen, marked as one sheet is marked by 核对答案.
+RecordedMarkResult MarkChosen(Fields& fields, const MarkingBank& bank,
+                              const MarkingSettings& settings, const AnsweredSheet& chosen,
+                              const MarkingChoices& choices) {
+  // The sheet is claimed and read again; what it holds then is judged, and
+  // only when it reads as the text the dialog read (in whichever encoding).
+  Encoding encoding = chosen.encoding;
+  const SheetDecoder same_as_chosen = [&](const ByteBuffer& stored) -> std::optional<Text> {
+    GbkText read = ToGbk(TextFileContent(stored), EncodingChoice::kAuto);
+    if (SheetFromText(read.gbk).lines != chosen.lines) return std::nullopt;
+    encoding = read.encoding;
+    return std::move(read.gbk);
+  };
+  // The report goes in front in the sheet's own encoding.
+  const MarkedSheetComposer in_its_encoding = [&encoding](const Text& report,
+                                                          const ByteBuffer& stored) {
+    return ReportInFront(report, stored, encoding);
+  };
+  // Nothing read (a folder, a pipe, a link to nowhere, an empty file) is
+  // judged as the empty sheet it is; there is no record to look for.
+  if (chosen.lines.empty()) {
+    RecordedMarkResult result;
+    result.mark = MarkSheet(fields, bank, settings, chosen);
+    result.pupil.judged = false;
+    return result;
+  }
+  return MarkSheetWithRecords(fields, bank, settings, chosen.path, same_as_chosen, in_its_encoding,
+                              choices);
+}
+
+// Whether the sheet starts with our report.
+bool CarriesReport(const AnsweredSheet& sheet) {
+  Text head;
+  for (size_t i = 0; i < 2 && i < sheet.lines.size(); ++i) {
+    head += Concat(sheet.lines[i], "\r\n");
+  }
+  return OldReportLength(head) > 0;
+}
+
+bool NamedMarked(const AnsweredSheet& sheet) {
+  return FileNamePart(sheet.path).starts_with("已批阅"_gbk);
+}
+
+// Asks once whether the sheets marked before are to be marked again.
+bool AskMarkAgain(Desktop& desktop, size_t marked_before, size_t chosen) {
+  const Text text =
+      chosen == 1 ? "这份习题已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?"_gbk
+                  : Concat("所选的"_gbk, NumberToText(static_cast<int32_t>(chosen)),
+                           "份习题中有"_gbk, NumberToText(static_cast<int32_t>(marked_before)),
+                           "份已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?"_gbk);
+  return ShowMessage(desktop, text, kStyleYesNoQuestion, "重新批阅"_gbk) == kButtonYes;
+}
+
+}  // namespace
+
+ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring) {
+  ClassFigures figures;
+  figures.responses = ResponsesOf(results, scoring);
+  figures.analysis = AnalyseClass(figures.responses);
+  return figures;
+}
+
+PupilResult PupilOfMarking(const RecordedMarkResult& marked, std::string sheet) {
+  PupilResult pupil = marked.pupil;
+  pupil.sheet = std::move(sheet);
+  pupil.judged = pupil.judged && !marked.no_old_report && !Unrecognised(marked.mark);
+  return pupil;
+}
+
+Text ClassFileName(ClassOutput kind) {
+  switch (kind) {
+    case ClassOutput::kSummary:
+      return "成绩.csv"_gbk;
+    case ClassOutput::kItemStats:
+      return "题目分析.csv"_gbk;
+    case ClassOutput::kReport:
+      return "班级报告.html"_gbk;
+    case ClassOutput::kResponses:
+      break;
+  }
+  return Text();
+}
+
+std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFigures& figures,
+                                              const std::vector<Text>& inputs) {
+  std::vector<ClassFileOutcome> outcomes;
+  for (const ClassOutput kind : kWindowFiles) {
+    ClassFileOutcome outcome;
+    outcome.kind = kind;
+    outcome.path = Concat(folder, ClassFileName(kind));
+    outcome.status = WriteClassFile(kind, outcome.path, figures, inputs);
+    outcomes.push_back(std::move(outcome));
+  }
+  return outcomes;
+}
+
+std::optional<Text> ClassFileFailureText(ClassFileStatus status) {
+  switch (status) {
+    case ClassFileStatus::kWritten:
+      return std::nullopt;
+    case ClassFileStatus::kForeign:
+      return ":同名文件不是本程序生成的,未覆盖"_gbk;
+    case ClassFileStatus::kNotRegular:
+      return ":同名的不是普通文件(链接、文件夹或设备),未覆盖"_gbk;
+    case ClassFileStatus::kInput:
+      return ":是这次批阅的习题,未覆盖"_gbk;
+    case ClassFileStatus::kFailed:
+      break;
+  }
+  return ":无法写入,未生成"_gbk;
+}
+
+MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
+  MarkingClick click;
+  const MarkingSettings settings = ReadMarkingSettings(fields);
+  BankPtr snapshot = CurrentBank();
+  if (snapshot->empty()) {
+    ImportBank(fields, desktop);
+    return click;
+  }
+  const MarkingBank bank = MarkingBankFor(std::move(snapshot), settings);
+  if (!bank.Valid()) {
+    ValidateBank(fields, desktop, bank.bank->Lines());  // reports the bad line
+    ImportBank(fields, desktop);
+    return click;
+  }
+  const std::vector<AnsweredSheet> chosen = LoadAnsweredSheets(desktop);
+  if (chosen.empty()) return click;  // cancelled: nothing is marked
+
+  // Sheets marked before: asked about once, whatever their number.
+  std::vector<bool> carries(chosen.size(), false);
+  size_t marked_before = 0;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    carries[i] = CarriesReport(chosen[i]);
+    if (carries[i] || NamedMarked(chosen[i])) ++marked_before;
+  }
+  const bool again = marked_before > 0 && AskMarkAgain(desktop, marked_before, chosen.size());
+
+  // Against each sheet's record when generation kept one.
+  std::optional<RecordStore> store;
+  MarkingChoices choices;
+  if (!RecordsOffByEnvironment()) choices.records = &store.emplace(DefaultDataFolder());
+  auto choices_for = [&](size_t i) {
+    MarkingChoices c = choices;
+    c.again = again && carries[i];
+    return c;
+  };
+
+  bool renamed_any = false;
+  if (chosen.size() == 1) {
+    const AnsweredSheet& sheet = chosen.front();
+    const MarkingChoices one = choices_for(0);
+    const MarkResult result = MarkChosen(fields, bank, settings, sheet, one).mark;
+    click.one_marked_again = one.again && result.outcome == MarkOutcome::kMarked;
+    if (const std::optional<Text> failure = MarkFailureText(result)) {
+      fields.SetFieldText(field::提示编辑框, MarkFailedStatus());
+      fields.AppendFieldText(field::样本编辑框, {"\r\n", FileNamePart(sheet.path), *failure});
+    }
+    switch (result.outcome) {
+      case MarkOutcome::kMarked:
+      case MarkOutcome::kRenameFailed:
+      case MarkOutcome::kWriteFailed:
+        SetLastOpenedPath(Text());
+        break;
+      default:
+        break;
+    }
+    click.one = result;
+    return click;
+  }
+
+  ClassMarking& marked = click.several.emplace();
+  ClassResults results;
+  std::vector<Text> inputs;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    RecordedMarkResult r = MarkChosen(fields, bank, settings, chosen[i], choices_for(i));
+    renamed_any |= r.mark.outcome == MarkOutcome::kMarked;
+    results.pupils.push_back(PupilOfMarking(r, GbkToUtf8(FileNamePart(chosen[i].path))));
+    if (results.pupils.back().judged) ++marked.judged;
+    marked.paths.push_back(chosen[i].path);
+    inputs.push_back(chosen[i].path);
+    if (!r.mark.marked_path.empty()) inputs.push_back(r.mark.marked_path);
+    marked.sheets.push_back(std::move(r));
+  }
+  if (renamed_any) SetLastOpenedPath(Text());
+  marked.figures = FiguresOfClass(results, ScoringSettings{});
+  const Text& first = chosen.front().path;
+  const size_t slash = first.rfind('/');
+  const Text folder = slash == Text::npos ? Text() : first.substr(0, slash + 1);
+  // A class of which no sheet could be judged has no figures to keep: the
+  // files of an earlier class stay as they are.
+  if (marked.judged > 0) marked.files = WriteClassFiles(folder, marked.figures, inputs);
+  for (const ClassFileOutcome& file : marked.files) {
+    if (file.kind == ClassOutput::kReport && file.status == ClassFileStatus::kWritten) {
+      desktop.ShellOpen(file.path);
+    }
+  }
+  return click;
+}
+
+std::optional<MarkResult> MarkAnsweredSheet(Fields& fields, Desktop& desktop) {
+  return MarkChosenSheets(fields, desktop).one;
+}
+
+}  // namespace xiti

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: Apache-2.0
+// A class marked in one go: 核对答案 with several sheets chosen (in every
+// window) and `xiti mark` with several sheets share what is built here. From
+// what marking found on each sheet come the class's figures; a window writes
+// three class files beside the sheets (成绩.csv, 题目分析.csv and
+// 班级报告.html) and opens the report.
+//
+// The class files replace only earlier files of their own kind (see
+// IsOurClassOutput) that are regular files, never a file made elsewhere, a
+// link, a folder or a device, and never one of the sheets of the run; each
+// is complete before it takes its name.
+//
+// Runs on the calling thread; fields and desktop are safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marking/class_outputs.h"
+#include "marking/class_results.h"
+#include "marking/recorded_marking.h"
+
+namespace xiti {
+
+// What a class came to: the answers and their analysis.
+struct ClassFigures {
+  ClassResponses responses;
+  ClassAnalysis analysis;
+};
+
+ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring);
+
+// The class's row of one marked sheet, named sheet (UTF-8): judged only when
+// its questions were all recognised and it was judged whole.
+PupilResult PupilOfMarking(const RecordedMarkResult& marked, std::string sheet);
+
+// How writing one class file went.
+enum class ClassFileStatus {
+  kWritten,     // written (new, or over an earlier one of ours)
+  kForeign,     // a file made elsewhere has the name; left as it is
+  kNotRegular,  // the name is a link, folder or device; left as it is
+  kInput,       // the name is a sheet of this run; left as it is
+  kFailed,      // could not be written; nothing changed
+};
+
+struct ClassFileOutcome {
+  ClassOutput kind = ClassOutput::kSummary;
+  Text path;  // GBK
+  ClassFileStatus status = ClassFileStatus::kFailed;
+};
+
+// The window's name of a class file: 成绩.csv, 题目分析.csv, 班级报告.html
+// (GBK); empty for the long responses file, which a window does not write.
+Text ClassFileName(ClassOutput kind);
+
+// Writes the summary, the item statistics and the report into folder (GBK,
+// ending with "/"); inputs are the run's sheets (their paths as chosen and
+// as marked), which are never written.
+std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFigures& figures,
+                                              const std::vector<Text>& inputs);
+
+// Why a class file was not written, as a text-area line to follow its name
+// (":同名文件不是本程序生成的,未覆盖" and the like); nullopt when written.
+std::optional<Text> ClassFileFailureText(ClassFileStatus status);
+
+// One click of 核对答案 with several sheets.
+struct ClassMarking {
+  std::vector<Text> paths;                 // the sheets as chosen, in order
+  std::vector<RecordedMarkResult> sheets;  // how each went, at the same place
+  ClassFigures figures;
+  int32_t judged = 0;  // sheets whose questions were all recognised
+  std::vector<ClassFileOutcome> files;
+};
+
+// What a click of 核对答案 came to: nothing (a bank was loaded instead, or
+// the dialog was cancelled), one sheet, or a class.
+struct MarkingClick {
+  std::optional<MarkResult> one;
+  bool one_marked_again = false;  // one's old report was replaced; it keeps its name
+  std::optional<ClassMarking> several;
+};
+
+// The action of 核对答案, run as a background task: loads a bank first when
+// none is usable, otherwise asks for one or more sheets. When some of them
+// were marked before (named "已批阅…" or carrying our report), asks once
+// whether to mark them again: yes replaces the report of those that carry
+// one; no marks them as any other sheet. One sheet is marked and reported
+// as MarkAnsweredSheet says. Several are each marked in the same way; then
+// the class files are written beside them and the report is opened (not
+// when none of them could be judged). The
+// fields are left to the caller for a class, except that unrecognised
+// questions show the recognised formats as they do for one sheet.
+MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop);
+
+}  // namespace xiti
