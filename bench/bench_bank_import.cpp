@@ -5,9 +5,11 @@
 // Writes a bank of 1,000,000 lines (about 70 MB of GBK text) into a fresh
 // temporary folder, then imports it the way the window and the command line
 // do (ImportBank with a desktop that chooses the file, and LoadBankText on
-// text already read) and counts its lines with `wc -l` for comparison. Prints
-// the best of a few runs of each, the ratio to `wc -l` (aim: at most 5x),
-// and the peak resident memory while the bank is held compared with the
+// text already read). For comparison it counts the lines with `wc -l` and
+// with the plain read of bench/plain_read.h (the file read into one fresh
+// buffer sized from it, and its lines counted). Prints the best of a few runs
+// of each, the import's ratio to the plain read (aim: at most 1.5x) and to
+// `wc -l`, and the peak resident memory while the bank is held compared with the
 // file's size (aim: at most 2x). Times are given as wall-clock time and as
 // processor time (user + system), which a busy machine disturbs less.
 #include <fcntl.h>
@@ -30,6 +32,7 @@
 
 #include "bank/bank.h"
 #include "cli/headless.h"
+#include "plain_read.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 
@@ -185,9 +188,12 @@ int main() {
   }
   xiti::ReplaceBank(nullptr);
 
-  Times wc, import, load, read, split, check;
+  Times wc, plain, import, load, read, split, check;
   for (int run = 0; run < kRuns; ++run) {
     wc.KeepBest(TimeWc(path));
+    plain.KeepBest(Measure([&] {
+      if (bench::PlainReadAndCountLines(path.c_str()) != kLines) ++failures;
+    }));
 
     desktop.QueueChoice(gbk_path);
     import.KeepBest(Measure([&] { xiti::ImportBank(fields, desktop);
@@ -219,10 +225,12 @@ const double mb = static_cast<double>(file_bytes) / 1e6;
 std::printf("bank: %zu lines, %.1f MB; best of %d runs, wall-clock / processor time\n", kLines, mb,
             kRuns);
 std::printf("wc -l                             %7.1f / %7.1f ms\n", wc.wall * 1e3, wc.cpu * 1e3);
-std::printf(
-    "ImportBank (read+split+validate)  %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx"
-    " (aim <= 5x)\n",
-    import.wall * 1e3, import.cpu * 1e3, import.wall / wc.wall, import.cpu / wc.cpu);
+std::printf("plain read + line count          %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx\n",
+            plain.wall * 1e3, plain.cpu * 1e3, plain.wall / wc.wall, plain.cpu / wc.cpu);
+std::printf("ImportBank (read+split+validate)  %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx\n",
+            import.wall * 1e3, import.cpu * 1e3, import.wall / wc.wall, import.cpu / wc.cpu);
+std::printf("  ImportBank / plain read          %.2fx / %.2fx (aim <= 1.5x)\n",
+            import.wall / plain.wall, import.cpu / plain.cpu);
 std::printf("LoadBankText (split+validate)     %7.1f / %7.1f ms  ratio to wc -l %.2fx / %.2fx\n",
             load.wall * 1e3, load.cpu * 1e3, load.wall / wc.wall, load.cpu / wc.cpu);
 std::printf(

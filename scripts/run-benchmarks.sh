@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Runs every benchmark program built in the given build folder.
+# Runs every benchmark program built in the given build folder, then the
+# scale curves of the commands (bench/scale-curves.sh; XITI_BENCH_MAX_LINES
+# sets its largest size, default 1000000).
 set -euo pipefail
 build="${1:-build}"
 for b in "$build"/bench/bench_*; do
@@ -8,3 +10,5 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b"
 done
+echo "== scale-curves"
+"$(dirname "$0")/../bench/scale-curves.sh" "$build" "${XITI_BENCH_MAX_LINES:-1000000}"

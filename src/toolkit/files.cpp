@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,9 +175,25 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 // Reads [offset, offset + max_bytes) of the file; false on a read error.
+// Makes room for bytes in out, asking for huge pages where the buffer is
+// large: a fresh buffer of small pages costs one page fault per 4 KB, which
+// for a large file costs more than the read itself.
+void ReserveForRead(size_t bytes, std::string* out) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  out->reserve(bytes);
+  if (bytes < 4 * kHugePage) return;
+  // Only whole huge pages inside the buffer; the advice is a hint, and a
+  // system without huge pages reads the same bytes without it.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(out->data());
+  const uintptr_t first = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+  const uintptr_t last = (start + bytes) & ~uintptr_t{kHugePage - 1};
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 bool PReadUpTo(int fd, int64_t offset, int64_t max_bytes, std::string* out) {
   out->clear();
   if (max_bytes <= 0) return true;
+  ReserveForRead(static_cast<size_t>(max_bytes), out);
   out->resize(static_cast<size_t>(max_bytes));
   size_t got = 0;
   while (got < out->size()) {

@@ -60,12 +60,19 @@ class RemainingMembers {
       block += right ? step : 0;
       r -= right ? count : 0;
     }
+    // The word within the block: the counts of its words are independent,
+    // so they are taken together and compared with r without branches.
+    const uint64_t* in_block = &words_[block * kWordsPerBlock];
     size_t word = block * kWordsPerBlock;
-    for (int32_t in_word = std::popcount(words_[word]); in_word < r;
-         in_word = std::popcount(words_[word])) {
-      r -= in_word;
-      ++word;
+    int32_t before = 0;
+    int32_t sum = 0;
+    for (size_t k = 0; k + 1 < kWordsPerBlock; ++k) {
+      sum += std::popcount(in_block[k]);
+      const bool past = sum < r;
+      word += past ? 1 : 0;
+      before = past ? sum : before;
     }
+    r -= before;
     // The r-th set bit of that word, by halving.
     uint64_t bits = words_[word];
     size_t bit = 0;
@@ -99,6 +106,11 @@ IntList ShuffledDraw(const IntList& source, bool redraw, Clock& clock) {
   IntList result;
   result.reserve(n);
   RemainingMembers remaining(n);
+  // The picks first, as positions; the members are fetched afterwards. Each
+  // reseed reads the clock and advances the shared offset, and both wait for
+  // earlier loads to finish: a fetch from a large source in the same loop
+  // would make every pick wait for a cache miss. Apart, the picks touch only
+  // the small bit set, and the fetches overlap one another.
   for (size_t left = n; left > 0; --left) {
     ReseedFromClock(clock);
     const int32_t c = static_cast<int32_t>(left);
@@ -107,9 +119,10 @@ IntList ShuffledDraw(const IntList& source, bool redraw, Clock& clock) {
       for (int32_t k = r; k > 0; --k) r = RandomInRange(1, c);
     }
     const size_t pos = remaining.Find(r);
-    result.push_back(source[pos]);
+    result.push_back(static_cast<int32_t>(pos));
     remaining.Remove(pos);
   }
+  for (int32_t& member : result) member = source[static_cast<size_t>(member)];
   return result;
 }
 
