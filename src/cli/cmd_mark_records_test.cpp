@@ -187,7 +187,7 @@ TEST_F(MarkRecordsTest, ASheetLeftWithOneQuestionFindsItsRunByItsOptions) {
   WriteFile(Path("zhang.txt"), Answered(s, answers));
   const auto r = Xiti("mark --bank bank.txt zhang.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("zhang.txt: 5 questions (sheet " + tags_[0] + "-2), 4 wrong"),
+  EXPECT_NE(r.out.find("zhang.txt: 5 questions (sheet " + SheetCode(tags_[0], 2) + "), 4 wrong"),
             std::string::npos)
       << r.out;
 }

@@ -134,16 +134,16 @@ TEST_F(FindSheetRecordTest, SameQuestionOrderIsToldApartByTheOptions) {
     std::vector<TextList> shown;  // as printed, in comparable form
     std::string sheet;
   } cases[] = {
-      {{"P", "Q"}, {{"A", "B"}, {"C", "D"}}, old_run + "-1"},
-      {{"P", "Q"}, {{"A", "B"}, {"D", "C"}}, new_run + "-2"},
-      {{"P", "Q"}, {{"B", "A"}, {"D", "C"}}, new_run + "-1"},
+      {{"P", "Q"}, {{"A", "B"}, {"C", "D"}}, SheetCode(old_run, 1)},
+      {{"P", "Q"}, {{"A", "B"}, {"D", "C"}}, SheetCode(new_run, 2)},
+      {{"P", "Q"}, {{"B", "A"}, {"D", "C"}}, SheetCode(new_run, 1)},
       // One question left: the newest run that printed its options so.
-      {{"P"}, {{"A", "B"}}, new_run + "-2"},
-      {{"", "Q"}, {{}, {"C", "D"}}, old_run + "-1"},
+      {{"P"}, {{"A", "B"}}, SheetCode(new_run, 2)},
+      {{"", "Q"}, {{}, {"C", "D"}}, SheetCode(old_run, 1)},
       // The pupil changed an option text: still the closest sheet.
-      {{"P", "Q"}, {{"A", "B"}, {"C", "X"}}, old_run + "-1"},
+      {{"P", "Q"}, {{"A", "B"}, {"C", "X"}}, SheetCode(old_run, 1)},
       // Nothing to tell them apart: as before, the newest run, lower number.
-      {{"P", "Q"}, {}, new_run + "-1"},
+      {{"P", "Q"}, {}, SheetCode(new_run, 1)},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Find(c.keys, "li.txt", c.shown));
