@@ -118,7 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(count == NumberToText(static_cast<int32_t>(lines.size())), "question count");
   } else {
     Check(status == kBad, "status of an invalid bank");
-    const Text area = fields.GetFieldText(field::样本编辑框);
+    Text area = fields.GetFieldText(field::样本编辑框);
+    if (through_file && fallback) {
+      // A chosen file that gave no text: the last line says why it was not
+      // used, after the built-in bank's own verdict.
+      static const Text kNotUsed = ",已导入默认题库"_gbk;
+      const size_t note = area.rfind("\r\nbank.txt:");
+      Check(note != Text::npos && area.ends_with(kNotUsed), "why the chosen file was not used");
+      area.resize(note);
+    }
     const Text tail = kBadLine + lines[bad - 1];
     Check(area.size() >= tail.size() &&
               area.compare(area.size() - tail.size(), tail.size(), tail) == 0,
