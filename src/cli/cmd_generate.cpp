@@ -3,13 +3,13 @@
 // folder, and prints the path of each sheet written. --encoding tells how the
 // bank is read; the sheets are GBK, as the window writes them, unless
 // --encoding utf-8 asks for UTF-8.
-#include <sys/stat.h>
 
 #include <ostream>
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/encoding.h"
+#include "cli/native_paths.h"
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
@@ -47,8 +47,7 @@ int RunGenerate(Invocation& inv) {
     if (out->empty()) return inv.Usage("--out needs a folder");
     const std::optional<Text> gbk = GbkPathArgument(*out, *inv.err);
     if (!gbk) return kExitFailed;
-    struct stat st {};
-    if (stat(out->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (LookAtPath(*out).kind != PathKind::kFolder) {
       return inv.Fail("cannot write into '" + *out + "': no such folder");
     }
     folder = *gbk;

@@ -5,7 +5,6 @@
 // came to as spreadsheet files. --encoding reads UTF-8 sheets too, and a
 // UTF-8 sheet gets its report in UTF-8.
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <ostream>
@@ -14,12 +13,13 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "toolkit/csv.h"
 #include "cli/encoding.h"
+#include "cli/native_paths.h"
 #include "cli/sheet_list.h"
 #include "marking/class_summary.h"
 #include "marking/marking.h"
 #include "toolkit/codec.h"
+#include "toolkit/csv.h"
 
 namespace xiti::cli {
 namespace {
@@ -54,8 +54,8 @@ std::string FileKey(const std::string& native) {
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), free);
-  return (real ? std::string(real.get()) : folder) + "/" + name;
+  const std::optional<std::string> real = RealFolder(folder);
+  return (real ? *real : folder) + "/" + name;
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
@@ -79,12 +79,11 @@ bool CsvOption(const Invocation& inv, const std::string& option, std::optional<O
   }
   const size_t slash = value->rfind('/');
   const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (LookAtPath(folder).kind != PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
     return false;
   }
-  if (value->back() == '/' || (stat(value->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (value->back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
     return false;
   }
@@ -105,15 +104,15 @@ int GatherSheets(const Invocation& inv, const std::set<std::string>& outputs,
     if (arg.empty()) return inv.Usage("a sheet name is empty");
     std::optional<Text> path = GbkPathArgument(arg, *inv.err);
     if (!path) return kExitFailed;
-    struct stat st {};
-    if (stat(arg.c_str(), &st) != 0) {
+    const PathKind kind = LookAtPath(arg).kind;
+    if (kind == PathKind::kMissing) {
       return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
     }
-    if (S_ISREG(st.st_mode)) {
+    if (kind == PathKind::kFile) {
       add(arg, std::move(path));
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind != PathKind::kFolder) {
       return inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
     }
     const std::optional<std::vector<std::string>> names = UnmarkedSheetsIn(arg);

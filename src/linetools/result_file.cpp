@@ -1,9 +1,5 @@
 #include "linetools/result_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "toolkit/files.h"
 
 namespace xiti {
@@ -12,25 +8,6 @@ namespace {
 constexpr size_t kBufferBytes = size_t{1} << 20;
 // How many taken temporary names are passed over before giving up.
 constexpr int kNameTries = 1000;
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t w = write(fd, data, size);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    data += w;
-    size -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Creates the file exclusively; -1 with errno set when it cannot.
-int CreateExclusive(const std::string& native) {
-  return open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
 
 }  // namespace
 
@@ -44,21 +21,21 @@ ResultFile::~ResultFile() {
 
 bool ResultFile::Create() {
   if (failed_) return false;
-  if (fd_ >= 0 || finished_) return true;
+  if (file_ != 0 || finished_) return true;
   const int tries = clock_ ? kNameTries : 1;
   for (int i = 0; i < tries; ++i) {
     const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
-    const auto native = NativeName(name);
-    if (name.empty() || !native) break;
-    const int fd = CreateExclusive(*native);
-    if (fd >= 0) {
-      fd_ = fd;
+    if (name.empty() || !NativeName(name)) break;
+    const FileHandle file = CreateNewDiskFile(name, Share::kNone);
+    if (file != 0) {
+      file_ = file;
       name_ = name;
-      native_name_ = *native;
       buffer_.reserve(kBufferBytes);
       return true;
     }
-    if (errno != EEXIST) break;  // the folder refuses: another name won't help
+    // Only a name that is taken is worth another try; a folder that refuses
+    // refuses every name.
+    if (!FileExists(name)) break;
   }
   failed_ = true;
   return false;
@@ -69,7 +46,7 @@ bool ResultFile::Append(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferBytes) {
     if (!Flush()) return false;
     if (bytes.size() >= kBufferBytes) {
-      if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+      if (!WriteBytes(file_, {bytes})) {
         Abandon();
         return false;
       }
@@ -82,7 +59,7 @@ bool ResultFile::Append(std::string_view bytes) {
 
 bool ResultFile::Flush() {
   if (buffer_.empty()) return true;
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+  if (!WriteBytes(file_, {buffer_})) {
     Abandon();
     return false;
   }
@@ -92,25 +69,20 @@ bool ResultFile::Flush() {
 
 bool ResultFile::Finish() {
   if (finished_) return true;
-  if (failed_ || fd_ < 0) return false;
+  if (failed_ || file_ == 0) return false;
   if (!Flush()) return false;
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) {
-    unlink(native_name_.c_str());
-    failed_ = true;
-    return false;
-  }
+  CloseFile(file_);
+  file_ = 0;
   finished_ = true;
   std::string().swap(buffer_);
   return true;
 }
 
 void ResultFile::Abandon() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-    unlink(native_name_.c_str());
+  if (file_ != 0) {
+    CloseFile(file_);
+    file_ = 0;
+    RemoveFile(name_);
   }
   failed_ = true;
   std::string().swap(buffer_);

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "toolkit/files.h"
 #include "toolkit/random.h"
 #include "toolkit/text.h"
 
@@ -38,7 +39,7 @@ class ResultFile {
   // on disk. After a failure the file is gone.
   bool Finish();
 
-  bool created() const { return fd_ >= 0 || finished_; }
+  bool created() const { return file_ != 0 || finished_; }
   // The file's GBK name once created (empty before).
   const Text& name() const { return name_; }
 
@@ -50,9 +51,8 @@ class ResultFile {
   Text folder_;
   Text fixed_name_;
   Text name_;
-  std::string native_name_;
   std::string buffer_;
-  int fd_ = -1;
+  FileHandle file_ = 0;
   bool failed_ = false;
   bool finished_ = false;
 };

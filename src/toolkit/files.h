@@ -125,6 +125,12 @@ Text SpecialFolderPath(Folder folder);
 
 // The part of a path after its last "/".
 Text FileNamePart(std::string_view path);
+// The folder part of a path, up to its last "/": "/" itself for a file in
+// the root, and "C:/" for a file in a drive's root; empty without a "/".
+Text FolderPart(std::string_view path);
+// Whether a path is absolute on this system ("/..." on Linux; "C:/...",
+// "C:\..." or "//server/..." on Windows).
+bool IsAbsolutePath(std::string_view path);
 
 // The bytes up to the first zero byte; empty for null.
 Text TextFromPointer(const char* address);

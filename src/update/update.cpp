@@ -1,7 +1,5 @@
 #include "update/update.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -124,7 +122,7 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
     return;
   }
   if (!ClientSend(fd, BuildDownloadRequest(address))) {
-    close(fd);
+    ClientClose(fd);
     ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kDownloadFailed);
     return;

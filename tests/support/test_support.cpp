@@ -1,40 +1,57 @@
 #include "test_support.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
 
 namespace xiti::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paths in the tests are UTF-8 on every system.
+fs::path U8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string u8 = path.generic_u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+}  // namespace
 
 void TempFolderTest::SetUp() {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd)) old_cwd_ = cwd;
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xiti-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  folder_ = pattern;
-  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  std::error_code ec;
+  old_cwd_ = Utf8Of(fs::current_path(ec));
+  const fs::path base = fs::temp_directory_path(ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::random_device seed;
+  std::mt19937_64 pick((static_cast<uint64_t>(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "xiti-test-%012llx",
+                  static_cast<unsigned long long>(pick() & 0xFFFFFFFFFFFFull));
+    if (fs::create_directory(base / name, ec)) folder_ = Utf8Of(base / name);
+  }
+  ASSERT_FALSE(folder_.empty()) << "no temporary folder";
+  fs::current_path(U8(folder_), ec);
+  ASSERT_FALSE(ec) << ec.message();
 }
 
 void TempFolderTest::TearDown() {
-  if (!old_cwd_.empty()) (void)chdir(old_cwd_.c_str());
   std::error_code ec;
+  if (!old_cwd_.empty()) fs::current_path(U8(old_cwd_), ec);
   // Make read-only leftovers removable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0777);
+  for (auto it = fs::recursive_directory_iterator(U8(folder_), ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::all, ec);
   }
-  std::filesystem::remove_all(folder_, ec);
+  fs::remove_all(U8(folder_), ec);
 }
 
 Text TempFolderTest::GbkPath(const std::string& utf8_name) const {
@@ -42,27 +59,27 @@ Text TempFolderTest::GbkPath(const std::string& utf8_name) const {
 }
 
 void TempFolderTest::WriteFile(const std::string& native_path, std::string_view bytes) const {
-  std::ofstream out(native_path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(U8(native_path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << native_path;
 }
 
 std::string TempFolderTest::ReadFile(const std::string& native_path) const {
-  std::ifstream in(native_path, std::ios::binary);
+  std::ifstream in(U8(native_path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 bool TempFolderTest::Exists(const std::string& native_path) const {
-  struct stat st {};
-  return lstat(native_path.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(U8(native_path), ec));
 }
 
 std::vector<std::string> TempFolderTest::ListFolder() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder_)) {
-    names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(U8(folder_))) {
+    names.push_back(Utf8Of(e.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
