@@ -47,8 +47,10 @@ TEST_F(FilesWindowsTest, OpenModesAndTheReadOnlyAttribute) {
   WriteFile(Path("ro.txt"), "x");
   ASSERT_TRUE(SetFileAttributesW(Wide(Path("ro.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
   // Wine keeps the attribute as Unix permissions, which do not bind root.
-  const bool wine_as_root = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
-  if (!wine_as_root) EXPECT_EQ(OpenDiskFile("ro.txt", OpenMode::kReadWrite), 0u);
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (!wine) {
+    EXPECT_EQ(OpenDiskFile("ro.txt", OpenMode::kReadWrite), 0u);
+  }
   EXPECT_FALSE(ReplaceFileContents("ro.txt", {"y"}));
   EXPECT_EQ(ReadFile(Path("ro.txt")), "x");
   const FileHandle r = OpenDiskFile("ro.txt", OpenMode::kRead);

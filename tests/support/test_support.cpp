@@ -76,6 +76,17 @@ bool TempFolderTest::Exists(const std::string& native_path) const {
   return fs::exists(fs::symlink_status(U8(native_path), ec));
 }
 
+void TempFolderTest::Remove(const std::string& native_path) const {
+  std::error_code ec;
+  fs::remove(U8(native_path), ec);
+}
+
+void TempFolderTest::Rename(const std::string& from, const std::string& to) const {
+  std::error_code ec;
+  fs::rename(U8(from), U8(to), ec);
+  EXPECT_FALSE(ec) << from << " -> " << to << ": " << ec.message();
+}
+
 std::vector<std::string> TempFolderTest::ListFolder() const {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(U8(folder_))) {

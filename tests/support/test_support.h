@@ -38,6 +38,10 @@ class TempFolderTest : public ::testing::Test {
   void WriteFile(const std::string& native_path, std::string_view bytes) const;
   std::string ReadFile(const std::string& native_path) const;
   bool Exists(const std::string& native_path) const;
+  // Removes or renames a file (UTF-8 paths, also where the system's own
+  // narrow names are not UTF-8).
+  void Remove(const std::string& native_path) const;
+  void Rename(const std::string& from, const std::string& to) const;
   // Names in the folder (UTF-8), sorted.
   std::vector<std::string> ListFolder() const;
 
