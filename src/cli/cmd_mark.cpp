@@ -12,7 +12,6 @@
 // replaces the report of sheets marked before, --dry-run shows what marking
 // would give without touching a sheet.
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -23,6 +22,7 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/native_paths.h"
 #include "cli/record_options.h"
 #include "cli/sheet_list.h"
 #include "marking/class_outputs.h"
@@ -70,18 +70,15 @@ std::string FileKey(const std::string& native) {
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), free);
-  return (real ? std::string(real.get()) : folder) + "/" + name;
+  const std::optional<std::string> real = RealFolder(folder);
+  return (real ? *real : folder) + "/" + name;
 }
 
 // Whether the two names lead to one file: the same name, or the same
 // existing file (a link or a second name of it).
 bool SameFile(const std::string& a, const std::string& b) {
   if (FileKey(a) == FileKey(b)) return true;
-  struct stat sa {
-  }, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return SameExistingFile(a, b);
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
@@ -107,8 +104,7 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
   }
   const size_t slash = value->rfind('/');
   const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (LookAtPath(folder).kind != PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
     return false;
   }
@@ -116,11 +112,12 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
     status = inv.Usage(option + " writes a file; '-' (standard output) is not one");
     return false;
   }
-  if (value->back() == '/' || (stat(value->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (value->back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
     return false;
   }
-  if (lstat(value->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  const PathKind kind = LookAtName(*value).kind;
+  if (kind != PathKind::kMissing && kind != PathKind::kFile && kind != PathKind::kLink) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
     return false;
   }
@@ -141,15 +138,15 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
     if (arg.empty()) return inv.Usage("a sheet name is empty");
     std::optional<Text> path = GbkPathArgument(arg, *inv.err);
     if (!path) return kExitFailed;
-    struct stat st {};
-    if (stat(arg.c_str(), &st) != 0) {
+    const PathKind kind = LookAtPath(arg).kind;
+    if (kind == PathKind::kMissing) {
       return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
     }
-    if (S_ISREG(st.st_mode)) {
+    if (kind == PathKind::kFile) {
       add(arg, std::move(path));
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind != PathKind::kFolder) {
       return inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
     }
     const std::optional<std::vector<std::string>> names = SheetsIn(arg, which);

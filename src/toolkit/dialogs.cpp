@@ -32,11 +32,9 @@ ChosenText ChooseAndRead(Desktop& desktop, const Text& prompt) {
   result.chosen = true;
   // A relative answer (from the command line) is made absolute before the
   // current directory moves.
-  result.path = (!path->empty() && (*path)[0] != '/') ? CurrentDirectory() + *path : *path;
-  const size_t slash = result.path.rfind('/');
-  if (slash != Text::npos) {
-    ChangeDirectory(slash == 0 ? Text("/") : result.path.substr(0, slash));
-  }
+  result.path = (!path->empty() && !IsAbsolutePath(*path)) ? CurrentDirectory() + *path : *path;
+  const Text folder = FolderPart(result.path);
+  if (!folder.empty()) ChangeDirectory(folder);
   result.content = ReadDiskText(result.path).value_or(Text());
   SetLastOpenedPath(result.path);
   return result;

@@ -39,6 +39,10 @@ class TempFolderTest : public ::testing::Test {
   void WriteFile(const std::string& native_path, std::string_view bytes) const;
   std::string ReadFile(const std::string& native_path) const;
   bool Exists(const std::string& native_path) const;
+  // Removes or renames a file (UTF-8 paths, also where the system's own
+  // narrow names are not UTF-8).
+  void Remove(const std::string& native_path) const;
+  void Rename(const std::string& from, const std::string& to) const;
   // Names in the folder (UTF-8), sorted.
   std::vector<std::string> ListFolder() const;
 
@@ -103,7 +107,7 @@ Text NextTempFileName(Clock& clock, const Text& folder);
 // UTF-8 <-> GBK shorthands for test tables.
 Text G(std::string_view utf8);
 std::string U(std::string_view gbk);
-// UTF-8 as UTF-16 bytes (no byte-order mark), by the C library's iconv.
+// UTF-8 as UTF-16 bytes (no byte-order mark).
 std::string Utf16(std::string_view utf8, bool little_endian);
 
 }  // namespace xiti::testing
