@@ -3,6 +3,8 @@
 // tool does not hold, the read-only attribute, the safe replace, marking's
 // claim and the special folders.
 #include <windows.h>
+// windows.h names its own ReplaceFile (ReplaceFileW) by a macro.
+#undef ReplaceFile
 // windows.h first.
 #include <gtest/gtest.h>
 
@@ -11,9 +13,6 @@
 #include "test_support.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
-
-// windows.h names its own ReplaceFile (ReplaceFileW) by a macro.
-#undef ReplaceFile
 
 namespace xiti {
 namespace {
