@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -226,8 +228,9 @@ TEST_F(BankTest, ImportOutcomes) {
   }
 }
 
+#ifndef _WIN32
 // A chosen file that gives no text still loads the built-in bank, and the
-// text area says why the file was not used.
+// text area says why the file was not used. (POSIX permissions: Linux only.)
 TEST_F(BankTest, AChosenFileThatGivesNoTextSaysWhy) {
   ASSERT_EQ(mkdir(Path("题库夹").c_str(), 0755), 0);
   WriteFile(Path("locked.txt"), "q//a//b//c//d\r\n");
@@ -251,6 +254,7 @@ TEST_F(BankTest, AChosenFileThatGivesNoTextSaysWhy) {
   }
   chmod(Path("locked.txt").c_str(), 0644);
 }
+#endif
 
 // The window reads a bank as --encoding auto does: UTF-8 with or without its
 // mark and UTF-16 with its mark (Notepad) load with the same Chinese, and the
