@@ -5,10 +5,9 @@
 set(XITI_NOT_UNDER_WINE
   # symbolic and hard links, POSIX permissions -> files_win32_test.cpp
   dialogs_test.cpp sheets_test.cpp marking_test.cpp duplicates_test.cpp result_file_test.cpp
-  sheet_list_test.cpp sheet_targets_test.cpp class_marking_test.cpp
-  # runs a shell pipeline with popen; Chromium and pdfinfo print and look at
-  # the pages -> compare-windows.py (the printable pages' bytes)
-  class_outputs_test.cpp printable_test.cpp
+  sheet_list_test.cpp sheet_targets_test.cpp
+  # runs a shell pipeline with popen
+  class_outputs_test.cpp
   # fork, flock, signals and links -> files_win32_test.cpp (the claim, the
   # read-only attribute, a file held open without sharing)
   sheet_claim_test.cpp temporary_files_test.cpp

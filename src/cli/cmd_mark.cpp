@@ -12,7 +12,6 @@
 // replaces the report of sheets marked before, --dry-run shows what marking
 // would give without touching a sheet. --answers marks answers typed from
 // paper sheets, a row per pupil, each against the record its code names.
-#include <limits.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -377,13 +376,13 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     PrintGbkLine(out, r.marked_path);
     return true;
   }
-  // "已批阅" takes 9 bytes of the 255 a file name may have.
-  const size_t slash = s.shown.rfind('/');
-  const size_t name_bytes = s.shown.size() - (slash == std::string::npos ? 0 : slash + 1);
+  // "已批阅" takes 9 bytes (3 UTF-16 units) of what a file name may have.
+  const std::string shown = WithSlashes(s.shown);
+  const size_t slash = shown.rfind('/');
+  const std::string name = shown.substr(slash == std::string::npos ? 0 : slash + 1);
   out << "; the report is in the sheet, which keeps its name ("
-      << (name_bytes + std::string("已批阅").size() > NAME_MAX
-              ? "the marked name would be longer than a file name may be"
-              : "the marked name is taken")
+      << (NameTooLong("已批阅" + name) ? "the marked name would be longer than a file name may be"
+                                       : "the marked name is taken")
       << ")\n";
   return false;
 }

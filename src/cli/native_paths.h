@@ -42,6 +42,9 @@ bool IsAbsolutePath(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 // The folder with every link and ".." resolved; nullopt when it cannot be.
 std::optional<std::string> RealFolder(const std::string& folder);
+// Whether a file name (without its folder) is longer than one name may be:
+// 255 bytes on Linux, 255 UTF-16 units on Windows.
+bool NameTooLong(const std::string& name);
 // The names in a folder that are regular files; nullopt when it cannot be
 // read.
 std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder);

@@ -2,6 +2,7 @@
 // Paths on Linux: UTF-8 names straight to the system calls.
 #include <dirent.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,5 +92,7 @@ std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder) {
   }
   return names;
 }
+
+bool NameTooLong(const std::string& name) { return name.size() > NAME_MAX; }
 
 }  // namespace xiti::cli

@@ -155,4 +155,6 @@ std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder) {
   return names;
 }
 
+bool NameTooLong(const std::string& name) { return Wide(name).size() > 255; }
+
 }  // namespace xiti::cli
