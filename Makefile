@@ -3,13 +3,16 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
 # Further targets: build, package, test-asan, test-tsan, bench, format, format-check, clean.
-#   make package   the Debian package $(BUILD)/xiti_<version>_<arch>.deb
+#   make package        the Debian package $(BUILD)/xiti_<version>_<arch>.deb
+#   make windows        build-windows/xiti.exe and its tests, cross-built with mingw-w64
+#   make test-windows   those tests under Wine (scripts/test-windows.sh)
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test package test-asan test-tsan bench clean format format-check
+.PHONY: all deps build run test package test-asan test-tsan bench clean format format-check \
+	windows test-windows
 
 all: build
 
@@ -48,8 +51,20 @@ test-tsan: deps
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
+# The Windows program: one static xiti.exe (no window yet) and the tests,
+# cross-built for Windows 7 SP1 and later.
+windows:
+	@scripts/install-deps.sh windows
+	cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DXITI_BUILD_APP=OFF -DXITI_BUILD_BENCH=OFF
+	cmake --build build-windows -j $(JOBS)
+	@scripts/check-windows-imports.sh build-windows/src/cli/xiti.exe
+
+test-windows: windows
+	@scripts/test-windows.sh build-windows
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-windows
 
 # Every C++ file of ours, formatted by .clang-format.
 FORMAT_FILES = $(shell git ls-files -- 'src/*.cpp' 'src/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'tests/*.cpp' 'tests/*.h')

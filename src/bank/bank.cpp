@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <new>
 
@@ -95,18 +91,15 @@ BankPtr LoadDefault(Fields& fields) {
 
 // Why a chosen file gave no text, as a phrase (GBK).
 Text WhyReadAsEmpty(const Text& path) {
-  const std::optional<std::string> native = NativeName(path);
-  struct stat st {};
-  if (!native || stat(native->c_str(), &st) != 0) return "文件不存在或无法访问"_gbk;
-  if (!S_ISREG(st.st_mode)) return "不是普通文件"_gbk;
-  if (st.st_size == 0) return "文件是空的"_gbk;
-  if (st.st_size > kMaxFileBytes) return "文件太大,无法读入"_gbk;
-  const int fd = open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "无法读取(没有读取权限)"_gbk;
-  char first = 1;
-  const ssize_t got = read(fd, &first, 1);
-  close(fd);
-  if (got == 1 && first == '\0') return "文件以零字节开头,不是文本"_gbk;
+  const PathType type = TypeOfPath(path);
+  if (type == PathType::kMissing) return "文件不存在或无法访问"_gbk;
+  const std::optional<FileIdentity> file = IdentityOfName(path);
+  if (type != PathType::kFile || !file) return "不是普通文件"_gbk;
+  if (file->size == 0) return "文件是空的"_gbk;
+  if (file->size > kMaxFileBytes) return "文件太大,无法读入"_gbk;
+  const std::optional<std::string> head = ReadHeadOf(path, *file, 1);
+  if (!head) return "无法读取(没有读取权限)"_gbk;
+  if (head->size() == 1 && (*head)[0] == '\0') return "文件以零字节开头,不是文本"_gbk;
   return "无法读取"_gbk;
 }
 

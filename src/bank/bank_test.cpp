@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -226,12 +230,33 @@ TEST_F(BankTest, ImportOutcomes) {
   }
 }
 
+#ifdef _WIN32
+std::wstring WideOf(const std::string& utf8) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+#endif
+
 // A chosen file that gives no text still loads the built-in bank, and the
-// text area says why the file was not used.
+// text area says why the file was not used: a folder, and a file that cannot
+// be read (no read permission on Linux; on Windows another program holds it
+// open without sharing).
 TEST_F(BankTest, AChosenFileThatGivesNoTextSaysWhy) {
-  ASSERT_EQ(mkdir(Path("题库夹").c_str(), 0755), 0);
   WriteFile(Path("locked.txt"), "q//a//b//c//d\r\n");
+#ifdef _WIN32
+  ASSERT_TRUE(CreateDirectoryW(WideOf(Path("题库夹")).c_str(), nullptr));
+  const HANDLE held = CreateFileW(WideOf(Path("locked.txt")).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const bool unreadable = true;
+#else
+  ASSERT_EQ(mkdir(Path("题库夹").c_str(), 0755), 0);
   ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0), 0);
+  const bool unreadable = geteuid() != 0;  // root reads it all the same
+#endif
   struct Case {
     std::string name;
     const char* why;
@@ -239,7 +264,7 @@ TEST_F(BankTest, AChosenFileThatGivesNoTextSaysWhy) {
                {"locked.txt", "locked.txt:无法读取(没有读取权限),已导入默认题库"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.name == "locked.txt" && geteuid() == 0) continue;  // root reads it all the same
+    if (c.name == "locked.txt" && !unreadable) continue;
     testing::MemoryFields fields;
     testing::FakeDesktop desktop(0);
     fields.SetUtf8(field::样本编辑框, "");
@@ -249,7 +274,11 @@ TEST_F(BankTest, AChosenFileThatGivesNoTextSaysWhy) {
     EXPECT_EQ(CurrentBank()->Count(), DefaultLineCount());
     EXPECT_EQ(fields.Utf8(field::样本编辑框), c.why);
   }
+#ifdef _WIN32
+  CloseHandle(held);
+#else
   chmod(Path("locked.txt").c_str(), 0644);
+#endif
 }
 
 // The window reads a bank as --encoding auto does: UTF-8 with or without its

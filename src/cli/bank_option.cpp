@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/bank_option.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <ostream>
 #include <string>
 
 #include "bank/bank.h"
+#include "cli/native_paths.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
 
@@ -38,9 +37,8 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       inv.Fail("cannot read the bank '" + *file + "': no such file");
       return false;
     }
-    struct stat st {};
     // A pipe or a device has no length to read whole; it would read as empty.
-    if (stat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (LookAtPath(*file).kind == PathKind::kOther) {
       inv.Fail("cannot read the bank '" + *file +
                "': it is a named pipe or device, not a file; save the bank to a file first");
       return false;

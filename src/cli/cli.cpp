@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cli.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#include <memory>
 #include <new>
 #include <ostream>
 
 #include "bank/presets.h"
 #include "cli/commands.h"
+#include "cli/native_paths.h"
 #include "toolkit/codec.h"
 
 namespace xiti::cli {
@@ -63,6 +59,8 @@ void PrintHelp(std::ostream& out) {
   out << "  --preset 1|2|3        a format preset (labels, wrappers, codes) applied before the\n"
          "                        options above\n"
          "  --clock MS            fix the millisecond clock, so that a result can be made again\n"
+         "  --output utf-8        print UTF-8 also into a pipe or file (Windows prints there in\n"
+         "                        the console's code page unless asked; XITI_OUTPUT=utf-8)\n"
          "  --help, --version\n\n"
          "Exit status: 0 success, 1 the operation failed or something was not recognised,\n"
          "2 bad usage.\n";
@@ -73,7 +71,7 @@ std::optional<OptionArity> GlobalOptionArity(std::string_view name) {
   for (const SettingOption& s : kSettings) {
     if (name == s.option) return OptionArity::kValue;
   }
-  if (name == "--preset" || name == "--clock") return OptionArity::kValue;
+  if (name == "--preset" || name == "--clock" || name == "--output") return OptionArity::kValue;
   if (name == "--help" || name == "-h" || name == "--version") return OptionArity::kFlag;
   return std::nullopt;
 }
@@ -157,6 +155,9 @@ std::optional<std::string> ApplySettings(const std::map<std::string, std::string
       fields.SetFieldText(s.field, *gbk);
     }
   }
+  if (auto output = options.find("--output"); output != options.end()) {
+    if (output->second != "utf-8") return "--output takes utf-8";
+  }
   if (auto clock = options.find("--clock"); clock != options.end()) {
     const std::string& v = clock->second;
     if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos ||
@@ -197,7 +198,7 @@ void PrintField(std::ostream& out, Fields& fields, std::string_view name) {
 }
 
 std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err) {
-  auto gbk = NameFromNative(native);
+  auto gbk = NameFromNative(WithSlashes(native));
   if (!gbk) {
     err << "xiti: the file name '" << native
         << "' holds characters that the tool cannot use in a file name (GBK)\n";
@@ -257,18 +258,15 @@ std::string FileKey(const std::string& native) {
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), free);
-  return (real ? std::string(real.get()) : folder) + "/" + name;
+  const std::optional<std::string> real = RealFolder(folder);
+  return (real ? *real : folder) + "/" + name;
 }
 
 // Whether the two names lead to one file: the same name, or the same
 // existing file (a link or a second name of it).
 bool SameFile(const std::string& a, const std::string& b) {
   if (FileKey(a) == FileKey(b)) return true;
-  struct stat sa {
-  }, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return SameExistingFile(a, b);
 }
 
 }  // namespace xiti::cli

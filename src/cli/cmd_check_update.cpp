@@ -3,15 +3,11 @@
 // from a terminal. Reads the release page and prints what the window would
 // tell; a newer package is downloaded into DIR (else the desktop folder) and
 // the window's closing title and the package's path are printed.
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <future>
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/native_paths.h"
 #include "toolkit/codec.h"
 #include "update/download_address.h"
 #include "update/thread_connection_host.h"
@@ -29,15 +25,12 @@ int RunCheckUpdate(Invocation& inv) {
   if (auto dir = inv.Option("--download")) {
     std::string folder = *dir;
     if (folder.empty()) return inv.Usage("--download needs a folder");
-    if (folder[0] != '/') {
-      char cwd[4096];
-      if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
+    folder = AbsolutePath(folder);
+    const PathInfo info = LookAtPath(folder);
+    if (info.kind == PathKind::kMissing) {
+      return inv.Fail("cannot use '" + *dir + "': " + info.error);
     }
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) {
-      return inv.Fail("cannot use '" + *dir + "': " + std::strerror(errno));
-    }
-    if (!S_ISDIR(st.st_mode)) return inv.Fail("'" + *dir + "' is not a folder");
+    if (info.kind != PathKind::kFolder) return inv.Fail("'" + *dir + "' is not a folder");
     const auto gbk = GbkPathArgument(folder, *inv.err);
     if (!gbk) return kExitFailed;
     inv.desktop->SetSpecialFolder(Folder::kDesktop, gbk->back() == '/' ? *gbk : *gbk + "/");

@@ -3,14 +3,10 @@
 // tools of the window, from a terminal. Each prints the status texts as the
 // window shows them, then the path of the result file in the temp folder; or
 // writes the result to a new file named with -o.
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/native_paths.h"
 #include "linetools/duplicates.h"
 #include "toolkit/codec.h"
 
@@ -38,35 +34,27 @@ class EchoingFields : public Fields {
   std::ostream& out_;
 };
 
-// The path made absolute against the current directory: reading the chosen
-// file moves the current directory to its folder.
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
-
 int RunTool(Invocation& inv, DuplicateMode mode) {
   if (inv.arguments.size() != 1) return inv.Usage("give exactly one FILE to read");
   const std::string input = inv.arguments[0];
-  struct stat st {};
-  if (stat(input.c_str(), &st) != 0) {
-    return inv.Fail("cannot read '" + input + "': " + std::strerror(errno));
+  const PathInfo info = LookAtPath(input);
+  if (info.kind == PathKind::kMissing) {
+    return inv.Fail("cannot read '" + input + "': " + info.error);
   }
-  if (S_ISDIR(st.st_mode)) return inv.Fail("'" + input + "' is a folder, not a text file");
+  if (info.kind == PathKind::kFolder) {
+    return inv.Fail("'" + input + "' is a folder, not a text file");
+  }
   // A pipe or a device has no length to read whole; it would read as empty.
-  if (!S_ISREG(st.st_mode)) {
+  if (info.kind != PathKind::kFile) {
     return inv.Fail("'" + input + "' is a named pipe or device, not a text file; save its text " +
                     "to a file first");
   }
-  if (access(input.c_str(), R_OK) != 0) {
-    return inv.Fail("cannot read '" + input + "': " + std::strerror(errno));
-  }
-  if (st.st_size > kMaxFileBytes) {
+  std::string error;
+  if (!CanRead(input, &error)) return inv.Fail("cannot read '" + input + "': " + error);
+  if (info.size > kMaxFileBytes) {
     return inv.Fail("'" + input + "' is too large: files up to 2 GB can be read");
   }
-  const auto gbk_input = GbkPathArgument(Absolute(input), *inv.err);
+  const auto gbk_input = GbkPathArgument(AbsolutePath(input), *inv.err);
   if (!gbk_input) return kExitFailed;
 
   std::optional<Text> output;
@@ -74,12 +62,11 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   if (auto o = inv.Option("-o")) {
     output_native = *o;
     if (output_native.empty()) return inv.Usage("-o needs a file name");
-    struct stat existing {};
-    if (lstat(output_native.c_str(), &existing) == 0) {
+    if (PathTaken(output_native)) {
       return inv.Fail("'" + output_native +
                       "' already exists; choose a new name (it is never overwritten)");
     }
-    output = GbkPathArgument(Absolute(output_native), *inv.err);
+    output = GbkPathArgument(AbsolutePath(output_native), *inv.err);
     if (!output) return kExitFailed;
   }
 

@@ -7,7 +7,6 @@
 // user's data folder (see record_options.h); --key and --key-long write its
 // answer key for the teacher; --print and --print-key the printable sheets
 // and key booklet of the paper route.
-#include <sys/stat.h>
 
 #include <functional>
 #include <ostream>
@@ -15,6 +14,7 @@
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/native_paths.h"
 #include "cli/record_options.h"
 #include "generate/answer_key.h"
 #include "generate/printable.h"
@@ -62,12 +62,12 @@ bool KeyOption(const Invocation& inv, const std::string& option, std::optional<T
   }
   const size_t slash = value->rfind('/');
   const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (LookAtPath(folder).kind != PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
     return false;
   }
-  if (stat(value->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const PathKind kind = LookAtPath(*value).kind;
+  if (kind != PathKind::kMissing && kind != PathKind::kFile) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
     return false;
   }
@@ -132,8 +132,7 @@ int RunGenerate(Invocation& inv) {
     if (out->empty()) return inv.Usage("--out needs a folder");
     const std::optional<Text> gbk = GbkPathArgument(*out, *inv.err);
     if (!gbk) return kExitFailed;
-    struct stat st {};
-    if (stat(out->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (LookAtPath(*out).kind != PathKind::kFolder) {
       return inv.Fail("cannot write into '" + *out + "': no such folder");
     }
     folder = *gbk;

@@ -12,9 +12,7 @@
 // replaces the report of sheets marked before, --dry-run shows what marking
 // would give without touching a sheet. --answers marks answers typed from
 // paper sheets, a row per pupil, each against the record its code names.
-#include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -26,6 +24,7 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/native_paths.h"
 #include "cli/record_options.h"
 #include "cli/sheet_list.h"
 #include "marking/class_marking.h"
@@ -94,8 +93,7 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
   }
   const size_t slash = value->rfind('/');
   const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (LookAtPath(folder).kind != PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
     return false;
   }
@@ -103,11 +101,12 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
     status = inv.Usage(option + " writes a file; '-' (standard output) is not one");
     return false;
   }
-  if (value->back() == '/' || (stat(value->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (value->back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
     return false;
   }
-  if (lstat(value->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  const PathKind kind = LookAtName(*value).kind;
+  if (kind != PathKind::kMissing && kind != PathKind::kFile && kind != PathKind::kLink) {
     status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
     return false;
   }
@@ -128,15 +127,15 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
     if (arg.empty()) return inv.Usage("a sheet name is empty");
     std::optional<Text> path = GbkPathArgument(arg, *inv.err);
     if (!path) return kExitFailed;
-    struct stat st {};
-    if (stat(arg.c_str(), &st) != 0) {
+    const PathKind kind = LookAtPath(arg).kind;
+    if (kind == PathKind::kMissing) {
       return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
     }
-    if (S_ISREG(st.st_mode)) {
+    if (kind == PathKind::kFile) {
       add(arg, std::move(path));
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind != PathKind::kFolder) {
       return inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
     }
     const std::optional<std::vector<std::string>> names = SheetsIn(arg, which);
@@ -377,13 +376,13 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     PrintGbkLine(out, r.marked_path);
     return true;
   }
-  // "已批阅" takes 9 bytes of the 255 a file name may have.
-  const size_t slash = s.shown.rfind('/');
-  const size_t name_bytes = s.shown.size() - (slash == std::string::npos ? 0 : slash + 1);
+  // "已批阅" takes 9 bytes (3 UTF-16 units) of what a file name may have.
+  const std::string shown = WithSlashes(s.shown);
+  const size_t slash = shown.rfind('/');
+  const std::string name = shown.substr(slash == std::string::npos ? 0 : slash + 1);
   out << "; the report is in the sheet, which keeps its name ("
-      << (name_bytes + std::string("已批阅").size() > NAME_MAX
-              ? "the marked name would be longer than a file name may be"
-              : "the marked name is taken")
+      << (NameTooLong("已批阅" + name) ? "the marked name would be longer than a file name may be"
+                                       : "the marked name is taken")
       << ")\n";
   return false;
 }
@@ -455,9 +454,8 @@ bool WriteOutput(const Invocation& inv, const OutputFile& file, const std::strin
 bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Text& path,
                       const MarkingBank& bank, const MarkingSettings& settings,
                       const MarkingChoices& choices, std::vector<SheetOutcome>& outcomes) {
-  struct stat st {};
   const std::optional<ByteBuffer> bytes =
-      stat(shown.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? ReadDiskBytes(path) : std::nullopt;
+      LookAtPath(shown).kind == PathKind::kFile ? ReadDiskBytes(path) : std::nullopt;
   if (!bytes) {
     inv.Fail("cannot read --answers '" + shown + "'");
     return false;

@@ -8,14 +8,13 @@
 #include "cli/cli.h"
 #include "cli/record_options.h"
 #include "records/record_store.h"
+#include "toolkit/local_time.h"
 
 namespace xiti::cli {
 namespace {
 
 std::string LocalTime(int64_t microseconds) {
-  const time_t seconds = static_cast<time_t>(microseconds / 1000000);
-  struct tm local {};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTimeOf(microseconds / 1000000);
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return text;

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/sheet_list.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <memory>
+
+#include "cli/native_paths.h"
 
 namespace xiti::cli {
 namespace {
@@ -61,18 +59,14 @@ std::optional<std::vector<std::string>> UnmarkedSheetsIn(const std::string& fold
 
 std::optional<std::vector<std::string>> SheetsIn(const std::string& folder, FolderSheets which) {
   static constexpr std::string_view kMarkedPrefix = "已批阅";
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return std::nullopt;
+  std::optional<std::vector<std::string>> files = FileNamesIn(folder);
+  if (!files) return std::nullopt;
   std::vector<std::string> names;
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
+  for (std::string& name : *files) {
     if (name.starts_with('.') ||
         (which == FolderSheets::kUnmarked && name.starts_with(kMarkedPrefix)) || !EndsWithTxt(name))
       continue;
-    struct stat st {};
-    if (stat((prefix + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.emplace_back(name);
+    names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), NaturalNameLess);
   return names;

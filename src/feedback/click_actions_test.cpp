@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "feedback/click_actions.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -91,9 +93,11 @@ TEST_F(ClickActionsTest, DuplicateToolsShowProcessingOnlyWhileTheyRun) {
   EXPECT_EQ(Status(), "总数:0");
 }
 
+#ifndef _WIN32
 // A chosen file larger than the memory the program may use: the click ends
 // with the status, the text area and one message saying so, and the file is
-// left as it was. Run in a child process under an address-space limit.
+// left as it was. Run in a child process under an address-space limit
+// (fork and setrlimit: Linux only).
 TEST_F(ClickActionsTest, AFileTooLargeForMemoryIsSaidNotFatal) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizers reserve address space of their own";
@@ -176,6 +180,7 @@ TEST_F(ClickActionsTest, AFileTooLargeForMemoryIsSaidNotFatal) {
                           std::filesystem::directory_iterator()),
             2);
 }
+#endif
 
 TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheets) {
   fields_.SetUtf8(field::生成数编辑框, "2");

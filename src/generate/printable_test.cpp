@@ -84,6 +84,8 @@ TEST(PrintableTest, KeyBookletHasARowPerSheet) {
   EXPECT_NE(html.find("<td class=\"key\">1-2 A?</td>"), std::string::npos);
 }
 
+#ifndef _WIN32
+// Chromium and poppler print and look at the pages: Linux only.
 class PrintableInBrowser : public testing::TempFolderTest {};
 
 // Forty sheets of twenty questions print as forty A4 pages.
@@ -122,6 +124,8 @@ TEST_F(PrintableInBrowser, FortySheetsPrintAsFortyPages) {
                                std::filesystem::copy_options::overwrite_existing);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace xiti

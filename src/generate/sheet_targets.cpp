@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "generate/sheet_targets.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "generate/sheets.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
@@ -11,19 +8,16 @@
 namespace xiti {
 
 SheetTarget SheetTargetAt(const Text& path, std::string_view left, std::string_view right) {
-  const auto native = NativeName(path);
-  if (!native) return SheetTarget::kFree;  // the write itself will fail
-  struct stat st {};
-  if (stat(native->c_str(), &st) != 0) {
-    struct stat link {};
+  if (!NativeName(path)) return SheetTarget::kFree;  // the write itself will fail
+  const PathType type = TypeOfPath(path);
+  if (type == PathType::kMissing) {
     // A dangling link is replaced, as any link is; nothing else is there.
-    return lstat(native->c_str(), &link) == 0 && !S_ISLNK(link.st_mode) ? SheetTarget::kNotAFile
-                                                                        : SheetTarget::kFree;
+    const PathType name = TypeOfName(path);
+    return name != PathType::kMissing && name != PathType::kLink ? SheetTarget::kNotAFile
+                                                                 : SheetTarget::kFree;
   }
-  if (!S_ISREG(st.st_mode)) return SheetTarget::kNotAFile;
-  // No write bit at all, or none for this user (root may write anything,
-  // so the bits decide for it).
-  if ((st.st_mode & 0222) == 0 || access(native->c_str(), W_OK) != 0) return SheetTarget::kReadOnly;
+  if (type != PathType::kFile) return SheetTarget::kNotAFile;
+  if (!MayWriteFile(path)) return SheetTarget::kReadOnly;
   const std::optional<Text> text = ReadDiskText(path);
   if (!text) return SheetTarget::kReadOnly;
   const TextList lines = SplitText(*text, "\r\n");

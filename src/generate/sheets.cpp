@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "generate/sheets.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -27,9 +25,8 @@ namespace {
 void ShowSheetNotWritten(Fields& fields, const Text& path, int32_t n) {
   const size_t slash = path.rfind('/');
   const Text folder = slash == Text::npos ? Text(".") : path.substr(0, slash + 1);
-  const std::optional<std::string> native = NativeName(folder);
-  const Text why = !native || access(native->c_str(), W_OK) != 0 ? "文件夹不存在或不能写入"_gbk
-                                                                 : "写入出错(磁盘可能已满)"_gbk;
+  const Text why =
+      !MayWriteInFolder(folder) ? "文件夹不存在或不能写入"_gbk : "写入出错(磁盘可能已满)"_gbk;
   fields.SetFieldText(field::提示编辑框, n == 1 ? NotGeneratedStatus() : "生成未完成"_gbk);
   const Text area = fields.GetFieldText(field::样本编辑框);
   fields.AppendFieldText(field::样本编辑框, {area.empty() || area.ends_with("\r\n") ? "" : "\r\n",

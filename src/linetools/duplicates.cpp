@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "linetools/duplicates.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <string_view>
 #include <vector>
@@ -46,9 +44,8 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
   }
   // The result is at least as private as the file it comes from, and at
   // most readable by all.
-  if (const auto native = NativeName(chosen.path)) {
-    struct stat st {};
-    if (chosen.chosen && stat(native->c_str(), &st) == 0) file->set_mode(st.st_mode & 0644);
+  if (const std::optional<unsigned> bits = PermissionBits(chosen.path); chosen.chosen && bits) {
+    file->set_mode(*bits & 0644);
   }
   if (lines.empty()) {
     // A named output still receives the (empty) result.

@@ -9,12 +9,14 @@
 // over for the next one. The file is created on the first write, or by
 // Create(), as an unnamed file where the file system allows, which takes its
 // name only when Finish has written it whole; elsewhere under its name at
-// once. Writes are buffered. A result that cannot be written whole is
+// once (on Windows always under its name, with no other open allowed until
+// it is finished). Writes are buffered. A result that cannot be written whole is
 // removed, so no half-written file stays behind.
 //
 // Thread-safety: one writer belongs to one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/random.h"
@@ -45,7 +47,7 @@ class ResultFile {
   // on disk. After a failure the file is gone.
   bool Finish();
 
-  bool created() const { return fd_ >= 0 || finished_; }
+  bool created() const { return file_ >= 0 || finished_; }
   // The file's GBK name once it has one (at the latest after Finish).
   const Text& name() const { return name_; }
 
@@ -61,7 +63,9 @@ class ResultFile {
   int slot_ = -1;  // among the temporary files while named and unfinished
   std::string native_name_;
   std::string buffer_;
-  int fd_ = -1;
+  // The open file, -1 when none: a descriptor (result_file_posix.cpp) or a
+  // handle of the file table (result_file_win32.cpp).
+  intptr_t file_ = -1;
   unsigned mode_ = 0644;
   bool unnamed_ = false;  // written as an unnamed file, named by Finish
   bool failed_ = false;

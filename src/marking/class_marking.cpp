@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "marking/class_marking.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "bank/displays.h"
@@ -38,93 +34,64 @@ std::string BytesOf(ClassOutput kind, const ClassFigures& f) {
   return std::string();
 }
 
-// The file a name leads to, without following a link at its end.
-struct FileIdentity {
+// What a name is, without following a link at its end, and for a regular
+// file which one it is.
+struct NameState {
   bool exists = false;
   bool regular = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
+  FileIdentity file;  // a regular file's identity
 
-  bool SameAs(const FileIdentity& o) const {
-    return exists == o.exists && regular == o.regular && device == o.device && inode == o.inode &&
-           size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec;
+  bool SameAs(const NameState& o) const {
+    return exists == o.exists && regular == o.regular && file == o.file;
   }
 };
 
-FileIdentity IdentityOf(const std::string& native) {
-  FileIdentity id;
-  struct stat st {};
-  if (lstat(native.c_str(), &st) != 0) return id;
-  id.exists = true;
-  id.regular = S_ISREG(st.st_mode);
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.modified = st.st_mtim;
-  return id;
+NameState StateOf(const Text& path) {
+  NameState state;
+  const PathType type = TypeOfName(path);
+  if (type == PathType::kMissing) return state;
+  state.exists = true;
+  if (type != PathType::kFile) return state;
+  const std::optional<FileIdentity> file = IdentityOfName(path);
+  if (!file) return state;  // gone or changed in between: not a regular file now
+  state.regular = true;
+  state.file = *file;
+  return state;
 }
 
-// The first bytes of the regular file that native names, read only while it
-// is the file id describes; nullopt when it cannot be read so.
-std::optional<std::string> HeadOf(const std::string& native, const FileIdentity& id) {
-  const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> head;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.device &&
-      st.st_ino == id.inode) {
-    std::string bytes(1024, '\0');
-    const ssize_t got = read(fd, bytes.data(), bytes.size());
-    if (got >= 0) {
-      bytes.resize(static_cast<size_t>(got));
-      head = std::move(bytes);
-    }
-  }
-  close(fd);
-  return head;
-}
-
-// Whether native names one of the run's sheets.
-bool IsInput(const Text& path, const FileIdentity& id, const std::vector<Text>& inputs) {
+// Whether path names one of the run's sheets.
+bool IsInput(const Text& path, const NameState& state, const std::vector<Text>& inputs) {
   for (const Text& input : inputs) {
     if (input == path) return true;
-    if (!id.exists) continue;
-    const std::optional<std::string> native = NativeName(input);
-    if (!native) continue;
-    struct stat st {};
-    if (stat(native->c_str(), &st) == 0 && st.st_dev == id.device && st.st_ino == id.inode) {
-      return true;
-    }
+    if (!state.regular) continue;
+    const std::optional<FileIdentity> file = IdentityOfName(input);
+    if (file && file->device == state.file.device && file->inode == state.file.inode) return true;
   }
   return false;
 }
 
 ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFigures& figures,
                                const std::vector<Text>& inputs) {
-  const std::optional<std::string> native = NativeName(path);
-  if (!native) return ClassFileStatus::kFailed;
-  const FileIdentity before = IdentityOf(*native);
+  if (!NativeName(path)) return ClassFileStatus::kFailed;
+  const NameState before = StateOf(path);
   if (IsInput(path, before, inputs)) return ClassFileStatus::kInput;
   if (before.exists) {
     if (!before.regular) return ClassFileStatus::kNotRegular;
-    const std::optional<std::string> head = HeadOf(*native, before);
+    const std::optional<std::string> head = ReadHeadOf(path, before.file, 1024);
     if (!head) return ClassFileStatus::kFailed;
     if (!IsOurClassOutput(kind, *head)) return ClassFileStatus::kForeign;
   }
   const std::string bytes = BytesOf(kind, figures);
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
-  options.still_same = [&] { return IdentityOf(*native).SameAs(before); };
+  options.still_same = [&] { return StateOf(path).SameAs(before); };
   const ReplaceResult replaced = ReplaceFile(path, {bytes}, options);
   switch (replaced.status) {
     case ReplaceStatus::kReplaced:
       return ClassFileStatus::kWritten;
     case ReplaceStatus::kChanged: {
       // Something took the name meanwhile: say what it is.
-      const FileIdentity now = IdentityOf(*native);
+      const NameState now = StateOf(path);
       return now.exists && !now.regular ? ClassFileStatus::kNotRegular : ClassFileStatus::kForeign;
     }
     case ReplaceStatus::kFailed:

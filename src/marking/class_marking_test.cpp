@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "marking/class_marking.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,8 @@ TEST_F(WriteClassFilesTest, WritesTheThreeFilesAndReplacesOnlyItsOwn) {
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"成绩.csv", "班级报告.html", "题目分析.csv"}));
 }
 
+#ifndef _WIN32
+// Symbolic links: Linux only.
 TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   const ClassFigures f = SmallClass("a.txt");
   // An earlier report of ours elsewhere, linked under the report's name.
@@ -144,6 +148,7 @@ TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   }
   EXPECT_EQ(ClassFileFailureText(ClassFileStatus::kForeign), G(":同名文件不是本程序生成的,未覆盖"));
 }
+#endif
 
 TEST_F(WriteClassFilesTest, AFolderThatCannotTakeThemGivesFailures) {
   // The sheets' folder went away meanwhile.

@@ -10,6 +10,7 @@
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
+#include "toolkit/writable.h"
 
 namespace xiti {
 namespace {
@@ -265,12 +266,10 @@ MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, Claim
     return result;
   }
   // A sheet that may not be written is left alone.
-  const FileHandle handle = OpenDiskFile(path, OpenMode::kReadWrite, Share::kReadWrite);
-  if (handle == 0) {
+  if (!CanOpenForWriting(path)) {
     result.outcome = MarkOutcome::kNotReopened;
     return result;
   }
-  CloseFile(handle);
   ReplaceOptions options;
   options.still_same = [&] { return sheet.claim.StillNamedBy(path); };
   options.claim_new_file = true;

@@ -115,7 +115,7 @@ TEST_F(RetiredSheetTest, MarkedWhileTheBuiltInBankIsLoaded) {
     EXPECT_EQ(fields_.Utf8(field::提示编辑框), "已导入默认") << fields_.Utf8(field::样本编辑框);
     ASSERT_EQ(ListFolder(), std::vector<std::string>{"已批阅" + name_});
     EXPECT_EQ(ReadFile(Path("已批阅" + name_)), G(report) + sheet);
-    std::rename(Path("已批阅" + name_).c_str(), Path(name_).c_str());
+    Rename(Path("已批阅" + name_), Path(name_));
     WriteFile(Path(name_), G(answered));
   }
 }

@@ -91,7 +91,7 @@ class RoundTripTest : public testing::TempFolderTest {
     EXPECT_EQ(fields_.Utf8(field::提示编辑框), "生成完毕1") << fields_.Utf8(field::样本编辑框);
     EXPECT_EQ(ListFolder(), std::vector<std::string>{"已批阅" + name});
     EXPECT_EQ(ReadFile(Path("已批阅" + name)), a.report + a.sheet);
-    std::remove(Path("已批阅" + name).c_str());
+    Remove(Path("已批阅" + name));
   }
 
   testing::MemoryFields fields_;

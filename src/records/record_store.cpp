@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "records/record_store.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 
+#include "records/record_folder.h"
 #include "toolkit/files.h"
 
 namespace xiti {
@@ -21,53 +15,8 @@ namespace {
 constexpr std::string_view kIndexHeader = "xiti-record-index 1\n";
 constexpr std::string_view kRunSuffix = ".run";
 
-// An exclusive lock on a folder, held while the object lives.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder)
-      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);  // releases the lock
-  }
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-bool MakeFolders(const std::string& path) {
-  for (size_t p = 1; p <= path.size(); ++p) {
-    if (p != path.size() && path[p] != '/') continue;
-    const std::string part = path.substr(0, p);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A regular file read whole (not through a symbolic link); nullopt when it
-// is missing or something else.
-std::optional<std::string> ReadRegular(const std::string& native) {
-  const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::string bytes;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  if (n < 0) return std::nullopt;
-  return bytes;
-}
+using record_folder::FolderLock;
+using record_folder::ReadRegular;
 
 // Writes bytes under a native name the way every output is written: whole,
 // beside its final name, then renamed into place.
@@ -128,16 +77,12 @@ bool SafeTag(const std::string& tag) {
 // The tags of the run files in folder.
 std::vector<std::string> RunTagsIn(const std::string& folder) {
   std::vector<std::string> tags;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return tags;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : record_folder::NamesIn(folder).value_or(tags)) {
     if (name.size() > kRunSuffix.size() &&
         name.compare(name.size() - kRunSuffix.size(), kRunSuffix.size(), kRunSuffix) == 0) {
       tags.push_back(name.substr(0, name.size() - kRunSuffix.size()));
     }
   }
-  closedir(dir);
   return tags;
 }
 
@@ -167,26 +112,11 @@ std::multimap<uint64_t, std::string> LoadIndex(const std::string& folder) {
 
 }  // namespace
 
-bool RecordsOffByEnvironment() {
-  const char* off = getenv("XITI_NO_RECORDS");
-  return off && std::string_view(off) == "1";
-}
+bool RecordsOffByEnvironment() { return record_folder::Variable("XITI_NO_RECORDS") == "1"; }
 
 std::string DefaultDataFolder() {
-  auto set = [](const char* name) -> std::string {
-    const char* v = getenv(name);
-    return v && *v ? std::string(v) : std::string();
-  };
-  std::string folder = set("XITI_DATA_DIR");
-  if (folder.empty()) {
-    const std::string xdg = set("XDG_DATA_HOME");
-    // Only an absolute path counts, as the base directory rules say.
-    if (!xdg.empty() && xdg[0] == '/') {
-      folder = xdg + "/xiti";
-    } else {
-      folder = set("HOME") + "/.local/share/xiti";
-    }
-  }
+  std::string folder = record_folder::Variable("XITI_DATA_DIR");
+  if (folder.empty()) folder = record_folder::UserDataFolder();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }
@@ -203,14 +133,13 @@ uint64_t RecordHash(std::string_view key) {
 RecordStore::RecordStore(std::string data_folder) : folder_(std::move(data_folder) + "/records") {}
 
 std::string RecordStore::Save(RunRecord& run) {
-  if (!MakeFolders(folder_)) return "cannot make the records folder " + folder_;
+  if (!record_folder::MakeFolders(folder_)) return "cannot make the records folder " + folder_;
   FolderLock lock(folder_);
   if (!lock.Held()) return "cannot lock the records folder " + folder_;
   std::string tag;
   for (int attempt = 0; attempt < 100 && tag.empty(); ++attempt) {
     tag = NewTag();
-    struct stat st {};
-    if (lstat((folder_ + "/" + tag + std::string(kRunSuffix)).c_str(), &st) == 0) tag.clear();
+    if (record_folder::NameTaken(folder_ + "/" + tag + std::string(kRunSuffix))) tag.clear();
   }
   if (tag.empty()) return "no free run tag in " + folder_;
   run.tag = tag;
@@ -226,7 +155,7 @@ std::string RecordStore::Save(RunRecord& run) {
   std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
   AddToIndex(index, run);
   if (!WriteWhole(index_path, IndexText(index))) {
-    std::remove(run_path.c_str());  // an unindexed run would never be found
+    record_folder::RemoveFile(run_path);  // an unindexed run would never be found
     return "cannot write " + index_path;
   }
   std::lock_guard<std::mutex> guard(mu_);
@@ -236,13 +165,9 @@ std::string RecordStore::Save(RunRecord& run) {
 
 std::optional<std::vector<RunSummary>> RecordStore::List() const {
   std::vector<RunSummary> runs;
-  DIR* dir = opendir(folder_.c_str());
-  if (!dir) {
-    if (errno == ENOENT) return runs;
-    return std::nullopt;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
+  const std::optional<std::vector<std::string>> names = record_folder::NamesIn(folder_);
+  if (!names) return std::nullopt;
+  for (const std::string& name : *names) {
     if (name.size() <= kRunSuffix.size() ||
         name.compare(name.size() - kRunSuffix.size(), kRunSuffix.size(), kRunSuffix) != 0) {
       continue;
@@ -256,7 +181,6 @@ std::optional<std::vector<RunSummary>> RecordStore::List() const {
     }
     runs.push_back(std::move(s));
   }
-  closedir(dir);
   std::sort(runs.begin(), runs.end(), [](const RunSummary& a, const RunSummary& b) {
     return a.created != b.created ? a.created < b.created : a.tag < b.tag;
   });
@@ -268,15 +192,14 @@ bool RecordStore::Remove(const std::string& tag) {
   FolderLock lock(folder_);
   if (!lock.Held()) return false;
   const std::string run_path = folder_ + "/" + tag + std::string(kRunSuffix);
-  struct stat st {};
-  if (lstat(run_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!record_folder::IsRegularFile(run_path)) return false;
   // The index first: a run without entries is never found, an entry without
   // its run is skipped.
   const std::string index_path = folder_ + "/index";
   std::multimap<uint64_t, std::string> index = LoadIndex(folder_);
   std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
   if (!WriteWhole(index_path, IndexText(index))) return false;
-  if (unlink(run_path.c_str()) != 0) return false;
+  if (!record_folder::RemoveFile(run_path)) return false;
   std::lock_guard<std::mutex> guard(mu_);
   index_loaded_ = false;
   if (auto run = runs_.find(tag); run != runs_.end() && run->second) {

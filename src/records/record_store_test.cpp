@@ -2,7 +2,6 @@
 #include "records/record_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <thread>
 

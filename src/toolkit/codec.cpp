@@ -1,63 +1,35 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/codec.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
+#include "toolkit/codec_os.h"
 
 namespace xiti {
 namespace {
 
-// One iconv descriptor for one call. GB18030 is not used on purpose: GBK is
-// the code page the tool speaks (Windows code page 936); CP936 adds the euro
-// sign at 0x80 that GBK lacks in glibc.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts the whole input. On an input sequence it cannot convert it calls
-  // on_bad(input, remaining) which returns how many input bytes to skip and
-  // what to emit instead; when on_bad is null, the conversion fails.
-  template <typename OnBad>
-  bool Run(std::string_view in, std::string* out, OnBad on_bad) {
-    out->clear();
-    out->reserve(in.size() * 2 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t src_left = in.size();
-    char buffer[4096];
-    while (src_left > 0) {
-      char* dst = buffer;
-      size_t dst_left = sizeof buffer;
-      const size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      out->append(buffer, static_cast<size_t>(dst - buffer));
-      if (r != static_cast<size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL: a sequence that cannot be converted here.
-      std::string replacement;
-      const size_t skip = on_bad(std::string_view(src, src_left), &replacement);
-      if (skip == 0) return false;
-      out->append(replacement);
-      src += skip;
-      src_left -= skip;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+// Windows' code page 936 maps GBK's user-defined areas (and the byte 0xFF)
+// to private-use characters, which glibc's GBK refuses. The one rule of both
+// builds: no private-use character crosses the boundary, either way.
+bool HasPrivateUse(std::string_view utf8) {
+  // U+E000..U+F8FF is EE xx xx and EF 80..A3 xx in UTF-8.
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b == 0xEE) return true;
+    if (b == 0xEF && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0xA3) {
+      return true;
     }
-    char* dst = buffer;
-    size_t dst_left = sizeof buffer;
-    iconv(cd_, nullptr, nullptr, &dst, &dst_left);
-    out->append(buffer, static_cast<size_t>(dst - buffer));
-    return true;
   }
+  return false;
+}
 
- private:
-  iconv_t cd_;
-};
+bool Decode(std::string_view gbk, std::string* utf8) {
+  utf8->clear();
+  return os::GbkToUtf8Strict(gbk, utf8) && !HasPrivateUse(*utf8);
+}
+
+bool Encode(std::string_view utf8, std::string* gbk) {
+  gbk->clear();
+  return !HasPrivateUse(utf8) && os::Utf8ToGbkStrict(utf8, gbk);
+}
 
 // Length of the UTF-8 sequence that starts rest (1 for a malformed byte).
 size_t Utf8SequenceLength(std::string_view rest) {
@@ -81,57 +53,59 @@ size_t Utf8SequenceLength(std::string_view rest) {
 }  // namespace
 
 Text Utf8ToGbk(std::string_view utf8) {
-  Converter c("CP936", "UTF-8");
   Text out;
-  if (!c.ok()) return Text(utf8);
-  c.Run(utf8, &out, [](std::string_view rest, std::string* repl) {
-    *repl = "?";
-    return Utf8SequenceLength(rest);
-  });
+  if (Encode(utf8, &out)) return out;
+  // Character by character: what GBK cannot hold becomes "?".
+  out.clear();
+  std::string piece;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t len = Utf8SequenceLength(utf8.substr(i));
+    out += Encode(utf8.substr(i, len), &piece) ? piece : std::string("?");
+    i += len;
+  }
   return out;
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  Converter c("UTF-8", "CP936");
   std::string out;
-  if (!c.ok()) return std::string(gbk);
-  c.Run(gbk, &out, [](std::string_view rest, std::string* repl) {
-    *repl = "\xEF\xBF\xBD";  // U+FFFD
-    const unsigned char b = static_cast<unsigned char>(rest[0]);
-    // A lead byte with a bad trail byte: drop the lead only, so that an
-    // ASCII byte after it survives.
-    (void)b;
-    return size_t{1};
-  });
+  if (Decode(gbk, &out)) return out;
+  // Character by character: a byte that starts no valid character becomes
+  // U+FFFD and only that byte is dropped, so an ASCII byte after a bad lead
+  // byte survives.
+  out.clear();
+  std::string piece;
+  for (size_t i = 0; i < gbk.size();) {
+    const unsigned char b = static_cast<unsigned char>(gbk[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+    } else if (i + 1 < gbk.size() && Decode(gbk.substr(i, 2), &piece)) {
+      out += piece;
+      i += 2;
+    } else if (Decode(gbk.substr(i, 1), &piece)) {
+      out += piece;
+      ++i;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
   return out;
 }
 
 std::optional<Text> Utf8ToGbkExact(std::string_view utf8) {
-  Converter c("CP936", "UTF-8");
   Text out;
-  if (!c.ok()) return std::nullopt;
-  if (!c.Run(utf8, &out, [](std::string_view, std::string*) { return size_t{0}; })) {
-    return std::nullopt;
-  }
+  if (!Encode(utf8, &out)) return std::nullopt;
   return out;
 }
 
 std::optional<std::string> GbkToUtf8Exact(std::string_view gbk) {
-  Converter c("UTF-8", "CP936");
   std::string out;
-  if (!c.ok()) return std::nullopt;
-  if (!c.Run(gbk, &out, [](std::string_view, std::string*) { return size_t{0}; })) {
-    return std::nullopt;
-  }
+  if (!Decode(gbk, &out)) return std::nullopt;
   // Two GBK byte pairs may map to one Unicode character; only a name that
   // comes back to the same bytes is exact.
-  Converter back("CP936", "UTF-8");
   std::string again;
-  if (!back.ok() ||
-      !back.Run(out, &again, [](std::string_view, std::string*) { return size_t{0}; }) ||
-      again != gbk) {
-    return std::nullopt;
-  }
+  if (!Encode(out, &again) || again != gbk) return std::nullopt;
   return out;
 }
 

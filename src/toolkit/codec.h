@@ -2,7 +2,8 @@
 // The GBK boundary: conversions between the GBK bytes that Xiti works in and
 // the UTF-8 of the window system, the terminal and Linux file names.
 //
-// Conversions use glibc iconv with a fresh conversion state per call, so every
+// Conversions keep no state between calls (glibc iconv or code page 936 of
+// Windows underneath, with one rule on top), so every
 // function is safe to call from any thread.
 #pragma once
 

@@ -26,12 +26,12 @@ namespace {
 // A relative answer (from the command line) made absolute before the
 // current directory moves.
 Text Absolute(const Text& path) {
-  return (!path.empty() && path[0] != '/') ? CurrentDirectory() + path : path;
+  return (!path.empty() && !IsAbsolutePath(path)) ? CurrentDirectory() + path : path;
 }
 
 void MoveToFolderOf(const Text& path) {
-  const size_t slash = path.rfind('/');
-  if (slash != Text::npos) ChangeDirectory(slash == 0 ? Text("/") : path.substr(0, slash));
+  const Text folder = FolderPart(path);
+  if (!folder.empty()) ChangeDirectory(folder);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // Notepad's "Unicode"). Text is brought into GBK on the way in; a file written
 // back keeps its own encoding.
 //
-// Pure functions of their arguments (iconv with a fresh state per call), safe
+// Pure functions of their arguments (the codec keeps no state), safe
 // from any thread.
 #pragma once
 

@@ -1,23 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/files.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include "toolkit/codec.h"
-#include "toolkit/temporary_files.h"
+#include "toolkit/files_os.h"
+#include "toolkit/writable.h"
 
 namespace xiti {
 namespace {
@@ -28,7 +22,7 @@ enum class Kind { kDisk, kMemory };
 struct Entry {
   std::mutex mu;
   Kind kind = Kind::kDisk;
-  int fd = -1;
+  os::NativeFile fd = os::kNoFile;
   bool closed = false;
   int64_t position = 0;
   std::string memory;  // contents of a memory file
@@ -36,8 +30,7 @@ struct Entry {
   bool can_read = false;
   bool can_write = false;
   Share share = Share::kReadWrite;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  os::FileId id;
 };
 
 bool ShareAllowsRead(Share share) { return share == Share::kReadWrite || share == Share::kRead; }
@@ -65,9 +58,8 @@ class FileTable {
   FileHandle AddDisk(std::shared_ptr<Entry> e) {
     std::lock_guard<std::mutex> lock(mu_);
     for (const auto& [h, other] : entries_) {
-      if (other->kind != Kind::kDisk || other->dev != e->dev || other->ino != e->ino) {
-        continue;
-      }
+      if (os::SystemEnforcesSharing()) break;  // the system has checked
+      if (other->kind != Kind::kDisk || other->id != e->id) continue;
       if (e->can_read && !ShareAllowsRead(other->share)) return 0;
       if (e->can_write && !ShareAllowsWrite(other->share)) return 0;
       if (other->can_read && !ShareAllowsRead(e->share)) return 0;
@@ -91,21 +83,20 @@ class FileTable {
   }
 
   // True when some open of the file forbids others to write (or delete) it.
-  bool HeldAgainstWriting(dev_t dev, ino_t ino) {
+  bool HeldAgainstWriting(const os::FileId& id) {
     std::lock_guard<std::mutex> lock(mu_);
     for (const auto& [h, other] : entries_) {
-      if (other->kind == Kind::kDisk && other->dev == dev && other->ino == ino &&
-          !ShareAllowsWrite(other->share)) {
+      if (other->kind == Kind::kDisk && other->id == id && !ShareAllowsWrite(other->share)) {
         return true;
       }
     }
     return false;
   }
 
-  bool IsOpen(dev_t dev, ino_t ino) {
+  bool IsOpen(const os::FileId& id) {
     std::lock_guard<std::mutex> lock(mu_);
     for (const auto& [h, other] : entries_) {
-      if (other->kind == Kind::kDisk && other->dev == dev && other->ino == ino) return true;
+      if (other->kind == Kind::kDisk && other->id == id) return true;
     }
     return false;
   }
@@ -145,72 +136,6 @@ Locked LockHandle(FileHandle h) {
   return l;
 }
 
-bool PWriteAll(int fd, std::string_view data, int64_t offset) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = pwrite(fd, data.data() + done, data.size() - done,
-                             static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Reads [offset, offset + max_bytes) of the file; false on a read error.
-// Makes room for bytes in out, asking for huge pages where the buffer is
-// large: a fresh buffer of small pages costs one page fault per 4 KB, which
-// for a large file costs more than the read itself.
-void ReserveForRead(size_t bytes, std::string* out) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  out->reserve(bytes);
-  if (bytes < 4 * kHugePage) return;
-  // Only whole huge pages inside the buffer; the advice is a hint, and a
-  // system without huge pages reads the same bytes without it.
-  const uintptr_t start = reinterpret_cast<uintptr_t>(out->data());
-  const uintptr_t first = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
-  const uintptr_t last = (start + bytes) & ~uintptr_t{kHugePage - 1};
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-bool PReadUpTo(int fd, int64_t offset, int64_t max_bytes, std::string* out) {
-  out->clear();
-  if (max_bytes <= 0) return true;
-  ReserveForRead(static_cast<size_t>(max_bytes), out);
-  out->resize(static_cast<size_t>(max_bytes));
-  size_t got = 0;
-  while (got < out->size()) {
-    const ssize_t r = pread(fd, out->data() + got, out->size() - got,
-                            static_cast<off_t>(offset + static_cast<int64_t>(got)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      out->clear();
-      return false;
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  out->resize(got);
-  return true;
-}
-
 // Where the text of bytes stops: at a zero byte or 0x1A, stepping over
 // two-byte characters; a first byte followed by a zero byte is dropped with
 // it (the stop then lies at the first byte and the position after it).
@@ -244,9 +169,7 @@ size_t TextStop(std::string_view bytes, size_t* stop_position) {
 
 int64_t CurrentLength(Entry& e) {
   if (e.kind == Kind::kMemory) return static_cast<int64_t>(e.memory.size());
-  struct stat st {};
-  if (fstat(e.fd, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
+  return os::Length(e.fd);
 }
 
 // Writes the pieces at the entry's position (the entry is locked).
@@ -260,7 +183,7 @@ bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts, bool l
         const size_t end = static_cast<size_t>(e.position) + data.size();
         if (e.memory.size() < end) e.memory.resize(end);
         std::memcpy(e.memory.data() + e.position, data.data(), data.size());
-      } else if (!PWriteAll(e.fd, data, e.position)) {
+      } else if (!os::WriteAt(e.fd, data, e.position)) {
         e.position = start;
         return false;
       }
@@ -277,172 +200,9 @@ bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts, bo
 }
 
 std::atomic<uint32_t> g_temp_counter{0};
-std::atomic<uint32_t> g_replace_counter{0};
-
-// Keeps the old file's owner and group on the new one where the system lets
-// this user, and its mode. When the owner cannot be kept, every class of user
-// that could read the old file can read the new one: the old owner then
-// reads it as one of the others.
-Ownership KeepOwnerAndMode(int fd, const struct stat& old_file) {
-  mode_t mode = old_file.st_mode & 07777;
-  Ownership ownership = Ownership::kKept;
-  if (old_file.st_uid != geteuid() || old_file.st_gid != getegid()) {
-    if (fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
-      ownership = Ownership::kOwnerLost;
-      const bool group_kept = fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) == 0;
-      mode &= 0777;  // no set-id bits on a file of another owner
-      if (mode & S_IRUSR) mode |= S_IROTH;
-      if (!group_kept && (mode & S_IRGRP)) mode |= S_IROTH;
-    }
-  }
-  fchmod(fd, mode);
-  return ownership;
-}
-
-// A new file in a folder, unnamed while it is written where the file system
-// allows (nothing is left behind even when the process is killed), and
-// otherwise under a short hidden name. Name() gives it a short name;
-// RenameOver moves it onto its final name. Destroying it before that removes
-// whatever name it has.
-class NewFileBeside {
- public:
-  explicit NewFileBeside(std::string folder) : folder_(std::move(folder)) {
-    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
-    // The usual mode of a new file; the caller sets the mode it keeps.
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
-    unnamed_ = false;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ = ShortName();
-      // Private while it has a name and is being written.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-      path_.clear();
-    } else {
-      private_ = true;
-      slot_ = RegisterTemporaryFile(path_);
-    }
-  }
-  NewFileBeside(const NewFileBeside&) = delete;
-  NewFileBeside& operator=(const NewFileBeside&) = delete;
-  ~NewFileBeside() {
-    if (!path_.empty()) unlink(path_.c_str());
-    ForgetTemporaryFile(slot_);
-    if (fd_ >= 0) close(fd_);
-  }
-
-  bool open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  // Whether it was made private rather than with the usual mode.
-  bool made_private() const { return private_; }
-
-  bool Name() {
-    if (!unnamed_) return !path_.empty();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string candidate = ShortName();
-      char proc[64];
-      snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-      if (linkat(AT_FDCWD, proc, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        path_ = candidate;
-        unnamed_ = false;
-        // Removed should the run be interrupted before the rename.
-        slot_ = RegisterTemporaryFile(path_);
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
-
-  bool RenameOver(const std::string& target) {
-    if (path_.empty() || rename(path_.c_str(), target.c_str()) != 0) return false;
-    Named();
-    return true;
-  }
-
-  // Gives the file the name target, which must not exist yet (not even as a
-  // symbolic link); false leaves target as it was.
-  bool LinkAs(const std::string& target) {
-    if (unnamed_) {
-      char proc[64];
-      snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-      return linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
-    if (path_.empty()) return false;
-    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-      // Without the no-replace rename, a hard link refuses an existing name.
-      if ((errno != EINVAL && errno != ENOSYS) || link(path_.c_str(), target.c_str()) != 0) {
-        return false;
-      }
-      unlink(path_.c_str());
-    }
-    Named();
-    return true;
-  }
-
- private:
-  std::string ShortName() const {
-    char name[48];
-    snprintf(name, sizeof name, ".xiti-%x-%x.tmp", static_cast<unsigned>(getpid()),
-             g_replace_counter.fetch_add(1));
-    return folder_ + name;
-  }
-
-  // It has its final name: nothing to remove any more.
-  void Named() {
-    path_.clear();
-    ForgetTemporaryFile(slot_);
-    slot_ = -1;
-  }
-
-  std::string folder_;
-  std::string path_;  // the name it has now, empty while unnamed
-  int slot_ = -1;     // its entry among the temporary files, while named
-  int fd_ = -1;
-  bool unnamed_ = true;
-  bool private_ = false;
-};
-
-// The mode a new file gets from this process: 0666 less the umask, which is
-// read without changing it.
-mode_t UsualNewFileMode() {
-  mode_t mask = 022;
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      mask = static_cast<mode_t>(strtoul(line.c_str() + 6, nullptr, 8));
-      break;
-    }
-  }
-  return 0666 & ~mask;
-}
-
 Text WithSlash(Text folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');
   return folder;
-}
-
-// The value of key (XDG_DESKTOP_DIR, say) in the user-dirs file, "$HOME"
-// expanded; home + "/" + standard when it is not set there.
-std::string XdgUserFolder(const std::string& home, const std::string& key, const char* standard) {
-  const char* config = getenv("XDG_CONFIG_HOME");
-  const std::string dirs =
-      (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
-  std::ifstream in(dirs);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + "=", 0) != 0) continue;
-    std::string value = line.substr(key.size() + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
-    }
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    if (!value.empty() && value[0] == '/') return value;
-  }
-  return home + "/" + standard;
 }
 
 }  // namespace
@@ -458,21 +218,9 @@ std::optional<Text> NameFromNative(std::string_view native_name) {
 FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) {
   const int mode = static_cast<int>(open_mode);
   if (name.empty() || mode < 1 || mode > 6 || !ValidShare(share)) return 0;
-  const auto native = NativeName(name);
-  if (!native) return 0;
-  static constexpr int kFlags[] = {
-      0, O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_CREAT, O_WRONLY | O_CREAT, O_RDWR | O_CREAT};
-  // Without O_NONBLOCK, opening a named pipe that nobody writes would wait
-  // for ever; the flag comes off again once the file is open.
-  const int fd = open(native->c_str(), kFlags[mode] | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return 0;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return 0;
-  }
-  const int status_flags = fcntl(fd, F_GETFL);
-  if (status_flags != -1) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  os::FileId id;
+  const os::NativeFile fd = os::Open(name, open_mode, share, &id);
+  if (fd == os::kNoFile) return 0;
   auto e = std::make_shared<Entry>();
   e->kind = Kind::kDisk;
   e->fd = fd;
@@ -480,20 +228,19 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
                 open_mode == OpenMode::kReadWriteCreate;
   e->can_write = open_mode != OpenMode::kRead;
   e->share = share;
-  e->dev = st.st_dev;
-  e->ino = st.st_ino;
+  e->id = id;
   // Lock the entry before it becomes visible, so that nobody uses the file
   // before a truncating open has truncated it.
   std::unique_lock<std::mutex> lock(e->mu);
   const FileHandle h = FileTable::Get().AddDisk(e);
   if (h == 0) {
-    close(fd);
+    os::Close(fd);
     return 0;
   }
-  if (open_mode == OpenMode::kWriteTruncate && ftruncate(fd, 0) != 0) {
+  if (open_mode == OpenMode::kWriteTruncate && !os::Truncate(fd)) {
     e->closed = true;
-    close(fd);
-    e->fd = -1;
+    os::Close(fd);
+    e->fd = os::kNoFile;
     lock.unlock();
     FileTable::Get().Remove(h);
     return 0;
@@ -503,28 +250,19 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
 
 FileHandle CreateNewDiskFile(std::string_view name, Share share) {
   if (name.empty() || !ValidShare(share)) return 0;
-  const auto native = NativeName(name);
-  if (!native) return 0;
-  // O_EXCL with O_CREAT fails on any existing name, a link included.
-  const int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    unlink(native->c_str());
-    return 0;
-  }
+  os::FileId id;
+  const os::NativeFile fd = os::CreateNew(name, share, &id);
+  if (fd == os::kNoFile) return 0;
   auto e = std::make_shared<Entry>();
   e->kind = Kind::kDisk;
   e->fd = fd;
   e->can_write = true;
   e->share = share;
-  e->dev = st.st_dev;
-  e->ino = st.st_ino;
+  e->id = id;
   const FileHandle h = FileTable::Get().AddDisk(std::move(e));
-  if (h == 0) {  // a brand-new inode cannot be held by another open
-    close(fd);
-    unlink(native->c_str());
+  if (h == 0) {  // a brand-new file cannot be held by another open
+    os::Close(fd);
+    os::Remove(name);
   }
   return h;
 }
@@ -541,9 +279,9 @@ void CloseFile(FileHandle handle) {
   if (!e) return;
   std::lock_guard<std::mutex> lock(e->mu);
   e->closed = true;
-  if (e->fd >= 0) {
-    close(e->fd);
-    e->fd = -1;
+  if (e->fd != os::kNoFile) {
+    os::Close(e->fd);
+    e->fd = os::kNoFile;
   }
   std::string().swap(e->memory);
 }
@@ -569,7 +307,7 @@ Text ReadAllText(FileHandle handle) {
   if (e.kind == Kind::kMemory) {
     if (e.position < n)
       bytes = e.memory.substr(static_cast<size_t>(e.position), static_cast<size_t>(n));
-  } else if (e.fd < 0 || !PReadUpTo(e.fd, e.position, n, &bytes)) {
+  } else if (e.fd == os::kNoFile || !os::ReadAt(e.fd, e.position, n, &bytes)) {
     e.position = n;
     return Text();
   }
@@ -599,7 +337,7 @@ ByteBuffer ReadAllBytes(FileHandle handle) {
   std::string bytes;
   if (e.kind == Kind::kMemory) {
     if (e.position < n) bytes = e.memory.substr(static_cast<size_t>(e.position));
-  } else if (e.fd < 0 || !PReadUpTo(e.fd, e.position, n - e.position, &bytes)) {
+  } else if (e.fd == os::kNoFile || !os::ReadAt(e.fd, e.position, n - e.position, &bytes)) {
     return ByteBuffer();
   }
   e.position += static_cast<int64_t>(bytes.size());
@@ -616,6 +354,12 @@ bool WriteLine(FileHandle handle, std::initializer_list<std::string_view> parts)
 
 bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts) {
   return WriteHandle(handle, parts, false);
+}
+
+bool FlushToDisk(FileHandle handle) {
+  Locked l = LockHandle(handle);
+  if (!l || l->kind != Kind::kDisk || l->fd == os::kNoFile) return false;
+  return os::Flush(l->fd);
 }
 
 std::optional<Text> ReadDiskText(std::string_view name) {
@@ -650,115 +394,108 @@ ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::stri
                           const ReplaceOptions& options) {
   ReplaceResult result;
   if (name.empty()) return result;
-  const auto native = NativeName(name);
-  if (!native) return result;
-  std::optional<struct stat> old_file;  // what to keep: mode, owner, group
-  struct stat st {};
-  if (lstat(native->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return result;
-    struct stat target {};
-    if (stat(native->c_str(), &target) == 0) {
-      if (S_ISDIR(target.st_mode)) return result;
-      // A file that another open of this process holds against writing stays.
-      if (FileTable::Get().HeldAgainstWriting(target.st_dev, target.st_ino)) return result;
-      if (!S_ISLNK(st.st_mode)) old_file = target;
-    }
+  os::FileId id;
+  const os::Entry entry = os::Lookup(name, &id);
+  if (entry == os::Entry::kFolder) return result;
+  if (entry != os::Entry::kMissing) {
+    const std::optional<os::FileId> target = os::TargetId(name);
+    // A file that another open of this process holds against writing stays.
+    if (target && FileTable::Get().HeldAgainstWriting(*target)) return result;
   }
-  const size_t slash = native->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : native->substr(0, slash + 1);
-  NewFileBeside temp(folder);
-  if (!temp.open()) return result;
-  bool ok = true;
-  for (std::string_view part : parts) {
-    if (!part.empty() && !WriteAll(temp.fd(), part)) {
-      ok = false;
-      break;
-    }
-  }
-  if (ok && old_file) {
-    result.ownership = KeepOwnerAndMode(temp.fd(), *old_file);
-  } else if (ok && temp.made_private()) {
-    fchmod(temp.fd(), UsualNewFileMode());
-  }
-  if (ok && fsync(temp.fd()) != 0) ok = false;
-  if (ok && options.claim_new_file) {
-    const int copy = fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0);
-    ok = copy >= 0 && SheetClaim::Adopt(copy, result.claim);
-    if (copy >= 0 && !ok) close(copy);
-  }
-  if (ok && !temp.Name()) ok = false;
-  if (ok) HoldBeforeNamingForTest();
-  if (ok && options.still_same && !options.still_same()) {
-    result.status = ReplaceStatus::kChanged;
-    result.claim.Release();
-    return result;  // temp removes its name
-  }
-  if (ok && !temp.RenameOver(*native)) ok = false;
-  if (!ok) {
-    result.claim.Release();
-    return result;
-  }
-  // The folder is not flushed: after a crash the name holds either the old
-  // or the new file, both whole, which is all that is promised.
-  result.status = ReplaceStatus::kReplaced;
-  return result;
+  return os::ReplaceWith(name, parts, options);
 }
 
 bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts) {
   if (name.empty()) return false;
-  const auto native = NativeName(name);
-  if (!native) return false;
-  struct stat st {};
-  if (lstat(native->c_str(), &st) == 0) return false;
-  // Written whole beside the name and only then linked to it: an interrupted
-  // run never leaves part of the file under its name.
-  const size_t slash = native->rfind('/');
-  NewFileBeside temp(slash == std::string::npos ? "." : native->substr(0, slash + 1));
-  if (!temp.open()) return false;
-  for (std::string_view part : parts) {
-    if (!part.empty() && !WriteAll(temp.fd(), part)) return false;
+  return os::WriteNew(name, parts);
+}
+
+namespace {
+
+PathType TypeOfEntry(os::Entry entry) {
+  switch (entry) {
+    case os::Entry::kMissing:
+      return PathType::kMissing;
+    case os::Entry::kFile:
+      return PathType::kFile;
+    case os::Entry::kFolder:
+      return PathType::kFolder;
+    case os::Entry::kLink:
+      return PathType::kLink;
+    case os::Entry::kOther:
+      return PathType::kOther;
   }
-  if (temp.made_private()) fchmod(temp.fd(), UsualNewFileMode());
-  if (fsync(temp.fd()) != 0) return false;
-  HoldBeforeNamingForTest();
-  return temp.LinkAs(*native);
+  return PathType::kOther;
+}
+
+}  // namespace
+
+PathType TypeOfPath(std::string_view name) {
+  if (name.empty()) return PathType::kMissing;
+  return TypeOfEntry(os::LookupTarget(name));
+}
+
+PathType TypeOfName(std::string_view name) {
+  if (name.empty()) return PathType::kMissing;
+  os::FileId id;
+  return TypeOfEntry(os::Lookup(name, &id));
+}
+
+bool CanOpenForWriting(std::string_view name) {
+  const FileHandle handle = OpenDiskFile(name, OpenMode::kReadWrite, Share::kReadWrite);
+  if (handle != 0) {
+    CloseFile(handle);
+    return true;
+  }
+  return !name.empty() && os::OnlySharingRefuses(name);
+}
+
+bool MayWriteFile(std::string_view name) { return !name.empty() && os::MayWrite(name); }
+
+bool MayWriteInFolder(std::string_view folder) {
+  return !folder.empty() && os::MayWriteInFolder(folder);
+}
+
+std::optional<std::string> ReadHeadOf(std::string_view name, const FileIdentity& identity,
+                                      size_t max_bytes) {
+  if (name.empty()) return std::nullopt;
+  os::FileId id;
+  const os::NativeFile file = os::Open(name, OpenMode::kRead, Share::kReadWrite, &id);
+  if (file == os::kNoFile) return std::nullopt;
+  std::optional<std::string> head;
+  const std::optional<FileIdentity> now = os::IdentityOf(file);
+  std::string bytes;
+  if (now && now->device == identity.device && now->inode == identity.inode &&
+      os::ReadAt(file, 0, static_cast<int64_t>(max_bytes), &bytes)) {
+    head = std::move(bytes);
+  }
+  os::Close(file);
+  return head;
+}
+
+std::optional<unsigned> PermissionBits(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  return os::PermissionBits(name);
 }
 
 bool FileExists(std::string_view name) {
   if (name.empty()) return false;
-  const auto native = NativeName(name);
-  if (!native) return false;
-  struct stat st {};
-  return lstat(native->c_str(), &st) == 0;
+  os::FileId id;
+  return os::Lookup(name, &id) != os::Entry::kMissing;
 }
 
 bool RemoveFile(std::string_view name) {
   if (name.empty()) return false;
-  const auto native = NativeName(name);
-  if (!native) return false;
-  struct stat st {};
-  if (lstat(native->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (FileTable::Get().IsOpen(st.st_dev, st.st_ino)) return false;  // in use
-  return unlink(native->c_str()) == 0;
+  os::FileId id;
+  const os::Entry entry = os::Lookup(name, &id);
+  if (entry == os::Entry::kMissing || entry == os::Entry::kFolder) return false;
+  if (FileTable::Get().IsOpen(id)) return false;  // in use
+  return os::Remove(name);
 }
 
 bool RenameFile(std::string_view old_name, std::string_view new_name) {
   if (old_name.empty() || new_name.empty()) return false;
-  const auto from = NativeName(old_name);
-  const auto to = NativeName(new_name);
-  if (!from || !to) return false;
-  if (renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the no-replace rename: a hard link also refuses an
-  // existing target in one step.
-  if (link(from->c_str(), to->c_str()) != 0) return false;
-  if (unlink(from->c_str()) != 0) {
-    unlink(to->c_str());
-    return false;
-  }
-  return true;
+  return os::RenameNoReplace(old_name, new_name);
 }
 
 Text TempFileName(Clock& clock) { return TempFileName(clock, SpecialFolderPath(Folder::kTemp)); }
@@ -776,21 +513,8 @@ Text TempFileName(Clock& clock, std::string_view folder) {
 }
 
 Text SpecialFolderPath(Folder folder) {
-  std::string native;
-  if (folder == Folder::kDesktop || folder == Folder::kDocuments) {
-    const char* home = getenv("HOME");
-    if (!home || !*home) return Text();
-    native = folder == Folder::kDesktop ? XdgUserFolder(home, "XDG_DESKTOP_DIR", "Desktop")
-                                        : XdgUserFolder(home, "XDG_DOCUMENTS_DIR", "Documents");
-  } else if (folder == Folder::kTemp) {
-    const char* tmp = getenv("TMPDIR");
-    native = (tmp && *tmp) ? tmp : "/tmp";
-  } else {
-    return Text();
-  }
-  const auto gbk = NameFromNative(native);
-  if (!gbk) return Text();
-  return WithSlash(*gbk);
+  const std::optional<Text> path = os::FolderPath(folder);
+  return path && !path->empty() ? WithSlash(*path) : Text();
 }
 
 Text FileNamePart(std::string_view path) {
@@ -798,18 +522,24 @@ Text FileNamePart(std::string_view path) {
   return Text(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+Text FolderPart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return Text();
+  if (slash == 0) return Text("/");
+  // "C:" alone names the drive's current folder, not its root.
+  if (slash == 2 && path[1] == ':') return Text(path.substr(0, 3));
+  return Text(path.substr(0, slash));
+}
+
+bool IsAbsolutePath(std::string_view path) { return os::IsAbsolute(path); }
+
 Text TextFromPointer(const char* address) { return address ? Text(address) : Text(); }
 
 Text CurrentDirectory() {
-  char buffer[4096];
-  if (!getcwd(buffer, sizeof buffer)) return Text();
-  const auto gbk = NameFromNative(buffer);
-  return gbk ? WithSlash(*gbk) : Text();
+  const std::optional<Text> folder = os::CurrentFolder();
+  return folder ? WithSlash(*folder) : Text();
 }
 
-bool ChangeDirectory(std::string_view gbk_folder) {
-  const auto native = NativeName(gbk_folder);
-  return native && chdir(native->c_str()) == 0;
-}
+bool ChangeDirectory(std::string_view gbk_folder) { return os::ChangeFolder(gbk_folder); }
 
 }  // namespace xiti

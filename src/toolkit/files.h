@@ -90,6 +90,10 @@ bool WriteText(FileHandle handle, std::initializer_list<std::string_view> parts)
 bool WriteLine(FileHandle handle, std::initializer_list<std::string_view> parts);
 bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts);
 
+// Writes what the system still holds of a disk file to the disk (fsync,
+// FlushFileBuffers); false when it fails or the handle is not a disk file's.
+bool FlushToDisk(FileHandle handle);
+
 // Creates or truncates name (exclusively) and writes the pieces.
 bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_view> parts);
 
@@ -144,6 +148,28 @@ ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::stri
 // seen under name.
 bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts);
 
+// What a name is on disk.
+enum class PathType { kMissing, kFile, kFolder, kLink, kOther };
+// What name leads to (links followed; a dangling link is kMissing).
+PathType TypeOfPath(std::string_view name);
+// What the name itself is (a last symbolic link is kLink).
+PathType TypeOfName(std::string_view name);
+// Whether this user may write the file name leads to: on Linux a write bit
+// that applies to the user, on Windows no read-only attribute and the
+// access granted.
+bool MayWriteFile(std::string_view name);
+// Whether this user may make files in the folder (Windows leaves that to
+// the folder's access rights, seen only when a file is made).
+bool MayWriteInFolder(std::string_view folder);
+// The permission bits (07777) of the file name leads to; nullopt where the
+// system has none (Windows) or the file cannot be looked at.
+std::optional<unsigned> PermissionBits(std::string_view name);
+// Up to max_bytes from the start of the regular file that name leads to,
+// read only while it is the file identity names (same device and inode, or
+// volume and file index); nullopt when it cannot be read so.
+std::optional<std::string> ReadHeadOf(std::string_view name, const FileIdentity& identity,
+                                      size_t max_bytes);
+
 // Any file, folder or link of that name.
 bool FileExists(std::string_view name);
 // Deletes a file; false when it is missing, a folder or open in this process.
@@ -171,6 +197,12 @@ Text SpecialFolderPath(Folder folder);
 
 // The part of a path after its last "/".
 Text FileNamePart(std::string_view path);
+// The folder part of a path, up to its last "/": "/" itself for a file in
+// the root, and "C:/" for a file in a drive's root; empty without a "/".
+Text FolderPart(std::string_view path);
+// Whether a path is absolute on this system ("/..." on Linux; "C:/...",
+// "C:\..." or "//server/..." on Windows).
+bool IsAbsolutePath(std::string_view path);
 
 // The bytes up to the first zero byte; empty for null.
 Text TextFromPointer(const char* address);

@@ -2,11 +2,8 @@
 #include "toolkit/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <map>
-#include <optional>
+#include <filesystem>
 #include <thread>
 
 #include "test_support.h"
@@ -70,34 +67,6 @@ TEST_F(FilesTest, InvalidHandlesAndArguments) {
   CloseFile(again);
 }
 
-TEST_F(FilesTest, OpenModes) {
-  const FileHandle created = OpenDiskFile("new.txt", OpenMode::kWriteTruncate);
-  ASSERT_NE(created, 0u);
-  EXPECT_TRUE(WriteText(created, {"hello"}));
-  CloseFile(created);
-  EXPECT_EQ(ReadFile(Path("new.txt")), "hello");
-
-  const FileHandle keep = OpenDiskFile("new.txt", OpenMode::kWriteCreate);
-  ASSERT_NE(keep, 0u);
-  EXPECT_TRUE(WriteText(keep, {"J"}));
-  CloseFile(keep);
-  EXPECT_EQ(ReadFile(Path("new.txt")), "Jello") << "kWriteCreate keeps the content";
-
-  const FileHandle trunc = OpenDiskFile("new.txt", OpenMode::kWriteTruncate);
-  CloseFile(trunc);
-  EXPECT_EQ(ReadFile(Path("new.txt")), "") << "kWriteTruncate truncates";
-
-  WriteFile(Path("ro.txt"), "x");
-  chmod(Path("ro.txt").c_str(), 0444);
-  if (geteuid() != 0) {
-    EXPECT_EQ(OpenDiskFile("ro.txt", OpenMode::kReadWrite), 0u)
-        << "read-only file refuses kReadWrite";
-  }
-  const FileHandle r = OpenDiskFile("ro.txt", OpenMode::kRead);
-  EXPECT_NE(r, 0u);
-  CloseFile(r);
-}
-
 TEST_F(FilesTest, ShareModesWithinTheProcess) {
   WriteFile(Path("s.txt"), "data");
   const FileHandle exclusive = OpenDiskFile("s.txt", OpenMode::kReadWrite, Share::kNone);
@@ -105,8 +74,8 @@ TEST_F(FilesTest, ShareModesWithinTheProcess) {
   EXPECT_EQ(OpenDiskFile("s.txt", OpenMode::kRead), 0u);
   EXPECT_EQ(OpenDiskFile(GbkPath("s.txt"), OpenMode::kRead), 0u) << "same file by another path";
   EXPECT_EQ(OpenDiskFile("s.txt", OpenMode::kWriteTruncate), 0u);
+  CloseFile(exclusive);  // on Windows the test's own read would be refused too
   EXPECT_EQ(ReadFile(Path("s.txt")), "data") << "a refused truncating open truncates nothing";
-  CloseFile(exclusive);
 
   const FileHandle readers_only = OpenDiskFile("s.txt", OpenMode::kRead, Share::kRead);
   ASSERT_NE(readers_only, 0u);
@@ -143,64 +112,12 @@ TEST_F(FilesTest, WholeFileWrites) {
   EXPECT_FALSE(WriteWholeFile("nofolder/w.txt", {"z"}));
 }
 
-TEST_F(FilesTest, ReplaceFileContentsIsOneStep) {
-  WriteFile(Path("sheet.txt"), "old");
-  chmod(Path("sheet.txt").c_str(), 0640);
-  EXPECT_TRUE(ReplaceFileContents("sheet.txt", {"new ", "text"}));
-  EXPECT_EQ(ReadFile(Path("sheet.txt")), "new text");
-  struct stat st {};
-  stat(Path("sheet.txt").c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions kept";
-  EXPECT_EQ(ListFolder(), std::vector<std::string>{"sheet.txt"}) << "no temp file left";
-
-  // A link is replaced by the new file; its target keeps its bytes.
-  WriteFile(Path("target.txt"), "answers");
-  ASSERT_EQ(symlink("target.txt", Path("link.txt").c_str()), 0);
-  EXPECT_TRUE(ReplaceFileContents("link.txt", {"marked"}));
-  EXPECT_EQ(ReadFile(Path("target.txt")), "answers");
-  EXPECT_EQ(ReadFile(Path("link.txt")), "marked");
-  struct stat lst {};
-  lstat(Path("link.txt").c_str(), &lst);
-  EXPECT_TRUE(S_ISREG(lst.st_mode));
-
-  EXPECT_FALSE(ReplaceFileContents("missing-folder/x.txt", {"x"}));
-  mkdir(Path("dir").c_str(), 0755);
-  EXPECT_FALSE(ReplaceFileContents("dir", {"x"}));
-}
-
-TEST_F(FilesTest, WriteNewFileNeverFollowsOrOverwrites) {
-  EXPECT_TRUE(WriteNewFile("r.txt", {"one"}));
-  EXPECT_FALSE(WriteNewFile("r.txt", {"two"}));
-  EXPECT_EQ(ReadFile(Path("r.txt")), "one");
-  ASSERT_EQ(symlink("elsewhere.txt", Path("trap.txt").c_str()), 0);
-  EXPECT_FALSE(WriteNewFile("trap.txt", {"x"}));
-  EXPECT_FALSE(Exists(Path("elsewhere.txt")));
-}
-
-TEST_F(FilesTest, CreateNewDiskFileIsExclusive) {
-  const FileHandle h = CreateNewDiskFile("n.bin");
-  ASSERT_NE(h, 0u);
-  EXPECT_EQ(OpenDiskFile("n.bin", OpenMode::kRead), 0u);  // Share::kNone: nobody else
-  EXPECT_TRUE(WriteBytes(h, {std::string_view("a\0b", 3)}));
-  CloseFile(h);
-  EXPECT_EQ(ReadFile(Path("n.bin")), std::string("a\0b", 3));
-  EXPECT_EQ(CreateNewDiskFile("n.bin"), 0u);  // exists: untouched
-  EXPECT_EQ(ReadFile(Path("n.bin")), std::string("a\0b", 3));
-  ASSERT_EQ(symlink("elsewhere.bin", Path("trap.bin").c_str()), 0);
-  EXPECT_EQ(CreateNewDiskFile("trap.bin"), 0u);
-  EXPECT_FALSE(Exists(Path("elsewhere.bin")));
-  EXPECT_EQ(CreateNewDiskFile(""), 0u);
-  EXPECT_EQ(CreateNewDiskFile("s.bin", static_cast<Share>(5)), 0u);
-  EXPECT_FALSE(Exists(Path("s.bin")));
-  EXPECT_EQ(CreateNewDiskFile("missing-folder/x.bin"), 0u);
-}
-
 TEST_F(FilesTest, RenameRemoveExists) {
   WriteFile(Path("a.txt"), "a");
   WriteFile(Path("b.txt"), "b");
   EXPECT_FALSE(RenameFile("a.txt", "b.txt")) << "target exists";
   EXPECT_EQ(ReadFile(Path("b.txt")), "b");
-  mkdir(Path("sub").c_str(), 0755);
+  std::filesystem::create_directory(Path("sub"));
   WriteFile(Path("sub/c.txt"), "c");
   EXPECT_TRUE(RenameFile("sub/c.txt", "c2.txt")) << "bare new name: current directory";
   EXPECT_EQ(ReadFile(Path("c2.txt")), "c");
@@ -251,50 +168,6 @@ TEST_F(FilesTest, TempFileNames) {
   FixedClock same(0x1000 - 1);  // the counter has moved on by one
   EXPECT_NE(TempFileName(same, folder), next);
   EXPECT_EQ(TempFileName(clock, "x").substr(0, 2), "x/");
-}
-
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnv {
- public:
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  void Set(const std::string& name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
-TEST_F(FilesTest, SpecialFolders) {
-  ScopedEnv env;
-  env.Set("TMPDIR", folder_);
-  EXPECT_EQ(SpecialFolderPath(Folder::kTemp), G(folder_ + "/"));
-  const std::string home = folder_ + "/home";
-  mkdir(home.c_str(), 0755);
-  env.Set("HOME", home);
-  env.Set("XDG_CONFIG_HOME", home + "/.config");
-  EXPECT_EQ(SpecialFolderPath(Folder::kDesktop), G(home + "/Desktop/"));
-  mkdir((home + "/.config").c_str(), 0755);
-  WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
-  EXPECT_EQ(SpecialFolderPath(Folder::kDesktop), G(home + "/桌面/"));
-  // The documents folder: "Documents" unless the user-dirs file names one.
-  EXPECT_EQ(SpecialFolderPath(Folder::kDocuments), G(home + "/Documents/"));
-  WriteFile(home + "/.config/user-dirs.dirs",
-            "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
-  EXPECT_EQ(SpecialFolderPath(Folder::kDocuments), G(home + "/文档/"));
-  EXPECT_EQ(SpecialFolderPath(static_cast<Folder>(4)), "");
 }
 
 TEST_F(FilesTest, PathParts) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/random.h"
 
-#include <time.h>
-
 namespace xiti {
 namespace {
 
@@ -15,14 +13,6 @@ int32_t NextOutput() {
 }
 
 }  // namespace
-
-uint32_t SystemClock::NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms =
-      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(ms);
-}
 
 SystemClock& SystemClock::Instance() {
   static SystemClock clock;

@@ -1,59 +1,70 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/sheet_claim.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "toolkit/files.h"
+#include "toolkit/files_os.h"
 
 namespace xiti {
 namespace {
 
-FileIdentity IdentityOfStat(const struct stat& st) {
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                      static_cast<int64_t>(st.st_size),
-                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+// The claims this process holds, for ReleaseClaimsOn. Never destroyed.
+std::mutex g_claims_mu;
+std::vector<SheetClaim*>& Claims() {
+  static auto* claims = new std::vector<SheetClaim*>;
+  return *claims;
 }
 
-// The identity of an open regular file.
-std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return IdentityOfStat(st);
+void Register(SheetClaim* claim) {
+  std::lock_guard<std::mutex> lock(g_claims_mu);
+  Claims().push_back(claim);
 }
 
-// An exclusive lock on the open file, without waiting. The kernel drops it
-// when the descriptor is closed, also when the process dies.
-bool LockDescriptor(int fd) {
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
-  }
+void Unregister(SheetClaim* claim) {
+  std::lock_guard<std::mutex> lock(g_claims_mu);
+  std::erase(Claims(), claim);
 }
 
 }  // namespace
 
+bool os::ReleaseClaimsOn(const FileIdentity& file) {
+  std::vector<SheetClaim*> found;
+  {
+    std::lock_guard<std::mutex> lock(g_claims_mu);
+    for (SheetClaim* claim : Claims()) {
+      if (claim->identity().device == file.device && claim->identity().inode == file.inode) {
+        found.push_back(claim);
+      }
+    }
+  }
+  for (SheetClaim* claim : found) claim->Release();
+  return !found.empty();
+}
+
 std::optional<FileIdentity> IdentityOfName(std::string_view name) {
-  const auto native = NativeName(name);
-  if (!native || native->empty()) return std::nullopt;
-  struct stat st {};
-  if (stat(native->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return IdentityOfStat(st);
+  return os::IdentityOfPath(name);
 }
 
 SheetClaim::SheetClaim(SheetClaim&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), identity_(other.identity_) {}
+    : file_(std::exchange(other.file_, -1)), identity_(other.identity_) {
+  if (file_ != -1) {
+    Unregister(&other);
+    Register(this);
+  }
+}
 
 SheetClaim& SheetClaim::operator=(SheetClaim&& other) noexcept {
   if (this != &other) {
     Release();
-    descriptor_ = std::exchange(other.descriptor_, -1);
+    file_ = std::exchange(other.file_, -1);
     identity_ = other.identity_;
+    if (file_ != -1) {
+      Unregister(&other);
+      Register(this);
+    }
   }
   return *this;
 }
@@ -61,29 +72,29 @@ SheetClaim& SheetClaim::operator=(SheetClaim&& other) noexcept {
 SheetClaim::~SheetClaim() { Release(); }
 
 void SheetClaim::Release() {
-  if (descriptor_ >= 0) close(descriptor_);
-  descriptor_ = -1;
+  if (file_ == -1) return;
+  Unregister(this);
+  os::Close(file_);
+  file_ = -1;
 }
 
 ClaimStatus SheetClaim::Take(std::string_view name, SheetClaim& claim) {
   claim.Release();
-  const auto native = NativeName(name);
-  if (!native || native->empty()) return ClaimStatus::kRefused;
-  // O_NONBLOCK: a named pipe put in a sheet's place must not hang the run.
-  const int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ClaimStatus::kMissing : ClaimStatus::kRefused;
-  const std::optional<FileIdentity> identity = IdentityOfDescriptor(fd);
+  os::NativeFile file = os::kNoFile;
+  const ClaimStatus opened = os::OpenForClaim(name, &file);
+  if (opened != ClaimStatus::kClaimed) return opened;
+  const std::optional<FileIdentity> identity = os::IdentityOf(file);
   if (!identity) {
-    close(fd);
+    os::Close(file);
     return ClaimStatus::kRefused;
   }
-  if (!LockDescriptor(fd)) {
-    close(fd);
+  if (!os::LockExclusive(file)) {
+    os::Close(file);
     return ClaimStatus::kBusy;
   }
-  claim.descriptor_ = fd;
+  claim.file_ = file;
   // Read again under the lock: a pupil may have saved meanwhile.
-  const std::optional<FileIdentity> locked = IdentityOfDescriptor(fd);
+  const std::optional<FileIdentity> locked = os::IdentityOf(file);
   if (!locked) {
     claim.Release();
     return ClaimStatus::kRefused;
@@ -95,41 +106,37 @@ ClaimStatus SheetClaim::Take(std::string_view name, SheetClaim& claim) {
     claim.Release();
     return IdentityOfName(name) ? ClaimStatus::kBusy : ClaimStatus::kMissing;
   }
+  Register(&claim);
   return ClaimStatus::kClaimed;
 }
 
-bool SheetClaim::Adopt(int native_descriptor, SheetClaim& claim) {
+bool SheetClaim::Adopt(intptr_t native_file, SheetClaim& claim) {
   claim.Release();
-  const std::optional<FileIdentity> identity = IdentityOfDescriptor(native_descriptor);
-  if (!identity || !LockDescriptor(native_descriptor)) return false;
-  claim.descriptor_ = native_descriptor;
+  const std::optional<FileIdentity> identity = os::IdentityOf(native_file);
+  if (!identity || !os::LockExclusive(native_file)) return false;
+  claim.file_ = native_file;
   claim.identity_ = *identity;
+  Register(&claim);
   return true;
 }
 
 std::optional<ByteBuffer> SheetClaim::ReadAll() {
-  if (descriptor_ < 0) return std::nullopt;
+  if (file_ == -1) return std::nullopt;
   if (identity_.size > kMaxFileBytes) return std::nullopt;
-  ByteBuffer bytes;
-  bytes.resize(static_cast<size_t>(identity_.size));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t r =
-        pread(descriptor_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return std::nullopt;  // an error, or the file shrank
-    got += static_cast<size_t>(r);
-  }
+  std::string bytes;
+  // An error, or the file shrank.
+  if (!os::ReadAt(file_, 0, identity_.size, &bytes)) return std::nullopt;
+  if (static_cast<int64_t>(bytes.size()) != identity_.size) return std::nullopt;
   // Written meanwhile (grown, or changed in place): not the bytes we meant.
-  const std::optional<FileIdentity> after = IdentityOfDescriptor(descriptor_);
+  const std::optional<FileIdentity> after = os::IdentityOf(file_);
   if (!after || *after != identity_) return std::nullopt;
-  return bytes;
+  return ByteBuffer(std::move(bytes));
 }
 
 bool SheetClaim::StillNamedBy(std::string_view name) const {
-  if (descriptor_ < 0) return false;
+  if (file_ == -1) return false;
   const std::optional<FileIdentity> now = IdentityOfName(name);
-  const std::optional<FileIdentity> held = IdentityOfDescriptor(descriptor_);
+  const std::optional<FileIdentity> held = os::IdentityOf(file_);
   return now && held && *now == identity_ && *held == identity_;
 }
 

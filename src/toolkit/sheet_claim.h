@@ -4,8 +4,10 @@
 // behind), and the identity of the file that was claimed, so that a writer
 // can tell whether a name still names the very file it read.
 //
-// The platform calls live in the small functions below (the identity of an
-// open file and of a name, the lock); everything else is plain code.
+// The system's calls (the identity of an open file and of a name, the open
+// and the lock) are in files_os.h; everything here is plain code. On Linux
+// the lock is flock; on Windows the claim's open shares no writing and a
+// byte-range lock makes it exclusive between runs.
 // A SheetClaim is owned by one thread at a time; the free functions are safe
 // from any thread.
 #pragma once
@@ -56,11 +58,11 @@ class SheetClaim {
   // the name no longer leads to the file that was locked.
   static ClaimStatus Take(std::string_view name, SheetClaim& claim);
 
-  // Locks a file this process has just created (the descriptor is kept by
-  // the claim); false when the lock cannot be had.
-  static bool Adopt(int native_descriptor, SheetClaim& claim);
+  // Locks a file this process has just created (the descriptor or handle is
+  // kept by the claim); false when the lock cannot be had.
+  static bool Adopt(intptr_t native_file, SheetClaim& claim);
 
-  bool held() const { return descriptor_ >= 0; }
+  bool held() const { return file_ != -1; }
   const FileIdentity& identity() const { return identity_; }
 
   // Every byte of the claimed file. nullopt when a read fails, the file is
@@ -73,7 +75,7 @@ class SheetClaim {
   void Release();
 
  private:
-  int descriptor_ = -1;
+  intptr_t file_ = -1;  // a descriptor or a HANDLE; -1 when none
   FileIdentity identity_;
 };
 

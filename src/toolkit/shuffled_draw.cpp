@@ -9,9 +9,9 @@
 // call a library routine instead). The counting code is inlined into each
 // clone.
 // The sanitizers' run-times cannot take the clones' resolver, which runs
-// before they are set up.
+// before they are set up; Windows programs have no resolvers (ifunc) at all.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 #define XITI_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #define XITI_ALWAYS_INLINE [[gnu::always_inline]] inline
 #else

@@ -2,7 +2,8 @@
 // Temporary files that must not outlive the run: a file written under a
 // temporary name before it gets its final one is registered here while it
 // exists, and whatever is still registered is removed when the program is
-// interrupted (SIGINT, SIGTERM) or its window closes.
+// interrupted (SIGINT, SIGTERM; Ctrl-C or the console closing on Windows) or
+// its window closes.
 //
 // Registering and forgetting are safe from any thread. The signal handler
 // only reads a fixed table of names and calls unlink, both safe inside a
@@ -33,7 +34,7 @@ void InstallInterruptCleanup();
 // not yet got its final name. Does nothing unless the environment variable
 // XITI_TEST_HOLD_FD gives an open file descriptor (a pipe to the test): then
 // it writes one byte to it and waits for a signal for ever, so that a test
-// can interrupt the program at exactly that point.
+// can interrupt the program at exactly that point. Does nothing on Windows.
 void HoldBeforeNamingForTest();
 
 }  // namespace xiti

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "update/package_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
+#include <random>
 
 #include "toolkit/files.h"
 #include "toolkit/temporary_files.h"
@@ -18,7 +15,8 @@ namespace {
 // Names tried beside an existing file: "pkg(1).zip" up to this number.
 constexpr int kMaxNameNumber = 999;
 
-std::atomic<unsigned> g_counter{0};
+// Temporary names differ between runs (a random start) and within one.
+std::atomic<unsigned> g_counter{std::random_device()()};
 
 }  // namespace
 
@@ -27,18 +25,17 @@ bool PackageFile::Create(const Text& folder) {
   folder_ = folder;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, ".xiti-%d-%u.part", static_cast<int>(getpid()),
-                  g_counter.fetch_add(1));
+    std::snprintf(name, sizeof name, ".xiti-%08x.part", g_counter.fetch_add(1));
     const Text temp = Concat(folder, name);
     const auto native = NativeName(temp);
     if (!native) return false;
-    // O_EXCL: never an existing file, never through a link.
-    const int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    // A new file only: never an existing one, never through a link.
+    const FileHandle file = CreateNewDiskFile(temp, Share::kNone);
+    if (file == 0) {
+      if (FileExists(temp)) continue;
       return false;
     }
-    fd_ = fd;
+    file_ = file;
     temp_ = temp;
     slot_ = RegisterTemporaryFile(*native);
     return true;
@@ -47,22 +44,15 @@ bool PackageFile::Create(const Text& folder) {
 }
 
 bool PackageFile::Append(std::string_view bytes) {
-  if (fd_ < 0) return false;
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return file_ != 0 && WriteBytes(file_, {bytes});
 }
 
 Text PackageFile::Keep(const Text& name) {
-  if (fd_ < 0) return Text();
-  const bool flushed = fsync(fd_) == 0;
-  const bool closed = close(fd_) == 0;
-  fd_ = -1;
-  if (!flushed || !closed) {
+  if (file_ == 0) return Text();
+  const bool flushed = FlushToDisk(file_);
+  CloseFile(file_);
+  file_ = 0;
+  if (!flushed) {
     Drop();
     return Text();
   }
@@ -81,12 +71,12 @@ Text PackageFile::Keep(const Text& name) {
 }
 
 void PackageFile::Drop() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
+  if (file_ != 0) {
+    CloseFile(file_);
+    file_ = 0;
   }
   if (!temp_.empty()) {
-    if (const auto native = NativeName(temp_)) unlink(native->c_str());
+    RemoveFile(temp_);
     temp_.clear();
   }
   ForgetTemporaryFile(slot_);

@@ -11,6 +11,7 @@
 
 #include <string_view>
 
+#include "toolkit/files.h"
 #include "toolkit/text.h"
 
 namespace xiti {
@@ -25,7 +26,7 @@ class PackageFile {
   // Creates the temporary file in folder (ends in "/", or empty for the
   // current directory); false when it cannot be created there.
   bool Create(const Text& folder);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != 0; }
   // Appends bytes; false on a write error (a full disk, say).
   bool Append(std::string_view bytes);
   // Flushes the file and names it folder + name, or "name(1).ext" and so on
@@ -39,7 +40,7 @@ class PackageFile {
  private:
   Text folder_;
   Text temp_;  // GBK path of the temporary file
-  int fd_ = -1;
+  FileHandle file_ = 0;
   int slot_ = -1;  // in the temporary-file registry
 };
 

@@ -1,16 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "update/thread_connection_host.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
+
+#include "update/client_connect.h"
 
 namespace xiti {
 namespace {
@@ -25,39 +20,6 @@ struct Watched {
   SteadyClock::time_point whole_deadline;
 };
 
-// Reads what the socket holds now: first as much as it reports waiting (at
-// least one byte), then more in pieces of up to 1024 bytes until nothing is
-// left or kMaxChunkBytes are read; what is left waits for the next round.
-// ended: the peer closed or the connection broke.
-std::string ReadAvailable(int fd, bool* ended) {
-  *ended = false;
-  std::string data;
-  int waiting = 0;
-  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 1) waiting = 1;
-  size_t want = std::min(static_cast<size_t>(waiting), kMaxChunkBytes);
-  for (;;) {
-    const size_t old = data.size();
-    want = std::min(want, kMaxChunkBytes - old);
-    if (want == 0) return data;
-    data.resize(old + want);
-    const ssize_t n = recv(fd, data.data() + old, want, MSG_DONTWAIT);
-    if (n > 0) {
-      data.resize(old + static_cast<size_t>(n));
-      want = 1024;
-      continue;
-    }
-    data.resize(old);
-    if (n == 0) {
-      *ended = true;
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      *ended = true;
-    }
-    return data;
-  }
-}
-
 SteadyClock::time_point DeadlineAfter(int limit_ms) {
   return limit_ms > 0 ? SteadyClock::now() + std::chrono::milliseconds(limit_ms)
                       : SteadyClock::time_point::max();
@@ -66,7 +28,7 @@ SteadyClock::time_point DeadlineAfter(int limit_ms) {
 }  // namespace
 
 ThreadConnectionHost::ThreadConnectionHost() {
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  wake_fd_ = ClientMakeWaker();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -77,15 +39,15 @@ ThreadConnectionHost::~ThreadConnectionHost() {
   }
   Wake();
   thread_.join();
-  for (const Pending& p : pending_) close(p.fd);
-  if (wake_fd_ >= 0) close(wake_fd_);
+  for (const Pending& p : pending_) ClientClose(p.fd);
+  ClientCloseWaker(wake_fd_);
 }
 
 void ThreadConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
                                  ConnectionLimits limits) {
   if (fd < 0) return;
   if (!events) {
-    close(fd);
+    ClientClose(fd);
     return;
   }
   {
@@ -95,16 +57,12 @@ void ThreadConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> event
   Wake();
 }
 
-void ThreadConnectionHost::Wake() {
-  const uint64_t one = 1;
-  if (wake_fd_ >= 0) {
-    [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
-  }
-}
+void ThreadConnectionHost::Wake() { ClientWake(wake_fd_); }
 
 void ThreadConnectionHost::Run() {
   std::vector<Watched> watched;
-  std::vector<pollfd> polls;
+  std::vector<int> fds;
+  std::vector<bool> readable;
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -117,10 +75,10 @@ void ThreadConnectionHost::Run() {
       pending_.clear();
     }
 
-    polls.assign(1, pollfd{wake_fd_, POLLIN, 0});
+    fds.clear();
     auto next_deadline = SteadyClock::time_point::max();
     for (const Watched& w : watched) {
-      polls.push_back(pollfd{w.fd, POLLIN, 0});
+      fds.push_back(w.fd);
       next_deadline = std::min({next_deadline, w.idle_deadline, w.whole_deadline});
     }
     int wait = -1;
@@ -130,12 +88,8 @@ void ThreadConnectionHost::Run() {
       wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60 * 60 * 1000));
     }
     if (wake_fd_ < 0 && (wait < 0 || wait > 100)) wait = 100;  // no wake-up: look often
-    const int ready = poll(polls.data(), polls.size(), wait);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0 && (polls[0].revents & POLLIN)) {
-      uint64_t count = 0;
-      [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
-    }
+    const int ready = ClientWait(wake_fd_, fds, wait, &readable);
+    if (ready < 0) break;
 
     // Events are raised without the lock held, so that they may adopt.
     const auto now = SteadyClock::now();
@@ -143,24 +97,23 @@ void ThreadConnectionHost::Run() {
     still.reserve(watched.size());
     for (size_t i = 0; i < watched.size(); ++i) {
       Watched& w = watched[i];
-      const short revents = ready > 0 ? polls[i + 1].revents : 0;
-      if (revents != 0) {
+      if (ready > 0 && readable[i]) {
         bool ended = false;
-        const std::string data = ReadAvailable(w.fd, &ended);
+        const std::string data = ClientReceive(w.fd, kMaxChunkBytes, &ended);
         if (!data.empty()) w.events->OnData(data);
         if (ended || !w.events->WantsMore()) {
-          close(w.fd);
+          ClientClose(w.fd);
           w.events->OnClosed(false);
           continue;
         }
         if (!data.empty()) w.idle_deadline = DeadlineAfter(w.limits.idle_ms);
         if (w.whole_deadline <= SteadyClock::now()) {
-          close(w.fd);
+          ClientClose(w.fd);
           w.events->OnClosed(true);
           continue;
         }
       } else if (w.idle_deadline <= now || w.whole_deadline <= now) {
-        close(w.fd);
+        ClientClose(w.fd);
         w.events->OnClosed(true);
         continue;
       }
@@ -168,7 +121,7 @@ void ThreadConnectionHost::Run() {
     }
     watched.swap(still);
   }
-  for (const Watched& w : watched) close(w.fd);
+  for (const Watched& w : watched) ClientClose(w.fd);
 }
 
 }  // namespace xiti

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "update/update.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -86,9 +83,7 @@ Lock* CurrentUpdateLock() { return g_update_lock.load(); }
 Text PackageFolder(Desktop& desktop) {
   for (const Folder which : {Folder::kDesktop, Folder::kDocuments}) {
     const Text folder = desktop.SpecialFolder(which);
-    const auto native = NativeName(folder);
-    struct stat st {};
-    if (!folder.empty() && native && stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!folder.empty() && TypeOfPath(folder) == PathType::kFolder) {
       return folder;
     }
   }
@@ -145,7 +140,7 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
     return;
   }
   if (!ClientSend(fd, BuildDownloadRequest(address))) {
-    close(fd);
+    ClientClose(fd);
     ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kDownloadFailed);
     return;

@@ -355,18 +355,19 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
     ServeReleasePage(PackageUrl());
     server_.Serve(c.script);
     const size_t requests_before = server_.Requests().size();
-    Lock* lock = nullptr;
+    bool lock_left = true;
     const UpdateResult r = [&] {
       EXPECT_TRUE(BeginUpdateClick());
-      lock = CurrentUpdateLock();
+      Lock* lock = CurrentUpdateLock();
       auto done = StartUpdate();
+      // Asked before WaitForEnd clicks again: the new click's lock may take
+      // the freed one's address.
       done.wait_for(std::chrono::seconds(60));
-      // The download's end deleted it (looked at before another lock could
-      // take its place).
-      EXPECT_FALSE(IsRegisteredLock(lock));
+      lock_left = IsRegisteredLock(lock);
       return WaitForEnd(done);
     }();
     ExpectFailedDownload(r);
+    EXPECT_FALSE(lock_left);  // the download's end deleted it
     EXPECT_EQ(server_.Requests().size(), requests_before + 2);
   }
 }

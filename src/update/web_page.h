@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// One HTTP GET of a web page with libcurl, the way the release check needs
-// it: HTTP/1.0, a fixed agent string, "Accept: */*", never from a cache, the
-// proxies of the environment (http_proxy, https_proxy, no_proxy), https
-// allowed, redirects followed.
+// One HTTP GET of a web page, the way the release check needs it: HTTP/1.0,
+// a fixed agent string, "Accept: */*", never from a cache, https allowed,
+// redirects followed. Linux uses libcurl with the proxies of the environment
+// (http_proxy, https_proxy, no_proxy); Windows uses WinHTTP with the
+// system's proxy (web_page_posix.cpp, web_page_win32.cpp).
 //
 // Blocks the caller until the transfer ends. Safe to call from any thread
-// (libcurl's global set-up runs once).
+// (the library's global set-up runs once).
 #pragma once
 
 #include <string_view>

@@ -1,49 +1,83 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "test_support.h"
 
-#include <dirent.h>
-#include <iconv.h>
 #include <stdlib.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
 
 namespace xiti::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paths in the tests are UTF-8 on every system.
+fs::path U8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string u8 = path.generic_u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+// Sets (value) or removes (nullptr) a variable of this process's
+// environment, which the programs it starts inherit.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
+}  // namespace
 
 void TempFolderTest::SetUp() {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd)) old_cwd_ = cwd;
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xiti-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  folder_ = pattern;
-  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  std::error_code ec;
+  old_cwd_ = Utf8Of(fs::current_path(ec));
+  const fs::path base = fs::temp_directory_path(ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::random_device seed;
+  std::mt19937_64 pick((static_cast<uint64_t>(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "xiti-test-%012llx",
+                  static_cast<unsigned long long>(pick() & 0xFFFFFFFFFFFFull));
+    if (fs::create_directory(base / name, ec)) folder_ = Utf8Of(base / name);
+  }
+  ASSERT_FALSE(folder_.empty()) << "no temporary folder";
+  fs::current_path(U8(folder_), ec);
+  ASSERT_FALSE(ec) << ec.message();
   // Sheet records of this test go beside its folder, never into the user's
   // data folder; programs the test starts inherit it.
   data_folder_ = folder_ + ".data";
-  setenv("XITI_DATA_DIR", data_folder_.c_str(), 1);
+  SetVariable("XITI_DATA_DIR", data_folder_.c_str());
 }
 
 void TempFolderTest::TearDown() {
-  if (!old_cwd_.empty()) (void)chdir(old_cwd_.c_str());
   std::error_code ec;
+  if (!old_cwd_.empty()) fs::current_path(U8(old_cwd_), ec);
   // Make read-only leftovers removable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0777);
+  for (auto it = fs::recursive_directory_iterator(U8(folder_), ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::all, ec);
   }
-  std::filesystem::remove_all(folder_, ec);
-  std::filesystem::remove_all(data_folder_, ec);
-  unsetenv("XITI_DATA_DIR");
+  fs::remove_all(U8(folder_), ec);
+  fs::remove_all(U8(data_folder_), ec);
+  SetVariable("XITI_DATA_DIR", nullptr);
 }
 
 Text TempFolderTest::GbkPath(const std::string& utf8_name) const {
@@ -51,27 +85,38 @@ Text TempFolderTest::GbkPath(const std::string& utf8_name) const {
 }
 
 void TempFolderTest::WriteFile(const std::string& native_path, std::string_view bytes) const {
-  std::ofstream out(native_path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(U8(native_path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << native_path;
 }
 
 std::string TempFolderTest::ReadFile(const std::string& native_path) const {
-  std::ifstream in(native_path, std::ios::binary);
+  std::ifstream in(U8(native_path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 bool TempFolderTest::Exists(const std::string& native_path) const {
-  struct stat st {};
-  return lstat(native_path.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(U8(native_path), ec));
+}
+
+void TempFolderTest::Remove(const std::string& native_path) const {
+  std::error_code ec;
+  fs::remove(U8(native_path), ec);
+}
+
+void TempFolderTest::Rename(const std::string& from, const std::string& to) const {
+  std::error_code ec;
+  fs::rename(U8(from), U8(to), ec);
+  EXPECT_FALSE(ec) << from << " -> " << to << ": " << ec.message();
 }
 
 std::vector<std::string> TempFolderTest::ListFolder() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder_)) {
-    names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(U8(folder_))) {
+    names.push_back(Utf8Of(e.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -146,17 +191,32 @@ Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 std::string U(std::string_view gbk) { return GbkToUtf8(gbk); }
 
 std::string Utf16(std::string_view utf8, bool little_endian) {
-  iconv_t cd = iconv_open(little_endian ? "UTF-16LE" : "UTF-16BE", "UTF-8");
-  std::string in(utf8), out(utf8.size() * 4 + 4, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  size_t left = in.size(), room = out.size();
-  iconv(cd, &src, &left, &dst, &room);
-  iconv_close(cd);
-  out.resize(out.size() - room);
+  std::string out;
+  auto unit = [&](uint32_t u) {
+    const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+    out.push_back(little_endian ? low : high);
+    out.push_back(little_endian ? high : low);
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      unit(0xD800 | (c >> 10));
+      unit(0xDC00 | (c & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
   return out;
 }
 
+#ifndef _WIN32
 std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments) {
   std::string command =
       "chromium --headless --no-sandbox --disable-gpu --no-first-run "
@@ -174,5 +234,6 @@ std::string RunChromium(const std::string& profile, const std::vector<std::strin
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   return out;
 }
+#endif
 
 }  // namespace xiti::testing

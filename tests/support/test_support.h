@@ -39,6 +39,10 @@ class TempFolderTest : public ::testing::Test {
   void WriteFile(const std::string& native_path, std::string_view bytes) const;
   std::string ReadFile(const std::string& native_path) const;
   bool Exists(const std::string& native_path) const;
+  // Removes or renames a file (UTF-8 paths, also where the system's own
+  // narrow names are not UTF-8).
+  void Remove(const std::string& native_path) const;
+  void Rename(const std::string& from, const std::string& to) const;
   // Names in the folder (UTF-8), sorted.
   std::vector<std::string> ListFolder() const;
 
@@ -100,15 +104,17 @@ class FakeDesktop : public Desktop {
 // moves on by one per call, so this probes once and counts one further).
 Text NextTempFileName(Clock& clock, const Text& folder);
 
-// UTF-8 <-> GBK shorthands for test tables.
+#ifndef _WIN32
 // Runs Chromium headless on a local file, with no network and a fresh
 // profile (the folder given); gives what it wrote on its standard output and
-// fails the test when it does not exit 0.
+// fails the test when it does not exit 0. Linux only.
 std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments);
+#endif
 
+// UTF-8 <-> GBK shorthands for test tables.
 Text G(std::string_view utf8);
 std::string U(std::string_view gbk);
-// UTF-8 as UTF-16 bytes (no byte-order mark), by the C library's iconv.
+// UTF-8 as UTF-16 bytes (no byte-order mark).
 std::string Utf16(std::string_view utf8, bool little_endian);
 
 }  // namespace xiti::testing

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// The result file on Linux: an unnamed file (O_TMPFILE) linked to its name
+// when complete, or an exclusive create where the file system has no
+// unnamed files.
 #include "linetools/result_file.h"
 
 #include <errno.h>
@@ -58,7 +61,7 @@ ResultFile::~ResultFile() {
 
 bool ResultFile::Create() {
   if (failed_) return false;
-  if (fd_ >= 0 || finished_) return true;
+  if (file_ >= 0 || finished_) return true;
   // An unnamed file in the result's folder, named only when complete: no
   // partial result is ever seen under its name, and an interrupted run
   // leaves nothing behind.
@@ -74,7 +77,7 @@ bool ResultFile::Create() {
     const int fd = open(FolderOf(*native).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         static_cast<mode_t>(mode_));
     if (fd >= 0) {
-      fd_ = fd;
+      file_ = fd;
       unnamed_ = true;
       buffer_.reserve(kBufferBytes);
       return true;
@@ -87,7 +90,7 @@ bool ResultFile::Create() {
     if (name.empty() || !native) break;
     const int fd = CreateExclusive(*native, mode_);
     if (fd >= 0) {
-      fd_ = fd;
+      file_ = fd;
       name_ = name;
       native_name_ = *native;
       // Named while it is written here: removed should the run be interrupted.
@@ -106,7 +109,7 @@ bool ResultFile::Append(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferBytes) {
     if (!Flush()) return false;
     if (bytes.size() >= kBufferBytes) {
-      if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+      if (!WriteAll(file_, bytes.data(), bytes.size())) {
         Abandon();
         return false;
       }
@@ -119,7 +122,7 @@ bool ResultFile::Append(std::string_view bytes) {
 
 bool ResultFile::Flush() {
   if (buffer_.empty()) return true;
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+  if (!WriteAll(file_, buffer_.data(), buffer_.size())) {
     Abandon();
     return false;
   }
@@ -129,15 +132,15 @@ bool ResultFile::Flush() {
 
 bool ResultFile::Finish() {
   if (finished_) return true;
-  if (failed_ || fd_ < 0) return false;
+  if (failed_ || file_ < 0) return false;
   if (!Flush()) return false;
   HoldBeforeNamingForTest();
   if (unnamed_ && !NameUnnamed()) {
     Abandon();
     return false;
   }
-  const int fd = fd_;
-  fd_ = -1;
+  const int fd = file_;
+  file_ = -1;
   if (close(fd) != 0) {
     unlink(native_name_.c_str());
     ForgetTemporaryFile(slot_);
@@ -154,7 +157,7 @@ bool ResultFile::Finish() {
 
 bool ResultFile::NameUnnamed() {
   char proc[64];
-  snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", static_cast<int>(file_));
   const int tries = clock_ ? kNameTries : 1;
   for (int i = 0; i < tries; ++i) {
     const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
@@ -173,9 +176,9 @@ bool ResultFile::NameUnnamed() {
 }
 
 void ResultFile::Abandon() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
+  if (file_ >= 0) {
+    close(file_);
+    file_ = -1;
     if (!unnamed_) unlink(native_name_.c_str());
   }
   ForgetTemporaryFile(slot_);

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: Apache-2.0
+// An output stream onto a Windows standard handle. The program writes UTF-8;
+// a console gets it as UTF-16 (WriteConsoleW), anything else (a pipe, a file)
+// in the console's output code page, or the ANSI code page when there is no
+// console, or UTF-8 when asked. A character the code page cannot hold becomes
+// "?". Bytes are written as they are: no "\n" becomes "\r\n".
+//
+// Thread-safety: like std::ostream; callers serialise their writes.
+#pragma once
+
+#include <windows.h>
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace xiti::cli {
+
+class ConsoleStream {
+ public:
+  ConsoleStream(DWORD which, bool utf8);
+  ~ConsoleStream();
+  ConsoleStream(const ConsoleStream&) = delete;
+  ConsoleStream& operator=(const ConsoleStream&) = delete;
+
+  std::ostream& stream() { return stream_; }
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    Buffer(HANDLE handle, bool utf8);
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+   private:
+    // Writes the whole UTF-8 characters gathered so far.
+    void WriteOut(bool everything);
+
+    HANDLE handle_;
+    bool console_ = false;
+    UINT code_page_ = CP_UTF8;
+    std::string pending_;
+  };
+
+  Buffer buffer_;
+  std::ostream stream_;
+};
+
+// The bytes of UTF-8 text in a code page; "?" for what it cannot hold. A
+// code page of CP_UTF8 gives the text as it is.
+std::string EncodeForCodePage(const std::string& utf8, UINT code_page);
+
+}  // namespace xiti::cli

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Apache-2.0
+// The program's entry on Windows: the arguments arrive as UTF-16 (wmain), so
+// Chinese names come through whatever the system's code page is; they go on
+// as UTF-8 like on Linux. Output goes to a console as UTF-16; into a pipe or
+// a file in the console's code page (the ANSI code page without a console),
+// or UTF-8 when --output utf-8 or XITI_OUTPUT=utf-8 asks for it.
+#include <windows.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/console_win32.h"
+#include "toolkit/codec_os.h"
+#include "toolkit/temporary_files.h"
+
+namespace {
+
+bool AsksForUtf8(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--output=utf-8") return true;
+    if (args[i] == "--output" && i + 1 < args.size() && args[i + 1] == "utf-8") return true;
+  }
+  const wchar_t* env = _wgetenv(L"XITI_OUTPUT");
+  return env && std::wstring(env) == L"utf-8";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Ctrl-C or the console closing leaves no temporary file behind.
+  xiti::InstallInterruptCleanup();
+  std::vector<std::string> args;
+  args.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) args.push_back(xiti::os::Utf8FromWide(argv[i]));
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+
+  const bool utf8 = AsksForUtf8(args);
+  xiti::cli::ConsoleStream out(STD_OUTPUT_HANDLE, utf8);
+  xiti::cli::ConsoleStream err(STD_ERROR_HANDLE, utf8);
+  int status = 2;
+  if (auto result = xiti::cli::RunCommandLine(argc, pointers.data(), out.stream(), err.stream())) {
+    status = *result;
+  } else {
+    err.stream() << "xiti: this program has no window yet; run 'xiti --help' for the commands.\n";
+  }
+  out.stream().flush();
+  err.stream().flush();
+  return status;
+}
