@@ -8,14 +8,16 @@
 // name (TempFileName + ".txt"); a name that turns out to be taken is passed
 // over for the next one. The file is created on the first write, or by
 // Create(), as an unnamed file where the file system allows, which takes its
-// name only when Finish has written it whole; elsewhere under its name at
-// once (on Windows always under its name, with no other open allowed until
-// it is finished). Writes are buffered. A result that cannot be written whole is
-// removed, so no half-written file stays behind.
+// name only when Finish has written it whole; elsewhere (and on Windows) under
+// a short temporary name beside it, registered for removal should the run be
+// interrupted, and moved to its name by Finish. Writes are buffered. A result
+// that cannot be written whole is removed, so no half-written file stays
+// behind.
 //
 // Thread-safety: one writer belongs to one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,7 +54,15 @@ class ResultFile {
   const Text& name() const { return name_; }
 
  private:
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+  // How many taken names are passed over before giving up.
+  static constexpr int kNameTries = 1000;
+
+  // The result's name: the fixed name, or the next temporary name.
+  Text NextName() const;
   bool Flush();
+  // Writes bytes straight to the open file (one file per system).
+  bool WriteOut(std::string_view bytes);
   void Abandon();
   bool NameUnnamed();
 
@@ -62,6 +72,7 @@ class ResultFile {
   Text name_;
   int slot_ = -1;  // among the temporary files while named and unfinished
   std::string native_name_;
+  Text temp_name_;  // Windows: the name it is written under until Finish
   std::string buffer_;
   // The open file, -1 when none: a descriptor (result_file_posix.cpp) or a
   // handle of the file table (result_file_win32.cpp).

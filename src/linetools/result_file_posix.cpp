@@ -16,10 +16,6 @@
 namespace xiti {
 namespace {
 
-constexpr size_t kBufferBytes = size_t{1} << 20;
-// How many taken temporary names are passed over before giving up.
-constexpr int kNameTries = 1000;
-
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t w = write(fd, data, size);
@@ -51,14 +47,6 @@ Text WithSlashOf(const Text& folder) {
 
 }  // namespace
 
-ResultFile::ResultFile(Clock& clock, Text folder) : clock_(&clock), folder_(std::move(folder)) {}
-
-ResultFile::ResultFile(Text name) : fixed_name_(std::move(name)) {}
-
-ResultFile::~ResultFile() {
-  if (!finished_) Abandon();
-}
-
 bool ResultFile::Create() {
   if (failed_) return false;
   if (file_ >= 0 || finished_) return true;
@@ -85,7 +73,7 @@ bool ResultFile::Create() {
   }
   const int tries = clock_ ? kNameTries : 1;
   for (int i = 0; i < tries; ++i) {
-    const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
+    const Text name = NextName();
     const auto native = NativeName(name);
     if (name.empty() || !native) break;
     const int fd = CreateExclusive(*native, mode_);
@@ -104,30 +92,8 @@ bool ResultFile::Create() {
   return false;
 }
 
-bool ResultFile::Append(std::string_view bytes) {
-  if (!Create()) return false;
-  if (buffer_.size() + bytes.size() > kBufferBytes) {
-    if (!Flush()) return false;
-    if (bytes.size() >= kBufferBytes) {
-      if (!WriteAll(file_, bytes.data(), bytes.size())) {
-        Abandon();
-        return false;
-      }
-      return true;
-    }
-  }
-  buffer_.append(bytes);
-  return true;
-}
-
-bool ResultFile::Flush() {
-  if (buffer_.empty()) return true;
-  if (!WriteAll(file_, buffer_.data(), buffer_.size())) {
-    Abandon();
-    return false;
-  }
-  buffer_.clear();
-  return true;
+bool ResultFile::WriteOut(std::string_view bytes) {
+  return WriteAll(static_cast<int>(file_), bytes.data(), bytes.size());
 }
 
 bool ResultFile::Finish() {
@@ -160,7 +126,7 @@ bool ResultFile::NameUnnamed() {
   snprintf(proc, sizeof proc, "/proc/self/fd/%d", static_cast<int>(file_));
   const int tries = clock_ ? kNameTries : 1;
   for (int i = 0; i < tries; ++i) {
-    const Text name = clock_ ? Concat(TempFileName(*clock_, folder_), ".txt") : fixed_name_;
+    const Text name = NextName();
     const auto native = NativeName(name);
     if (name.empty() || !native) return false;
     // A link never replaces an existing name, a symbolic link included.
