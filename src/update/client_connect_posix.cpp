@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The download's TCP client on Linux: POSIX sockets, an eventfd as waker.
 #include "update/client_connect.h"
+#include "update/socket_api.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -49,6 +50,12 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
   return fcntl(fd, F_SETFL, flags) == 0;
 }
 
+}  // namespace
+
+namespace os {
+
+bool StartSockets() { return true; }
+
 int ConnectTo(const sockaddr* address, socklen_t length, int timeout_ms) {
   const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -59,31 +66,7 @@ int ConnectTo(const sockaddr* address, socklen_t length, int timeout_ms) {
   return fd;
 }
 
-}  // namespace
-
-int ClientConnect(std::string_view host, int port, int timeout_ms) {
-  if (host.empty() || host.find('\0') != std::string_view::npos) return -1;
-  if (port <= 0) port = 1;
-  if (port > 65535) return -1;
-  const std::string name(host);
-
-  sockaddr_in v4{};
-  v4.sin_family = AF_INET;
-  v4.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, name.c_str(), &v4.sin_addr) == 1) {
-    return ConnectTo(reinterpret_cast<const sockaddr*>(&v4), sizeof v4, timeout_ms);
-  }
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
-  const int fd = ConnectTo(found->ai_addr, found->ai_addrlen, timeout_ms);
-  freeaddrinfo(found);
-  return fd;
-}
+}  // namespace os
 
 bool ClientSend(int fd, std::string_view data) {
   if (fd < 0) return false;

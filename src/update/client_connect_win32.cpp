@@ -13,17 +13,22 @@
 #include <string>
 
 #include "update/client_connect.h"
+#include "update/socket_api.h"
 
 namespace xiti {
-namespace {
+namespace os {
 
-bool StartWinsock() {
+bool StartSockets() {
   static const bool started = [] {
     WSADATA data{};
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
   return started;
 }
+
+}  // namespace os
+
+namespace {
 
 SOCKET AsSocket(int fd) { return static_cast<SOCKET>(static_cast<unsigned>(fd)); }
 
@@ -61,7 +66,11 @@ bool ConnectWithin(SOCKET s, const sockaddr* address, int length, int timeout_ms
   return SetBlocking(s, true);
 }
 
-int ConnectTo(const sockaddr* address, int length, int timeout_ms) {
+}  // namespace
+
+namespace os {
+
+int ConnectTo(const sockaddr* address, socklen_t length, int timeout_ms) {
   const SOCKET s = WSASocketW(address->sa_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                               WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return -1;
@@ -72,32 +81,7 @@ int ConnectTo(const sockaddr* address, int length, int timeout_ms) {
   return static_cast<int>(s);
 }
 
-}  // namespace
-
-int ClientConnect(std::string_view host, int port, int timeout_ms) {
-  if (host.empty() || host.find('\0') != std::string_view::npos) return -1;
-  if (port <= 0) port = 1;
-  if (port > 65535) return -1;
-  if (!StartWinsock()) return -1;
-  const std::string name(host);
-
-  sockaddr_in v4{};
-  v4.sin_family = AF_INET;
-  v4.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, name.c_str(), &v4.sin_addr) == 1) {
-    return ConnectTo(reinterpret_cast<const sockaddr*>(&v4), sizeof v4, timeout_ms);
-  }
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
-  const int fd = ConnectTo(found->ai_addr, static_cast<int>(found->ai_addrlen), timeout_ms);
-  freeaddrinfo(found);
-  return fd;
-}
+}  // namespace os
 
 bool ClientSend(int fd, std::string_view data) {
   if (fd < 0) return false;
