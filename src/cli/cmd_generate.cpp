@@ -15,6 +15,7 @@
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/native_paths.h"
+#include "cli/output_option.h"
 #include "cli/record_options.h"
 #include "generate/answer_key.h"
 #include "generate/printable.h"
@@ -41,35 +42,6 @@ bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
       *inv.err << " could not be written in UTF-8; it stays in GBK\n";
       return false;
     }
-  }
-  return true;
-}
-
-// A key file named by option: its GBK path, checked before any sheet is
-// written. Gives false with the exit status in status when it is unusable.
-bool KeyOption(const Invocation& inv, const std::string& option, std::optional<Text>& path,
-               int& status) {
-  const std::optional<std::string> value = inv.Option(option);
-  if (!value) return true;
-  if (value->empty() || value->back() == '/') {
-    status = inv.Usage(option + " needs a file name");
-    return false;
-  }
-  path = GbkPathArgument(*value, *inv.err);
-  if (!path) {
-    status = kExitFailed;
-    return false;
-  }
-  const size_t slash = value->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  if (LookAtPath(folder).kind != PathKind::kFolder) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
-    return false;
-  }
-  const PathKind kind = LookAtPath(*value).kind;
-  if (kind != PathKind::kMissing && kind != PathKind::kFile) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
-    return false;
   }
   return true;
 }
@@ -158,7 +130,9 @@ int RunGenerate(Invocation& inv) {
       {"--print", &files.print},
       {"--print-key", &files.print_key}};
   for (const auto& [option, path] : outputs) {
-    if (!KeyOption(inv, option, *path, status)) return status;
+    std::optional<OutputFile> file;
+    if (!OutputOption(inv, option, file, status)) return status;
+    if (file) *path = file->path;
   }
   // No two outputs in one file, and never the bank this run reads.
   for (size_t i = 0; i < std::size(outputs); ++i) {

@@ -260,11 +260,13 @@ TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
   // anything is written.
   for (const char* args : {"generate --bank bank.txt --print a.html --print-key ./a.html",
                            "generate --bank bank.txt --key k.csv --print k.csv",
-                           "generate --bank bank.txt --print bank.txt"}) {
+                           "generate --bank bank.txt --print bank.txt",
+                           "generate --bank bank.txt --print a.html --key -"}) {
     const auto refused = Xiti(args);
     EXPECT_EQ(refused.status, 2) << args;
     EXPECT_FALSE(Exists(Path("a.html"))) << args;
   }
+  EXPECT_FALSE(Exists(Path("-")));
   EXPECT_EQ(ReadFile(Path("bank.txt")), G(kBank));
 
   // Without a record the pages carry no code, and the command says why.

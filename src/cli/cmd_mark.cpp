@@ -25,6 +25,7 @@
 #include "cli/bank_option.h"
 #include "cli/cli.h"
 #include "cli/native_paths.h"
+#include "cli/output_option.h"
 #include "cli/record_options.h"
 #include "cli/sheet_list.h"
 #include "marking/class_marking.h"
@@ -63,55 +64,8 @@ struct SheetOutcome {
   std::string note;                  // said after a typed row's result
 };
 
-// A file that an output option names.
-struct OutputFile {
-  std::string option;
-  std::string shown;
-  Text path;
-};
-
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// Reads and checks an output option: the file must be in a folder that
-// exists and be a regular file, or not exist yet (a symbolic link is replaced,
-// never written through). Gives false with the exit status in status when it
-// is unusable; nothing is written here.
-bool OutputOption(const Invocation& inv, const std::string& option, std::optional<OutputFile>& file,
-                  int& status) {
-  const std::optional<std::string> value = inv.Option(option);
-  if (!value) return true;
-  if (value->empty()) {
-    status = inv.Usage(option + " needs a file name");
-    return false;
-  }
-  const std::optional<Text> path = GbkPathArgument(*value, *inv.err);
-  if (!path) {
-    status = kExitFailed;
-    return false;
-  }
-  const size_t slash = value->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  if (LookAtPath(folder).kind != PathKind::kFolder) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
-    return false;
-  }
-  if (*value == "-") {
-    status = inv.Usage(option + " writes a file; '-' (standard output) is not one");
-    return false;
-  }
-  if (value->back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
-    return false;
-  }
-  const PathKind kind = LookAtName(*value).kind;
-  if (kind != PathKind::kMissing && kind != PathKind::kFile && kind != PathKind::kLink) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
-    return false;
-  }
-  file = OutputFile{option, *value, *path};
-  return true;
 }
 
 // Gathers the sheets named by the arguments. Gives kExitOk, or the exit
