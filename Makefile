@@ -4,7 +4,8 @@
 #   make test   install what is missing, build, run every test
 # Further targets: build, package, test-asan, test-tsan, bench, format, format-check, clean.
 #   make package        the Debian package $(BUILD)/xiti_<version>_<arch>.deb
-#   make windows        build-windows/xiti.exe and its tests, cross-built with mingw-w64
+#   make windows        build-windows/xiti.exe, its tests and the portable zip
+#                       build-windows/xiti-<version>-windows-x64.zip, cross-built with mingw-w64
 #   make test-windows   those tests under Wine (scripts/test-windows.sh)
 
 BUILD ?= build
@@ -51,7 +52,7 @@ test-tsan: deps
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
-# The Windows program: one static xiti.exe (no window yet) and the tests,
+# The Windows program: one static xiti.exe, the tests and the portable zip,
 # cross-built for Windows 7 SP1 and later.
 windows:
 	@scripts/install-deps.sh windows

@@ -27,7 +27,7 @@ fi
 
 if [ "${1:-}" = "windows" ]; then
   packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 locales
-    zip unzip xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei)
+    python3 unzip xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei)
   # Wine only passes non-ASCII arguments on with an installed locale.
   if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     if ! dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed"; then
