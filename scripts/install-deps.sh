@@ -5,7 +5,10 @@
 # is only called when something is missing. Uses sudo only when not root.
 #
 # "install-deps.sh windows" installs what the Windows build and its tests
-# under Wine need instead: mingw-w64, Wine and the zh_CN.UTF-8 locale.
+# under Wine need instead: mingw-w64, Wine and the zh_CN.UTF-8 locale, Python
+# for the portable zip and unzip to test it, and for the window's tests and
+# screenshots an X server (Xvfb) with its tools, ImageMagick and the
+# WenQuanYi font.
 set -euo pipefail
 
 packages=(
