@@ -6,7 +6,8 @@
 #   make package        the Debian package $(BUILD)/xiti_<version>_<arch>.deb
 #   make windows        build-windows/xiti.exe, its tests and the portable zip
 #                       build-windows/xiti-<version>-windows-x64.zip, cross-built with mingw-w64
-#   make test-windows   those tests under Wine (scripts/test-windows.sh)
+#   make test-windows   those tests under Wine (scripts/test-windows.sh), then the
+#                       window's under Xvfb with screenshots (scripts/test-windows-window.sh)
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -61,8 +62,11 @@ windows:
 	cmake --build build-windows -j $(JOBS)
 	@scripts/check-windows-imports.sh build-windows/src/cli/xiti.exe
 
+# The headless tests first, then the window's on a private X server with its
+# screenshots (build-windows/screenshots).
 test-windows: windows
 	@scripts/test-windows.sh build-windows
+	@scripts/test-windows-window.sh build-windows
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-windows
