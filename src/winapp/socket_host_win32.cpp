@@ -80,8 +80,12 @@ WindowSocketHost::WindowSocketHost() {
 }
 
 WindowSocketHost::~WindowSocketHost() {
-  if (window_) DestroyWindow(window_);  // drops the messages still queued for it
+  if (window_) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);  // drops the messages still queued for it
+  }
   for (auto& [socket, connection] : connections_) closesocket(socket);
+  std::lock_guard<std::mutex> lock(mu_);
   for (const Pending& p : pending_) closesocket(p.socket);
   if (winsock_started_) WSACleanup();
 }
@@ -98,8 +102,9 @@ void WindowSocketHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
     std::lock_guard<std::mutex> lock(mu_);
     pending_.push_back(Pending{socket, std::move(events), limits});
   }
-  // When the window is gone the socket waits in pending_ for the destructor.
-  PostMessageW(window_, kAdoptMessage, 0, 0);
+  // Without a window (it could not be made) the socket waits in pending_
+  // for the destructor.
+  if (window_) PostMessageW(window_, kAdoptMessage, 0, 0);
 }
 
 LRESULT CALLBACK WindowSocketHost::WindowProc(HWND window, UINT message, WPARAM wparam,
