@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Windows window under Wine on a private X server (Xvfb), at 96, 120 and
-# 144 DPI: at each, the window test program (xiti_winapp_tests.exe) runs
-# while xiti.exe, started without arguments, is photographed into
+# 144 DPI: at each, the window test program (xiti_winapp_tests.exe) runs,
+# then xiti.exe, started without arguments, is photographed into
 # BUILD-WINDOWS/screenshots/xiti-<dpi>dpi.png.
 #
 #   scripts/test-windows-window.sh [BUILD-WINDOWS]
@@ -120,16 +120,14 @@ status=0
 for dpi in 96 120 144; do
   echo "== the window at $dpi DPI"
   set_dpi "$dpi"
-  # The window tests and the screenshot at once: each has a core.
-  wine "$tests" </dev/null >"$work/tests-$dpi.log" 2>&1 &
-  tests_pid=$!
-  screenshot "$shots/xiti-${dpi}dpi.png" || status=1
-  if ! wait "$tests_pid"; then
+  # One after the other: the tests' windows would cover the photographed one.
+  if ! wine "$tests" </dev/null >"$work/tests-$dpi.log" 2>&1; then
     cat "$work/tests-$dpi.log"
     echo "test-windows-window: the window tests failed at $dpi DPI" >&2
     status=1
   else
     grep -E '^\[  (PASSED|FAILED) ' "$work/tests-$dpi.log" || true
   fi
+  screenshot "$shots/xiti-${dpi}dpi.png" || status=1
 done
 exit $status
