@@ -58,6 +58,11 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 setsid -f wineserver -p >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Debian's Wine does not find its own fonts (fonts-wine) by itself; without
+# Marlett the frame's caption buttons show as letters.
+for font in /usr/share/wine/fonts/*.ttf; do
+  [ -f "$font" ] && cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 
 # Font replacements and frames drawn by Wine, as a UTF-16 .reg file (the
 # Chinese font names survive only that way).
