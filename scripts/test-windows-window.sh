@@ -103,16 +103,21 @@ screenshot() {
     cat "$work/program.log" >&2
     return 1
   fi
-  # Let the window paint (it has just been mapped), then take it from the
-  # screen: with the root as source the frame Wine draws is included.
+  # Let the window settle (it may still move or resize itself, by the DPI
+  # say) and paint, then take it from the screen: with the root as source
+  # the frame Wine draws is included. Settled: the same place and size on
+  # two looks in a row, and more in the picture than the background.
+  local previous=""
   for _ in $(seq 50); do
     geometry="$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF}
       /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF}
       END {print w "x" h "+" x "+" y}')"
-    import -window root -crop "$geometry" +repage "$out" 2>/dev/null
-    # Painted once the picture holds more than the background's colour.
-    [ "$(identify -format '%k' "$out")" -gt 16 ] && break
-    sleep 0.1
+    if [ "$geometry" = "$previous" ]; then
+      import -window root -crop "$geometry" +repage "$out" 2>/dev/null
+      [ "$(identify -format '%k' "$out")" -gt 16 ] && break
+    fi
+    previous="$geometry"
+    sleep 0.2
   done
   echo "  $out ($geometry)"
   # The Wine process started here, by its id.
