@@ -4,8 +4,10 @@
 #   make test   install what is missing, build, run every test
 # Further targets: build, package, test-asan, test-tsan, bench, format, format-check, clean.
 #   make package        the Debian package $(BUILD)/xiti_<version>_<arch>.deb
-#   make windows        build-windows/xiti.exe and its tests, cross-built with mingw-w64
-#   make test-windows   those tests under Wine (scripts/test-windows.sh)
+#   make windows        build-windows/xiti.exe, its tests and the portable zip
+#                       build-windows/xiti-<version>-windows-x64.zip, cross-built with mingw-w64
+#   make test-windows   those tests under Wine (scripts/test-windows.sh), then the
+#                       window's under Xvfb with screenshots (scripts/test-windows-window.sh)
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -51,7 +53,7 @@ test-tsan: deps
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
-# The Windows program: one static xiti.exe (no window yet) and the tests,
+# The Windows program: one static xiti.exe, the tests and the portable zip,
 # cross-built for Windows 7 SP1 and later.
 windows:
 	@scripts/install-deps.sh windows
@@ -60,8 +62,11 @@ windows:
 	cmake --build build-windows -j $(JOBS)
 	@scripts/check-windows-imports.sh build-windows/src/cli/xiti.exe
 
+# The headless tests first, then the window's on a private X server with its
+# screenshots (build-windows/screenshots).
 test-windows: windows
 	@scripts/test-windows.sh build-windows
+	@scripts/test-windows-window.sh build-windows
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-windows

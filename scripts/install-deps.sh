@@ -5,7 +5,10 @@
 # is only called when something is missing. Uses sudo only when not root.
 #
 # "install-deps.sh windows" installs what the Windows build and its tests
-# under Wine need instead: mingw-w64, Wine and the zh_CN.UTF-8 locale.
+# under Wine need instead: mingw-w64, Wine and the zh_CN.UTF-8 locale, Python
+# for the portable zip and unzip to test it, and for the window's tests and
+# screenshots an X server (Xvfb) with its tools, ImageMagick, the WenQuanYi
+# font and Wine's own fonts (the frame's caption buttons are drawn with one).
 set -euo pipefail
 
 packages=(
@@ -26,7 +29,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 if [ "${1:-}" = "windows" ]; then
-  packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 locales)
+  packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 locales
+    fonts-wine python3 unzip xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei)
   # Wine only passes non-ASCII arguments on with an installed locale.
   if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     if ! dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed"; then

@@ -3,8 +3,9 @@
 # Runs the Windows build's tests under Wine, in a fresh Wine prefix in a
 # temporary folder: each test program once through ctest (Wine's ANSI code
 # page 1252 with LC_ALL=C.UTF-8), the file-name and codec cases again with
-# code page 936 (zh_CN.UTF-8), then xiti.exe against the Linux build's xiti,
-# which must give the same files, statuses and request bytes.
+# code page 936 (zh_CN.UTF-8), the portable zip unpacked into a folder with
+# a Chinese name, then xiti.exe against the Linux build's xiti, which must
+# give the same files, statuses and request bytes.
 #
 #   scripts/test-windows.sh [BUILD-WINDOWS [BUILD-LINUX]]
 set -euo pipefail
@@ -37,11 +38,18 @@ mkdir -p "$TMPDIR"
 echo "== Windows tests under Wine (code page 1252)"
 # C.UTF-8 rather than C: with LC_ALL=C Wine cannot give files non-ASCII names
 # on the Linux side at all. Its ANSI code page is 1252 all the same.
-(cd "$wbuild" && LC_ALL=C.UTF-8 ctest --output-on-failure -j 2 --timeout 300 --repeat until-pass:2)
+# Tests labelled "window" need a display: scripts/test-windows-window.sh
+# runs them.
+(cd "$wbuild" && LC_ALL=C.UTF-8 ctest -LE window --output-on-failure -j 2 --timeout 300 \
+  --repeat until-pass:2)
 
 echo "== file names and codec under Wine (code page 936)"
 LC_ALL=zh_CN.UTF-8 wine "$wbuild/src/toolkit/xiti_toolkit_tests.exe" \
   --gtest_filter='*Codec*:*Name*:*Chinese*:*Folder*:*Path*:*Claim*' </dev/null
+
+echo "== the portable zip"
+zips=("$wbuild"/xiti-*-windows-x64.zip)
+scripts/test-windows-zip.sh "${zips[0]}"
 
 echo "== xiti.exe against the Linux build"
 python3 scripts/compare-windows.py "$lbuild/src/cli/xiti" "$wbuild/src/cli/xiti.exe"

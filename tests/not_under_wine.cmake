@@ -11,7 +11,8 @@ set(XITI_NOT_UNDER_WINE
   # fork, flock, signals and links -> files_win32_test.cpp (the claim, the
   # read-only attribute, a file held open without sharing)
   sheet_claim_test.cpp temporary_files_test.cpp
-  # the scripted HTTP server is written with POSIX sockets -> compare-windows.py
+  # the tests open POSIX sockets of their own -> compare-windows.py (the
+  # scripted server itself runs under Wine in socket_host_win32_test.cpp)
   thread_connection_host_test.cpp update_test.cpp
   # run the program through a POSIX shell -> compare-windows.py
   cli_test.cpp cmd_duplicates_test.cpp cmd_check_update_test.cpp cmd_generate_test.cpp

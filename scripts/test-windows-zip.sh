@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Checks the portable zip: exactly xiti.exe and 说明.txt, the latter's name
+# stored as GBK (with its UTF-8 form beside it) and its text GBK with CR LF
+# lines; then, unpacked into a folder with a Chinese name and a space, the
+# program runs there under Wine and writes a sheet into it.
+#
+#   scripts/test-windows-zip.sh ZIP
+# Runs under the Wine prefix and server of the caller (scripts/test-windows.sh).
+set -euo pipefail
+zip="$(realpath "$1")"
+version="$(basename "$zip" | sed -E 's/^xiti-(.*)-windows-x64\.zip$/\1/')"
+
+python3 - "$zip" "$version" <<'PY'
+import sys, zipfile
+path, version = sys.argv[1:]
+with zipfile.ZipFile(path) as z:
+    infos = z.infolist()
+    # Names without the UTF-8 flag come back decoded as code page 437.
+    names = [i.filename.encode('cp437') if not i.flag_bits & 0x800 else None for i in infos]
+    assert names == [b'xiti.exe', '说明.txt'.encode('gbk')], names
+    assert infos[1].extra.startswith(b'\x75\x70'), 'no Unicode Path field for 说明.txt'
+    assert infos[1].extra.endswith('说明.txt'.encode('utf-8'))
+    text = z.read(infos[1]).decode('gbk')
+    assert '\n' not in text.replace('\r\n', ''), 'a line not ended by CR LF'
+    for part in (version, 'xiti.exe', 'xiti --help', '%APPDATA%\\xiti'):
+        assert part in text, part
+    assert z.read(infos[0])[:2] == b'MZ'
+print('zip layout: ok')
+PY
+
+top="$(mktemp -d)"
+trap 'rm -rf "$top"' EXIT
+folder="$top/测试 文件夹"
+mkdir -p "$folder"
+unzip -q "$zip" -d "$folder"
+[ -f "$folder/说明.txt" ] || { echo "test-windows-zip: 说明.txt not unpacked under its name" >&2; exit 1; }
+cd "$folder"
+out="$(LC_ALL=zh_CN.UTF-8 wine ./xiti.exe --version </dev/null)"
+case "$out" in
+  "xiti $version"*) ;;
+  *) echo "test-windows-zip: --version printed '$out'" >&2; exit 1 ;;
+esac
+LC_ALL=zh_CN.UTF-8 XITI_NO_RECORDS=1 wine ./xiti.exe --sheets 2 --questions 5 generate </dev/null >/dev/null
+for n in 1 2; do
+  sheet="打乱的习题[$n].txt"
+  [ -s "$sheet" ] || { echo "test-windows-zip: no $sheet in the Chinese folder" >&2; exit 1; }
+done
+# Five questions of two lines each.
+lines="$(tr -cd '\n' <"打乱的习题[1].txt" | wc -c)"
+[ "$lines" -eq 10 ] || { echo "test-windows-zip: the sheet has $lines lines, not 10" >&2; exit 1; }
+echo "zip in a Chinese folder: ok"
