@@ -128,6 +128,12 @@ TEST_F(ClickActionsTest, TypedAnswersChosenForMarkingMarkTheirRowsAsAClass) {
   EXPECT_TRUE(Area().starts_with("答案.csv:出题记录已关闭,无法按习题代码批阅,未批阅\r\n"))
       << Area();
   EXPECT_EQ(ReadFile(Path("答案.csv")), typed);
+  // Only the column names: no pupil to mark.
+  WriteFile(Path("空.csv"), "姓名,代码,答案\r\n");
+  desktop_.QueueChoice(GbkPath("空.csv"));
+  MarkClick(fields_, desktop_, progress_);
+  EXPECT_EQ(Status(), "批阅未完成");
+  EXPECT_TRUE(Area().starts_with("空.csv:没有学生的答案行,未批阅\r\n")) << Area();
 }
 
 TEST_F(ClickActionsTest, DuplicateToolsShowProcessingOnlyWhileTheyRun) {

@@ -25,7 +25,7 @@ class NamedFilesTest : public testing::TempFolderTest {
 };
 
 TEST_F(NamedFilesTest, ALineNamesTheRegularFileOfItsFullPath) {
-  std::filesystem::create_directory(Path("文件夹"));
+  std::filesystem::create_directory(Path("folder"));
   struct Case {
     Text line;
     bool names_page;
@@ -40,7 +40,7 @@ TEST_F(NamedFilesTest, ALineNamesTheRegularFileOfItsFullPath) {
       {"可打印的习题.html"_gbk, false},
       {Concat("可打印的习题(双击此行打开): "_gbk, page_), false},
       {Concat("可打印的习题(双击此行打开):"_gbk, page_, " "), false},
-      {Concat("保存在文件夹:"_gbk, GbkPath("文件夹")), false},
+      {Concat("保存在文件夹:"_gbk, GbkPath("folder")), false},
       {Concat("已写入:"_gbk, GbkPath("没有的.html")), false},
       {"你的答案:2:A,"_gbk, false},
       {Text(), false},

@@ -106,6 +106,8 @@ std::optional<Text> TypedFileFailure(TypedFileStatus status) {
       return std::nullopt;
     case TypedFileStatus::kUnreadable:
       return ":无法读取(不是文本,或有引号未配对),未批阅"_gbk;
+    case TypedFileStatus::kNoRows:
+      return ":没有学生的答案行,未批阅"_gbk;
     case TypedFileStatus::kRecordsOff:
       return ":出题记录已关闭,无法按习题代码批阅,未批阅"_gbk;
   }

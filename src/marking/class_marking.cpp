@@ -178,6 +178,7 @@ TypedFileMarking MarkTypedFile(const Text& path, std::string_view bytes, RecordS
     return file;
   }
   file.rows = std::move(read.rows);
+  if (file.rows.empty()) file.status = TypedFileStatus::kNoRows;
   for (const TypedAnswerRow& row : file.rows) {
     file.marked.push_back(MarkTypedRow(*store, bank, settings, choices, row));
   }

@@ -77,6 +77,7 @@ bool IsTypedAnswersFile(const Text& path, std::string_view bytes);
 enum class TypedFileStatus {
   kRead,        // its rows were each marked or reported (see the rows)
   kUnreadable,  // not text, or a quoted field left open: no row marked
+  kNoRows,      // no row but the column names
   kRecordsOff,  // the sheet records are turned off: nothing to mark against
 };
 
