@@ -39,7 +39,10 @@ TEST_F(NamedFilesTest, ALineNamesTheRegularFileOfItsFullPath) {
       {"已改名为:可打印的习题.html"_gbk, false},
       {"可打印的习题.html"_gbk, false},
       {Concat("可打印的习题(双击此行打开): "_gbk, page_), false},
+#ifndef _WIN32
+      // (Windows drops a blank at the end of a name: the same file there.)
       {Concat("可打印的习题(双击此行打开):"_gbk, page_, " "), false},
+#endif
       {Concat("保存在文件夹:"_gbk, GbkPath("folder")), false},
       {Concat("已写入:"_gbk, GbkPath("没有的.html")), false},
       {"你的答案:2:A,"_gbk, false},
