@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/launchers.h"
 
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
 
 #include "app/main_thread.h"
 #include "app/main_window.h"
+#include "app/qt_text.h"
 #include "app/tasks.h"
 #include "bank/bank.h"
 #include "bank/displays.h"
 #include "bank/presets.h"
 #include "feedback/click_actions.h"
+#include "feedback/named_files.h"
 #include "feedback/progress.h"
 
 namespace xiti {
@@ -41,6 +46,28 @@ class WindowProgress : public QObject {
   Progress progress_;
 };
 
+// A double-click on a line of the text area that names a file opens the
+// file; the click still selects a word as it always has.
+class OpenNamedFileOnDoubleClick : public QObject {
+ public:
+  OpenNamedFileOnDoubleClick(QPlainTextEdit& box, Desktop& desktop)
+      : QObject(&box), box_(box), desktop_(desktop) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* click = static_cast<QMouseEvent*>(event);
+    if (click->button() != Qt::LeftButton) return false;
+    const QTextBlock line = box_.cursorForPosition(click->position().toPoint()).block();
+    OpenFileNamedOnLine(desktop_, GbkFromQString(line.text()));
+    return false;
+  }
+
+ private:
+  QPlainTextEdit& box_;
+  Desktop& desktop_;
+};
+
 }  // namespace
 
 void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, ConnectionHost& host) {
@@ -62,6 +89,9 @@ void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, Con
   on_click(control::样式2, [f] { ApplyStylePreset(*f, 2); });
   on_click(control::样式3, [f] { ApplyStylePreset(*f, 3); });
   on_click(control::生成习题, [f, d] { GenerateClick(*f, *d); });
+  if (QPlainTextEdit* box = window.SampleBox()) {
+    box->viewport()->installEventFilter(new OpenNamedFileOnDoubleClick(*box, desktop));
+  }
 
   // As background tasks, one per click.
   on_click(control::核对答案, [f, d, p] { StartTask([f, d, p] { MarkClick(*f, *d, *p); }); });

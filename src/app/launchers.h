@@ -3,7 +3,8 @@
 // window thread at the click; marking, the two duplicate-line tools and the
 // update run as background tasks so the window stays responsive meanwhile.
 // The window shows their progress in the status and a busy cursor while
-// they work.
+// they work. A double-click on a line of the text area that names a file
+// (see OpenFileNamedOnLine) opens that file.
 //
 // Window thread only. The window, fields, desktop and host must outlive
 // every task (the program ends without destroying them).

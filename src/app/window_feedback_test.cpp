@@ -229,7 +229,10 @@ class WindowFeedbackTest : public QObject {
     Click(control::生成习题);
     QCOMPARE(Field(field::提示编辑框), "生成完毕1"_gbk);
     const Text folder = Concat(Utf8ToGbk(QDir::currentPath().toStdString()), "/");
-    QCOMPARE(Field(field::样本编辑框), GeneratedSheetsText(1, folder));
+    QCOMPARE(Field(field::样本编辑框),
+             Concat(GeneratedSheetsText(1, folder),
+                    PrintableSheetsLine({Concat(folder, PrintableSheetsFileName()),
+                                         PrintableFileStatus::kWritten})));
     QVERIFY(window_->SampleBox()->toPlainText().contains(QDir::currentPath()));
     QTRY_COMPARE(dialogs_->opened.size(), size_t{1});
 

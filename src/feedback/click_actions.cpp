@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "feedback/outcome_texts.h"
+#include "generate/printable_file.h"
 #include "generate/sheets.h"
 #include "linetools/duplicates.h"
 #include "marking/class_marking.h"
@@ -136,8 +137,9 @@ void GenerateClick(Fields& fields, Desktop& desktop) {
   // Taken once, so that a dialog of another task moving the current
   // directory cannot split a run over two folders.
   const Text folder = CurrentDirectory();
-  const GenerationResult result =
-      GenerateRecordedSheetsIn(fields, desktop, folder, RecordingFromEnvironment());
+  RecordingChoice recording = RecordingFromEnvironment();
+  recording.describe = true;  // for the printable sheets, also when not kept
+  const GenerationResult result = GenerateRecordedSheetsIn(fields, desktop, folder, recording);
   const int32_t written = result.written;
   if (!result.record_problem.empty()) {
     // The sheets are written; only marking them against their record is lost.
@@ -150,6 +152,13 @@ void GenerateClick(Fields& fields, Desktop& desktop) {
     fields.SetFieldText(field::样本编辑框, text);
   } else {
     fields.AppendFieldText(field::样本编辑框, {text});
+  }
+  // The sheets written, as printed pages beside them.
+  if (result.run) {
+    const TextList labels = SplitText(fields.GetFieldText(field::题标编辑框), ",");
+    fields.AppendFieldText(
+        field::样本编辑框,
+        {PrintableSheetsLine(WritePrintableSheetsIn(folder, *result.run, labels))});
   }
 }
 

@@ -38,7 +38,9 @@ void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, Dupli
 // 生成习题 (window thread): writes the sheets into the current directory;
 // when every requested sheet was written, the text area names the count and
 // the folder; when a later sheet failed, that line is added after the
-// failure's report.
+// failure's report. The sheets written are then printed into one page
+// beside them (see WritePrintableSheetsIn), and a line naming it (see
+// PrintableSheetsLine) ends the text area.
 void GenerateClick(Fields& fields, Desktop& desktop);
 
 // 下载更新 (window thread): starts the update as a task with "正在检查更新…"

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "feedback/named_files.h"
 #include "feedback/outcome_texts.h"
+#include "records/sheet_records.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 #include "update/update.h"
@@ -33,6 +35,12 @@ class UnusedHost : public ConnectionHost {
  public:
   void Adopt(int, std::shared_ptr<ConnectionEvents>, ConnectionLimits) override { ADD_FAILURE(); }
 };
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
 
 class ClickActionsTest : public testing::TempFolderTest {
  protected:
@@ -77,6 +85,55 @@ TEST_F(ClickActionsTest, AMarkingThatMarksNothingLeavesNoProgressBehind) {
   MarkClick(fields_, desktop_, progress_);
   EXPECT_EQ(Status(), "无法识别题目");
   EXPECT_FALSE(progress_.Busy());
+}
+
+TEST_F(ClickActionsTest, TypedAnswersChosenForMarkingMarkTheirRowsAsAClass) {
+  fields_.SetUtf8(field::生成数编辑框, "2");
+  GenerateClick(fields_, desktop_);
+  const std::string printed = ReadFile(Path("可打印的习题.html"));
+  std::vector<std::string> codes;
+  for (size_t at = 0; (at = printed.find("<div class=\"code\">", at)) != std::string::npos;) {
+    at += 18;
+    codes.push_back(printed.substr(at, printed.find('<', at) - at));
+  }
+  ASSERT_EQ(codes.size(), 2u);
+  std::string mistyped = codes[1];
+  mistyped.back() = mistyped.back() == 'X' ? 'Y' : 'X';
+  const std::string typed =
+      "name,sheet code,answers\r\n张三," + codes[0] + ",--\r\n李四," + mistyped + ",AB\r\n";
+  WriteFile(Path("答案.csv"), typed);
+  const size_t opened = desktop_.opened().size();
+  desktop_.QueueChoice(GbkPath("答案.csv"));
+  MarkClick(fields_, desktop_, progress_);
+
+  EXPECT_EQ(Status(), "批阅未完成") << Area();
+  EXPECT_NE(Area().find("答案.csv 第3行(李四):习题代码\"" + mistyped +
+                        "\"的校验字符不符(有字符输错,或相邻两个字符颠倒),未批阅\r\n"),
+            std::string::npos)
+      << Area();
+  EXPECT_NE(Area().find("已写入:成绩.csv 题目分析.csv 班级报告.html"), std::string::npos);
+  EXPECT_NE(ReadFile(Path("成绩.csv")).find("张三"), std::string::npos);
+  EXPECT_EQ(desktop_.opened().size(), opened + 1);
+  EXPECT_EQ(desktop_.opened().back(), GbkPath("班级报告.html"));
+  // The answers file is only read.
+  EXPECT_EQ(ReadFile(Path("答案.csv")), typed);
+  EXPECT_FALSE(progress_.Busy());
+
+  // With the records off there is nothing to mark typed answers against.
+  testing::SetVariable("XITI_NO_RECORDS", "1");
+  desktop_.QueueChoice(GbkPath("答案.csv"));
+  MarkClick(fields_, desktop_, progress_);
+  testing::SetVariable("XITI_NO_RECORDS", nullptr);
+  EXPECT_EQ(Status(), "批阅未完成");
+  EXPECT_TRUE(Area().starts_with("答案.csv:出题记录已关闭,无法按习题代码批阅,未批阅\r\n"))
+      << Area();
+  EXPECT_EQ(ReadFile(Path("答案.csv")), typed);
+  // Only the column names: no pupil to mark.
+  WriteFile(Path("空.csv"), "姓名,代码,答案\r\n");
+  desktop_.QueueChoice(GbkPath("空.csv"));
+  MarkClick(fields_, desktop_, progress_);
+  EXPECT_EQ(Status(), "批阅未完成");
+  EXPECT_TRUE(Area().starts_with("空.csv:没有学生的答案行,未批阅\r\n")) << Area();
 }
 
 TEST_F(ClickActionsTest, DuplicateToolsShowProcessingOnlyWhileTheyRun) {
@@ -182,11 +239,31 @@ TEST_F(ClickActionsTest, AFileTooLargeForMemoryIsSaidNotFatal) {
 }
 #endif
 
-TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheets) {
+TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePage) {
   fields_.SetUtf8(field::生成数编辑框, "2");
   GenerateClick(fields_, desktop_);
   EXPECT_EQ(Status(), "生成完毕2");
-  EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + folder_ + "/\r\n");
+  const std::string page = folder_ + "/可打印的习题.html";
+  EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + folder_ +
+                        "/\r\n可打印的习题(双击此行打开):" + page + "\r\n");
+  // The sheets are opened as always; the page only when asked for.
+  EXPECT_EQ(desktop_.opened(),
+            (std::vector<Text>{GbkPath("打乱的习题[1].txt"), GbkPath("打乱的习题[2].txt")}));
+  const std::string printed = ReadFile(page);
+  EXPECT_EQ(Count(printed, "<section class=\"sheet\">"), 2u);
+  EXPECT_EQ(Count(printed, "一加一等于几?"), 2u);
+  const std::string area = Area();
+  EXPECT_TRUE(OpenFileNamedAt(desktop_, G(area), G(area).size()));
+  EXPECT_EQ(desktop_.opened().back(), GbkPath("可打印的习题.html"));
+
+  // Without records the page is printed all the same, without codes.
+  testing::SetVariable("XITI_NO_RECORDS", "1");
+  fields_.SetUtf8(field::生成数编辑框, "1");
+  GenerateClick(fields_, desktop_);
+  testing::SetVariable("XITI_NO_RECORDS", nullptr);
+  EXPECT_TRUE(Area().ends_with("可打印的习题(双击此行打开):" + page + "\r\n")) << Area();
+  EXPECT_EQ(Count(ReadFile(page), "<section class=\"sheet\">"), 1u);
+  EXPECT_EQ(Count(ReadFile(page), "<div class=\"code\"></div>"), 1u);
 
   // No bank: the click imports one (cancelled: the built-in bank) and
   // writes no sheet.

@@ -63,6 +63,57 @@ std::optional<Text> SheetFailure(const RecordedMarkResult& r) {
   }
 }
 
+// The line of a typed row that was not marked, or was marked from fewer
+// answers than its sheet has questions; nullopt for a row marked whole.
+std::optional<Text> TypedRowLine(const Text& file, const TypedAnswerRow& row,
+                                 const TypedRowMarking& marking) {
+  Text why;
+  const Text code = Concat("\"", row.code, "\"");
+  switch (marking.status) {
+    case TypedRowStatus::kMarked:
+      if (marking.typed >= marking.asked) return std::nullopt;
+      why = Concat(":只输入了"_gbk, NumberToText(marking.typed), "个答案(共"_gbk,
+                   NumberToText(marking.asked), "题),其余按未答计"_gbk);
+      break;
+    case TypedRowStatus::kNotThreeFields:
+      why = ":这一行应有三项:姓名,习题代码,答案,未批阅"_gbk;
+      break;
+    case TypedRowStatus::kMalformedCode:
+      why = Concat(":习题代码"_gbk, code, "不是习题代码,未批阅"_gbk);
+      break;
+    case TypedRowStatus::kWrongCheck:
+      why =
+          Concat(":习题代码"_gbk, code, "的校验字符不符(有字符输错,或相邻两个字符颠倒),未批阅"_gbk);
+      break;
+    case TypedRowStatus::kUnknownCode:
+      why = Concat(":没有习题代码为"_gbk, code, "的出题记录,未批阅"_gbk);
+      break;
+    case TypedRowStatus::kTooLong:
+      why = Concat(":输入了"_gbk, NumberToText(marking.typed), "个答案,习题只有"_gbk,
+                   NumberToText(marking.asked), "题,未批阅"_gbk);
+      break;
+  }
+  Text where = Concat(FileNamePart(file), " 第"_gbk, NumberToText(row.line), "行"_gbk);
+  if (!row.name.empty()) where = Concat(where, "(", row.name, ")");
+  return Concat(where, why);
+}
+
+// Why a file of typed answers was not read, to follow its name; nullopt
+// when it was.
+std::optional<Text> TypedFileFailure(TypedFileStatus status) {
+  switch (status) {
+    case TypedFileStatus::kRead:
+      return std::nullopt;
+    case TypedFileStatus::kUnreadable:
+      return ":无法读取(不是文本,或有引号未配对),未批阅"_gbk;
+    case TypedFileStatus::kNoRows:
+      return ":没有学生的答案行,未批阅"_gbk;
+    case TypedFileStatus::kRecordsOff:
+      return ":出题记录已关闭,无法按习题代码批阅,未批阅"_gbk;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Text ClassMarkingTextArea(const ClassMarking& marking) {
@@ -70,6 +121,16 @@ Text ClassMarkingTextArea(const ClassMarking& marking) {
   for (size_t i = 0; i < marking.sheets.size(); ++i) {
     if (const std::optional<Text> why = SheetFailure(marking.sheets[i])) {
       failures += Concat(FileNamePart(marking.paths[i]), *why, "\r\n");
+    }
+  }
+  for (const TypedFileMarking& file : marking.typed) {
+    if (const std::optional<Text> why = TypedFileFailure(file.status)) {
+      failures += Concat(FileNamePart(file.path), *why, "\r\n");
+    }
+    for (size_t k = 0; k < file.rows.size(); ++k) {
+      if (const std::optional<Text> line = TypedRowLine(file.path, file.rows[k], file.marked[k])) {
+        failures += Concat(*line, "\r\n");
+      }
     }
   }
   Text brief = Utf8ToGbk(ClassBriefLines(marking.figures.responses, marking.figures.analysis));
@@ -91,6 +152,12 @@ Text ClassMarkingStatus(const ClassMarking& marking) {
   for (const RecordedMarkResult& r : marking.sheets) {
     if (r.no_old_report || r.mark.outcome != MarkOutcome::kMarked) return MarkFailedStatus();
   }
+  for (const TypedFileMarking& file : marking.typed) {
+    if (file.status != TypedFileStatus::kRead) return MarkFailedStatus();
+    for (const TypedRowMarking& row : file.marked) {
+      if (row.status != TypedRowStatus::kMarked) return MarkFailedStatus();
+    }
+  }
   for (const ClassFileOutcome& file : marking.files) {
     if (file.status != ClassFileStatus::kWritten) return MarkFailedStatus();
   }
@@ -101,6 +168,21 @@ Text GeneratedSheetsText(int32_t count, const Text& folder) {
   static const Text kWritten = "已生成"_gbk;
   static const Text kSheetsIn = "份习题,保存在文件夹:"_gbk;
   return Concat(kWritten, NumberToText(count), kSheetsIn, "\r\n", folder, "\r\n");
+}
+
+Text PrintableSheetsLine(const PrintableFileOutcome& outcome) {
+  switch (outcome.status) {
+    case PrintableFileStatus::kWritten:
+      return Concat("可打印的习题(双击此行打开):"_gbk, outcome.path, "\r\n");
+    case PrintableFileStatus::kForeign:
+      return Concat(FileNamePart(outcome.path), ":同名文件不是本程序生成的,未覆盖\r\n"_gbk);
+    case PrintableFileStatus::kNotRegular:
+      return Concat(FileNamePart(outcome.path),
+                    ":同名的不是普通文件(链接、文件夹或设备),未覆盖\r\n"_gbk);
+    case PrintableFileStatus::kFailed:
+      break;
+  }
+  return Concat(FileNamePart(outcome.path), ":无法写入,未生成\r\n"_gbk);
 }
 
 Text UpdateAlreadyRunningLine() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "generate/printable_file.h"
 #include "marking/class_marking.h"
 #include "toolkit/text.h"
 
@@ -41,13 +42,16 @@ Text MarkingTextArea(const Text& failure, const Text& lines, const Text& note);
 Text MarkedSheetLines(const Text& report, const Text& new_name);
 
 // The text area after marking several sheets at once (a class), in this
-// order: a line per sheet that was not marked (its name and why), the
-// class's brief figures (see ClassBriefLines), then the class files written
-// or a line per file that was not (its name and why).
+// order: a line per sheet that was not marked (its name and why), a line
+// per file of typed answers that could not be read and per typed row that
+// was not marked or lacked answers (the file's name, the row's line and the
+// pupil's name, and why), the class's brief figures (see ClassBriefLines),
+// then the class files written or a line per file that was not (its name and
+// why).
 Text ClassMarkingTextArea(const ClassMarking& marking);
 
-// The status after marking a class: "已批阅" when every sheet was marked and
-// every class file written, otherwise MarkFailedStatus().
+// The status after marking a class: "已批阅" when every sheet and typed row
+// was marked and every class file written, otherwise MarkFailedStatus().
 Text ClassMarkingStatus(const ClassMarking& marking);
 
 // The lines of one sheet marked again: the new report, then
@@ -57,6 +61,11 @@ Text MarkedAgainLines(const Text& report, const Text& name);
 // The text area after generation: how many sheets were written and the
 // folder they went to.
 Text GeneratedSheetsText(int32_t count, const Text& folder);
+
+// The text-area line that follows GeneratedSheetsText about the printable
+// sheets of the run: "可打印的习题(双击此行打开):" + the file's full path
+// (see OpenFileNamedOnLine), or the file's name and why it was not written.
+Text PrintableSheetsLine(const PrintableFileOutcome& outcome);
 
 // The text-area line for a click of 下载更新 while an update runs.
 Text UpdateAlreadyRunningLine();

@@ -37,9 +37,14 @@ tr { break-inside: avoid; page-break-inside: avoid; }
 
 std::string Utf8(std::string_view gbk) { return HtmlEscaped(GbkToUtf8(gbk)); }
 
-std::string Head(const std::string& title) {
-  return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         HtmlEscaped(title) + "</title>\n" + std::string(kStyle) + "\n</head>\n<body>\n";
+// The first line of the printable sheets, by which a later run knows its
+// own file.
+constexpr std::string_view kSheetsMark = "<!DOCTYPE html><!-- xiti printable sheets 习题 -->\n";
+
+std::string Head(std::string_view first_line, const std::string& title) {
+  return std::string(first_line) +
+         "<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscaped(title) +
+         "</title>\n" + std::string(kStyle) + "\n</head>\n<body>\n";
 }
 
 std::string CodeOf(const RunRecord& run, const SheetRecord& sheet) {
@@ -48,8 +53,10 @@ std::string CodeOf(const RunRecord& run, const SheetRecord& sheet) {
 
 }  // namespace
 
+bool IsOurPrintableSheets(std::string_view head) { return head.starts_with(kSheetsMark); }
+
 std::string PrintableSheets(const RunRecord& run, const TextList& labels) {
-  std::string out = Head("习题 " + run.tag);
+  std::string out = Head(kSheetsMark, "习题 " + run.tag);
   for (const SheetRecord& sheet : run.sheets) {
     out +=
         "<section class=\"sheet\">\n<header><div class=\"who\">姓名<span></span>班级<span></span>"
@@ -76,7 +83,7 @@ std::string PrintableSheets(const RunRecord& run, const TextList& labels) {
 }
 
 std::string PrintableKeys(const RunRecord& run, const std::vector<std::vector<KeyEntry>>& keys) {
-  std::string out = Head("答案 " + run.tag);
+  std::string out = Head("<!DOCTYPE html>\n", "答案 " + run.tag);
   out += "<table>\n<thead><tr><th>代码</th><th>文件</th><th>答案</th></tr></thead>\n<tbody>\n";
   for (size_t s = 0; s < run.sheets.size(); ++s) {
     const SheetRecord& sheet = run.sheets[s];

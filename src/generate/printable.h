@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generate/answer_key.h"
@@ -21,6 +22,10 @@ namespace xiti {
 // The sheets of run as printed, with labels (GBK, e.g. "A:") before the
 // options in label order. A run without a tag (not kept) prints no codes.
 std::string PrintableSheets(const RunRecord& run, const TextList& labels);
+
+// Whether a file starting with head is printable sheets written by this
+// program (their first line says so).
+bool IsOurPrintableSheets(std::string_view head);
 
 // The key booklet: for each sheet of run its code, file name and key
 // (keys[i] belongs to run.sheets[i]) in groups of five.

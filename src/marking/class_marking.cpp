@@ -153,7 +153,48 @@ bool AskMarkAgain(Desktop& desktop, size_t marked_before, size_t chosen) {
   return ShowMessage(desktop, text, kStyleYesNoQuestion, "重新批阅"_gbk) == kButtonYes;
 }
 
+// Whether a file's name ends in ".csv", in any case. A '.' is never the
+// second byte of a GBK character, so the last four bytes are the name's own.
+bool IsCsvName(const Text& path) {
+  if (path.size() < 4) return false;
+  const Text end = ToLower(std::string_view(path).substr(path.size() - 4));
+  return end == ".csv";
+}
+
+// The rows of a chosen file of typed answers, each marked against the
+// record its code names in store (none when the records are off).
+TypedFileMarking MarkTypedFile(const Text& path, std::string_view bytes, RecordStore* store,
+                               const MarkingBank& bank, const MarkingSettings& settings,
+                               const MarkingChoices& choices) {
+  TypedFileMarking file;
+  file.path = path;
+  if (!store) {
+    file.status = TypedFileStatus::kRecordsOff;
+    return file;
+  }
+  TypedAnswersFile read = ReadTypedAnswers(bytes);
+  if (!read.problem.empty()) {
+    file.status = TypedFileStatus::kUnreadable;
+    return file;
+  }
+  file.rows = std::move(read.rows);
+  if (file.rows.empty()) file.status = TypedFileStatus::kNoRows;
+  for (const TypedAnswerRow& row : file.rows) {
+    file.marked.push_back(MarkTypedRow(*store, bank, settings, choices, row));
+  }
+  return file;
+}
+
 }  // namespace
+
+bool IsTypedAnswersFile(const Text& path, std::string_view bytes) {
+  return IsCsvName(path) && LooksLikeTypedAnswers(bytes);
+}
+
+std::string TypedRowPupil(const Text& file, const TypedAnswerRow& row) {
+  if (!row.name.empty()) return GbkToUtf8(row.name);
+  return GbkToUtf8(Concat(FileNamePart(file), " 第"_gbk, NumberToText(row.line), "行"_gbk));
+}
 
 ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring) {
   ClassFigures figures;
@@ -226,13 +267,35 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
     ImportBank(fields, desktop);
     return click;
   }
-  const std::vector<AnsweredSheet> chosen = LoadAnsweredSheets(desktop);
-  if (chosen.empty()) return click;  // cancelled: nothing is marked
+  static const Text kPrompt = "读入习题"_gbk;
+  const std::vector<Text> paths = ChooseSeveral(desktop, kPrompt);
+  if (paths.empty()) return click;  // cancelled: nothing is marked
+
+  // Each chosen file is read once: a file of typed answers as its bytes,
+  // any other as the sheet it holds.
+  std::vector<AnsweredSheet> chosen;
+  std::vector<std::optional<ByteBuffer>> typed(paths.size());
+  bool any_typed = false;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (IsCsvName(paths[i])) {
+      std::optional<ByteBuffer> bytes = ReadDiskBytes(paths[i]);
+      if (bytes && IsTypedAnswersFile(paths[i], *bytes)) {
+        typed[i] = std::move(bytes);
+        any_typed = true;
+        AnsweredSheet& stand_in = chosen.emplace_back();
+        stand_in.chosen = true;
+        stand_in.path = paths[i];
+        continue;
+      }
+    }
+    chosen.push_back(AnsweredSheetOf(ReadChosenFile(paths[i])));
+  }
 
   // Sheets marked before: asked about once, whatever their number.
   std::vector<bool> carries(chosen.size(), false);
   size_t marked_before = 0;
   for (size_t i = 0; i < chosen.size(); ++i) {
+    if (typed[i]) continue;  // only read, never marked again
     carries[i] = CarriesReport(chosen[i]);
     if (carries[i] || NamedMarked(chosen[i])) ++marked_before;
   }
@@ -249,7 +312,7 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   };
 
   bool renamed_any = false;
-  if (chosen.size() == 1) {
+  if (chosen.size() == 1 && !any_typed) {
     const AnsweredSheet& sheet = chosen.front();
     const MarkingChoices one = choices_for(0);
     const MarkResult result = MarkChosen(fields, bank, settings, sheet, one).mark;
@@ -275,6 +338,22 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   ClassResults results;
   std::vector<Text> inputs;
   for (size_t i = 0; i < chosen.size(); ++i) {
+    if (typed[i]) {
+      TypedFileMarking file = MarkTypedFile(chosen[i].path, *typed[i], store ? &*store : nullptr,
+                                            bank, settings, choices);
+      for (size_t k = 0; k < file.rows.size(); ++k) {
+        const TypedRowMarking& row = file.marked[k];
+        const bool row_marked = row.status == TypedRowStatus::kMarked;
+        PupilResult pupil = PupilOfMarking(row_marked ? row.result : RecordedMarkResult{},
+                                           TypedRowPupil(file.path, file.rows[k]));
+        pupil.judged = pupil.judged && row_marked;
+        if (pupil.judged) ++marked.judged;
+        results.pupils.push_back(std::move(pupil));
+      }
+      inputs.push_back(chosen[i].path);
+      marked.typed.push_back(std::move(file));
+      continue;
+    }
     RecordedMarkResult r = MarkChosen(fields, bank, settings, chosen[i], choices_for(i));
     renamed_any |= r.mark.outcome == MarkOutcome::kMarked;
     results.pupils.push_back(PupilOfMarking(r, GbkToUtf8(FileNamePart(chosen[i].path))));

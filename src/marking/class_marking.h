@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "marking/class_outputs.h"
 #include "marking/class_results.h"
 #include "marking/recorded_marking.h"
+#include "marking/typed_answers.h"
 
 namespace xiti {
 
@@ -65,12 +67,39 @@ std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFig
 // (":同名文件不是本程序生成的,未覆盖" and the like); nullopt when written.
 std::optional<Text> ClassFileFailureText(ClassFileStatus status);
 
-// One click of 核对答案 with several sheets.
+// Whether a chosen file holds answers typed from paper sheets rather than
+// being a sheet: its name ends in ".csv" (in any case) and its first row has
+// the layout of typed answers (see LooksLikeTypedAnswers). bytes are the
+// file's, or as many of its first bytes as hold the first row.
+bool IsTypedAnswersFile(const Text& path, std::string_view bytes);
+
+// How a chosen file of typed answers went as a whole.
+enum class TypedFileStatus {
+  kRead,        // its rows were each marked or reported (see the rows)
+  kUnreadable,  // not text, or a quoted field left open: no row marked
+  kNoRows,      // no row but the column names
+  kRecordsOff,  // the sheet records are turned off: nothing to mark against
+};
+
+// One chosen file of typed answers: only read, never renamed or changed.
+struct TypedFileMarking {
+  Text path;  // as chosen (GBK)
+  TypedFileStatus status = TypedFileStatus::kRead;
+  std::vector<TypedAnswerRow> rows;
+  std::vector<TypedRowMarking> marked;  // how each row went, at the same place
+};
+
+// The class's name of a typed row (UTF-8): the pupil's name, or the file's
+// name and the row's line when no name was typed.
+std::string TypedRowPupil(const Text& file, const TypedAnswerRow& row);
+
+// One click of 核对答案 with several sheets, or with a file of typed answers.
 struct ClassMarking {
   std::vector<Text> paths;                 // the sheets as chosen, in order
   std::vector<RecordedMarkResult> sheets;  // how each went, at the same place
+  std::vector<TypedFileMarking> typed;     // the files of typed answers, as chosen
   ClassFigures figures;
-  int32_t judged = 0;  // sheets whose questions were all recognised
+  int32_t judged = 0;  // pupils whose answers could all be judged
   std::vector<ClassFileOutcome> files;
 };
 
@@ -83,7 +112,10 @@ struct MarkingClick {
 };
 
 // The action of 核对答案, run as a background task: loads a bank first when
-// none is usable, otherwise asks for one or more sheets. When some of them
+// none is usable, otherwise asks for one or more sheets. A chosen file of
+// typed answers (see IsTypedAnswersFile) stands for its rows, each a pupil
+// marked against the record its sheet code names; with it the choice is
+// always a class, even when it is the only file chosen. When some of them
 // were marked before (named "已批阅…" or carrying our report), asks once
 // whether to mark them again: yes replaces the report of those that carry
 // one; no marks them as any other sheet. One sheet is marked and reported

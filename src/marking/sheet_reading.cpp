@@ -18,15 +18,6 @@ AnsweredSheet LoadAnsweredSheet(Desktop& desktop) {
   return AnsweredSheetOf(ChooseAndRead(desktop, kPrompt));
 }
 
-std::vector<AnsweredSheet> LoadAnsweredSheets(Desktop& desktop) {
-  static const Text kPrompt = "读入习题"_gbk;
-  std::vector<AnsweredSheet> sheets;
-  for (const Text& path : ChooseSeveral(desktop, kPrompt)) {
-    sheets.push_back(AnsweredSheetOf(ReadChosenFile(path)));
-  }
-  return sheets;
-}
-
 AnsweredSheet AnsweredSheetOf(ChosenText chosen) {
   GbkText read;
   if (chosen.chosen && !chosen.content.empty()) {

@@ -39,10 +39,6 @@ AnsweredSheet SheetFromText(const Text& text);
 // nothing and gives no question.
 AnsweredSheet LoadAnsweredSheet(Desktop& desktop);
 
-// Asks for one or more sheets of a folder ("读入习题") and reads each as
-// LoadAnsweredSheet reads one; none when cancelled.
-std::vector<AnsweredSheet> LoadAnsweredSheets(Desktop& desktop);
-
 // The sheet a chosen file holds, read as LoadAnsweredSheet reads it.
 AnsweredSheet AnsweredSheetOf(ChosenText chosen);
 

@@ -29,8 +29,8 @@ std::string Utf8Of(const fs::path& path) {
   return std::string(u8.begin(), u8.end());
 }
 
-// Sets (value) or removes (nullptr) a variable of this process's
-// environment, which the programs it starts inherit.
+}  // namespace
+
 void SetVariable(const char* name, const char* value) {
 #ifdef _WIN32
   _putenv_s(name, value ? value : "");
@@ -42,8 +42,6 @@ void SetVariable(const char* name, const char* value) {
   }
 #endif
 }
-
-}  // namespace
 
 void TempFolderTest::SetUp() {
   std::error_code ec;

@@ -23,6 +23,10 @@
 
 namespace xiti::testing {
 
+// Sets (value) or removes (nullptr) a variable of this process's
+// environment, which the programs it starts inherit.
+void SetVariable(const char* name, const char* value);
+
 // Gives each test a new empty folder (UTF-8 path, ending without "/") and
 // makes it the current directory for the test; removes it afterwards.
 class TempFolderTest : public ::testing::Test {
