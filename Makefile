@@ -51,7 +51,7 @@ test-tsan: deps
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
-# The Windows program: one static xiti.exe (no window yet) and the tests,
+# The Windows program: one static xiti.exe (window and command line) and the tests,
 # cross-built for Windows 7 SP1 and later.
 windows:
 	@scripts/install-deps.sh windows

@@ -37,7 +37,10 @@ mkdir -p "$TMPDIR"
 echo "== Windows tests under Wine (code page 1252)"
 # C.UTF-8 rather than C: with LC_ALL=C Wine cannot give files non-ASCII names
 # on the Linux side at all. Its ANSI code page is 1252 all the same.
-(cd "$wbuild" && LC_ALL=C.UTF-8 ctest --output-on-failure -j 2 --timeout 300 --repeat until-pass:2)
+# The window's test program needs a display: it is left out here (label
+# "window") and run under Xvfb by its own script.
+(cd "$wbuild" && LC_ALL=C.UTF-8 ctest --output-on-failure -j 2 --timeout 300 --repeat until-pass:2 \
+  -LE window)
 
 echo "== file names and codec under Wine (code page 936)"
 LC_ALL=zh_CN.UTF-8 wine "$wbuild/src/toolkit/xiti_toolkit_tests.exe" \

@@ -13,6 +13,7 @@
 #   linetools, update        duplicate-line tools; release check and download
 #   feedback                 what a shell shows around each click
 #   app                      the Qt window
+#   winapp                   the Win32 window (beside app; neither includes the other)
 #   cli                      the command line (and the program's entry)
 set(allowed_toolkit toolkit)
 set(allowed_bank toolkit bank)
@@ -23,7 +24,8 @@ set(allowed_linetools toolkit linetools)
 set(allowed_update toolkit update)
 set(allowed_feedback toolkit bank records generate marking linetools update feedback)
 set(allowed_app toolkit bank records generate marking linetools update feedback app)
-set(allowed_cli toolkit bank records generate marking linetools update feedback app cli)
+set(allowed_winapp toolkit bank records generate marking linetools update feedback winapp)
+set(allowed_cli toolkit bank records generate marking linetools update feedback app winapp cli)
 
 if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<folder> -P check_layers.cmake")
