@@ -26,7 +26,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 if [ "${1:-}" = "windows" ]; then
-  packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 locales)
+  # xvfb and the CJK font: the window test program runs on a display.
+  packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 locales
+    xvfb xauth fonts-wqy-microhei)
   # Wine only passes non-ASCII arguments on with an installed locale.
   if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     if ! dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed"; then

@@ -658,5 +658,64 @@ TEST_F(WinWindowTest, TheRealOpenFileDialogOpensAndCancels) {
   EXPECT_TRUE(g_seen.flat_button) << "a dialog of the window thread takes the style";
 }
 
+struct FoundWindow {
+  DWORD process;
+  HWND hwnd;
+};
+
+BOOL CALLBACK FindProgramWindow(HWND hwnd, LPARAM data) {
+  auto* found = reinterpret_cast<FoundWindow*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != found->process || ClassOf(hwnd) != L"XitiMainWindow") return TRUE;
+  found->hwnd = hwnd;
+  return FALSE;
+}
+
+// xiti.exe without a command opens the window; closing it ends the program
+// at once with status 0, although a task still waits in its open-file
+// dialog.
+TEST_F(WinWindowTest, ClosingTheWindowEndsTheProgramWithoutWaitingForTasks) {
+  std::wstring program = W(XITI_BINARY);
+  if (!program.empty() && program[0] == L'/') program = L"Z:" + program;  // Wine's root
+  for (wchar_t& c : program) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring command = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process))
+      << GetLastError();
+  FoundWindow found{process.dwProcessId, nullptr};
+  ASSERT_TRUE(PumpUntil([&] {
+    EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
+    return found.hwnd != nullptr;
+  }));
+  EXPECT_EQ(U8(WindowText(found.hwnd)), "生成打乱习题,自动判断核对习题对错。");
+  // 核对答案 starts a task that shows its open-file dialog and waits there.
+  HWND mark = FindWindowExW(found.hwnd, nullptr, L"Button", W("进行核对答案").c_str());
+  ASSERT_NE(mark, nullptr);
+  PostMessageW(mark, BM_CLICK, 0, 0);
+  bool dialog_open = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(dialog, &owner);
+      if (owner == process.dwProcessId && IsWindowVisible(dialog)) dialog_open = true;
+    }
+    return dialog_open;
+  }));
+  PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  EXPECT_EQ(status, 0u);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
 }  // namespace
 }  // namespace xiti
