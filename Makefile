@@ -53,7 +53,8 @@ test-tsan: deps
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
-# The Windows program: one static xiti.exe, the tests and the portable zip,
+# The Windows program: one static xiti.exe (window and command line), the tests
+# and the portable zip,
 # cross-built for Windows 7 SP1 and later.
 windows:
 	@scripts/install-deps.sh windows

@@ -6,17 +6,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
+#include <memory>
 
 #include "app/main_thread.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/tasks.h"
-#include "bank/bank.h"
-#include "bank/displays.h"
-#include "bank/presets.h"
-#include "feedback/click_actions.h"
 #include "feedback/named_files.h"
 #include "feedback/progress.h"
+#include "feedback/window_controls.h"
 
 namespace xiti {
 namespace {
@@ -71,37 +69,20 @@ class OpenNamedFileOnDoubleClick : public QObject {
 }  // namespace
 
 void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, ConnectionHost& host) {
-  Fields* f = &fields;
-  Desktop* d = &desktop;
-  ConnectionHost* h = &host;
-  Progress* p = &(new WindowProgress(window, fields))->progress();
-  auto on_click = [&window](std::string_view name, auto handler) {
-    if (QPushButton* button = window.Button(name)) {
-      QObject::connect(button, &QPushButton::clicked, &window, handler);
-    }
-  };
-
-  // On the window thread.
-  on_click(control::导入题库, [f, d] { ImportBank(*f, *d); });
-  on_click(control::样本按钮, [f, d] { ShowSample(*f, *d); });
-  on_click(control::核对检查按钮, [f] { ShowRecognisedFormats(*f); });
-  on_click(control::样式1, [f] { ApplyStylePreset(*f, 1); });
-  on_click(control::样式2, [f] { ApplyStylePreset(*f, 2); });
-  on_click(control::样式3, [f] { ApplyStylePreset(*f, 3); });
-  on_click(control::生成习题, [f, d] { GenerateClick(*f, *d); });
+  Progress& progress = (new WindowProgress(window, fields))->progress();
+  // One context for every click, living as long as the window.
+  auto context =
+      std::make_shared<ClickContext>(ClickContext{fields, desktop, host, progress, StartTask});
+  for (const ButtonClick& click : ButtonClicks()) {
+    QPushButton* button = window.Button(click.button);
+    if (!button) continue;
+    const ClickAction action = click.action;
+    QObject::connect(button, &QPushButton::clicked, &window,
+                     [context, action] { PerformClick(action, *context); });
+  }
   if (QPlainTextEdit* box = window.SampleBox()) {
     box->viewport()->installEventFilter(new OpenNamedFileOnDoubleClick(*box, desktop));
   }
-
-  // As background tasks, one per click.
-  on_click(control::核对答案, [f, d, p] { StartTask([f, d, p] { MarkClick(*f, *d, *p); }); });
-  on_click(control::删除文本重复, [f, d, p] {
-    StartTask([f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kRemove); });
-  });
-  on_click(control::取出文本重复, [f, d, p] {
-    StartTask([f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kExtract); });
-  });
-  on_click(control::下载更新, [f, d, h, p] { UpdateClick(*f, *d, *h, *p, StartTask); });
 }
 
 }  // namespace xiti

@@ -21,55 +21,13 @@
 namespace xiti {
 namespace {
 
-enum class Kind { Label, Edit, DigitEdit, StatusEdit, Sample, Button, TabButton };
-
-struct Control {
-  Kind kind;
-  std::string_view name;
-  int x, y, w, h;
-  const char* caption;  // labels and buttons; edit boxes take their initial text
-};
-
-// Row by row as the controls stand in the window.
-constexpr Control kControls[] = {
-    {Kind::Label, "标签6", 1, 2, 90, 24, "操作提示:"},
-    {Kind::StatusEdit, field::提示编辑框, 94, 2, 82, 24, nullptr},
-    {Kind::Button, control::导入题库, 177, 2, 110, 24, "导入题库"},
-    {Kind::Label, "标签7", 289, 2, 50, 24, "生成数:"},
-    {Kind::DigitEdit, field::生成数编辑框, 341, 2, 30, 24, nullptr},
-    {Kind::TabButton, control::样式1, 374, 2, 84, 24, "样式配置一"},
-    {Kind::Label, "标签1", 1, 31, 90, 24, "题目分隔符:"},
-    {Kind::Edit, field::题库分隔符, 93, 31, 40, 24, nullptr},
-    {Kind::Label, "标签2", 135, 31, 40, 24, "题标:"},
-    {Kind::Edit, field::题标编辑框, 177, 31, 110, 24, nullptr},
-    {Kind::Label, "标签5", 289, 31, 50, 24, "取题数:"},
-    {Kind::DigitEdit, field::抽提数编辑框, 341, 31, 30, 24, nullptr},
-    {Kind::TabButton, control::样式2, 374, 31, 84, 24, "样式配置二"},
-    {Kind::Label, "标签9", 1, 59, 90, 24, "包裹答案符号:"},
-    {Kind::Edit, field::左包裹答案符号, 93, 59, 40, 24, nullptr},
-    {Kind::Label, "标签8", 135, 59, 40, 24, "答案"},
-    {Kind::Edit, field::右包裹答案符号, 178, 59, 40, 24, nullptr},
-    {Kind::Button, control::样本按钮, 220, 59, 70, 24, "生成样本"},
-    {Kind::Button, control::生成习题, 292, 59, 80, 24, "生成习题"},
-    {Kind::TabButton, control::样式3, 374, 59, 84, 24, "样式配置三"},
-    {Kind::Sample, field::样本编辑框, 1, 88, 370, 50, nullptr},
-    {Kind::TabButton, control::删除文本重复, 374, 88, 84, 24, "删除文本重复"},
-    {Kind::TabButton, control::取出文本重复, 374, 115, 84, 24, "取出文本重复"},
-    {Kind::Label, "标签4", 1, 142, 70, 24, "答题格式:"},
-    {Kind::Edit, field::填写格式编辑框, 73, 142, 115, 24, nullptr},
-    {Kind::Button, control::核对检查按钮, 190, 142, 90, 24, "检查核对识别"},
-    {Kind::Button, control::核对答案, 282, 142, 90, 24, "进行核对答案"},
-    {Kind::TabButton, control::下载更新, 374, 142, 84, 24, "下载更新"},
-};
-
 QString Name(std::string_view name) {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QString InitialText(std::string_view name) {
   for (const FieldDefault& d : FieldDefaults()) {
-    if (d.name == name)
-      return QString::fromUtf8(d.utf8_text.data(), static_cast<qsizetype>(d.utf8_text.size()));
+    if (d.name == name) return Name(d.utf8_text);
   }
   return QString();
 }
@@ -174,11 +132,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     previous_tab = w;
   };
 
-  for (const Control& c : kControls) {
+  for (const WindowControl& c : WindowControls()) {
     QWidget* w = nullptr;
     switch (c.kind) {
-      case Kind::Label: {
-        auto* label = new QLabel(QString::fromUtf8(c.caption), this);
+      case ControlKind::kLabel: {
+        auto* label = new QLabel(Name(ControlText(c)), this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setLineWidth(1);
         label->setAlignment(Qt::AlignCenter);
@@ -187,29 +145,29 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         w = label;
         break;
       }
-      case Kind::Edit:
-      case Kind::DigitEdit:
-      case Kind::StatusEdit: {
-        auto* edit = new QLineEdit(InitialText(c.name), this);
+      case ControlKind::kEdit:
+      case ControlKind::kDigitEdit:
+      case ControlKind::kStatusEdit: {
+        auto* edit = new QLineEdit(Name(ControlText(c)), this);
         edit->setMaxLength(INT_MAX);
         edit->setAlignment(Qt::AlignCenter);
         edit->setPalette(Colours(edit->palette(), Qt::yellow, Qt::black));
         edit->setFocusPolicy(Qt::StrongFocus);
-        if (c.kind == Kind::StatusEdit) {
+        if (c.kind == ControlKind::kStatusEdit) {
           edit->setReadOnly(true);
           // The narrow field clips long counts; the tooltip shows them whole.
           edit->setToolTip(PlainToolTip(edit->text()));
           connect(edit, &QLineEdit::textChanged, edit,
                   [edit](const QString& text) { edit->setToolTip(PlainToolTip(text)); });
         }
-        if (c.kind == Kind::DigitEdit) edit->installEventFilter(digits);
-        chain_tab(edit);
+        if (c.kind == ControlKind::kDigitEdit) edit->installEventFilter(digits);
+        if (c.tab == TabStop::kTaken) chain_tab(edit);
         w = edit;
         break;
       }
-      case Kind::Sample: {
+      case ControlKind::kTextArea: {
         sample_ = new QPlainTextEdit(this);
-        sample_->setPlainText(PlainLines(InitialText(c.name)));
+        sample_->setPlainText(PlainLines(Name(ControlText(c))));
         sample_->setReadOnly(true);
         sample_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         sample_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -227,12 +185,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         w = sample_;
         break;
       }
-      case Kind::Button:
-      case Kind::TabButton: {
-        auto* button = new QPushButton(QString::fromUtf8(c.caption), this);
+      case ControlKind::kButton: {
+        auto* button = new QPushButton(Name(ControlText(c)), this);
         button->setAutoDefault(false);
-        button->setFocusPolicy(c.kind == Kind::TabButton ? Qt::StrongFocus : Qt::ClickFocus);
-        if (c.kind == Kind::TabButton) chain_tab(button);
+        const bool tab = c.tab == TabStop::kTaken;
+        button->setFocusPolicy(tab ? Qt::StrongFocus : Qt::ClickFocus);
+        if (tab) chain_tab(button);
         w = button;
         break;
       }

@@ -11,26 +11,13 @@
 #include <QWidget>
 #include <string_view>
 
+#include "feedback/window_controls.h"
+
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace xiti {
-
-// The buttons' names.
-namespace control {
-inline constexpr std::string_view 导入题库 = "导入题库";
-inline constexpr std::string_view 样式1 = "样式1";
-inline constexpr std::string_view 样式2 = "样式2";
-inline constexpr std::string_view 样式3 = "样式3";
-inline constexpr std::string_view 样本按钮 = "样本按钮";
-inline constexpr std::string_view 生成习题 = "生成习题";
-inline constexpr std::string_view 删除文本重复 = "删除文本重复";
-inline constexpr std::string_view 取出文本重复 = "取出文本重复";
-inline constexpr std::string_view 核对检查按钮 = "核对检查按钮";
-inline constexpr std::string_view 核对答案 = "核对答案";
-inline constexpr std::string_view 下载更新 = "下载更新";
-}  // namespace control
 
 // The program's icon, 48 x 48 with alpha, drawn at start.
 QIcon AppIcon();
@@ -41,10 +28,10 @@ class MainWindow : public QWidget {
  public:
   // The inside of the window; the whole window with its frame is meant to be
   // 465 x 200.
-  static constexpr int kClientWidth = 460;
-  static constexpr int kClientHeight = 171;
-  static constexpr int kOuterWidth = 465;
-  static constexpr int kOuterHeight = 200;
+  static constexpr int kClientWidth = kWindowClientWidth;
+  static constexpr int kClientHeight = kWindowClientHeight;
+  static constexpr int kOuterWidth = kWindowOuterWidth;
+  static constexpr int kOuterHeight = kWindowOuterHeight;
 
   explicit MainWindow(QWidget* parent = nullptr);
 

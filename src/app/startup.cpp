@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "bank/bank.h"
+#include "feedback/start_folder.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/temporary_files.h"
 
@@ -21,11 +22,10 @@ bool IsWritableFolder(const std::string& folder) {
 }
 
 std::string ChooseStartFolder(const std::string& program_folder,
-                              const std::string& documents_folder, const std::string& home_folder) {
-  for (const std::string* f : {&program_folder, &documents_folder, &home_folder}) {
-    if (IsWritableFolder(*f)) return *f;
-  }
-  return program_folder;
+                              const std::string& documents_folder, const std::string& home_folder,
+                              const std::string& temp_folder) {
+  return xiti::ChooseStartFolder({program_folder, documents_folder, home_folder, temp_folder},
+                                 IsWritableFolder, PathCase::kExact);
 }
 
 bool EnterStartFolder() {
@@ -33,7 +33,7 @@ bool EnterStartFolder() {
   const std::string folder =
       ChooseStartFolder(native(QCoreApplication::applicationDirPath()),
                         native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
-                        native(QDir::homePath()));
+                        native(QDir::homePath()), native(QDir::tempPath()));
   return !folder.empty() && chdir(folder.c_str()) == 0;
 }
 

@@ -15,10 +15,12 @@ bool IsWritableFolder(const std::string& folder);
 
 // The folder the program starts in: its own folder, where bare file names
 // such as the exercise sheets land. An installed program's folder (/usr/bin)
-// is not writable: then the documents folder, else the home folder, else the
-// program's folder all the same. Native paths; empty candidates are skipped.
+// is not writable, and one under the temp folder is no place for sheets:
+// then the documents folder, else the home folder, else the program's folder
+// all the same. Native paths; empty candidates are skipped.
 std::string ChooseStartFolder(const std::string& program_folder,
-                              const std::string& documents_folder, const std::string& home_folder);
+                              const std::string& documents_folder, const std::string& home_folder,
+                              const std::string& temp_folder = std::string());
 
 // Moves the current directory to ChooseStartFolder of this program's folder,
 // the user's documents and home folders (needs a QCoreApplication). False

@@ -3,11 +3,13 @@
 // Chinese names come through whatever the system's code page is; they go on
 // as UTF-8 like on Linux. Output goes to a console as UTF-16; into a pipe or
 // a file in the console's code page (the ANSI code page without a console),
-// or UTF-8 when --output utf-8 or XITI_OUTPUT=utf-8 asks for it.
+// or UTF-8 when --output utf-8 or XITI_OUTPUT=utf-8 asks for it. Without a
+// command the window opens.
 #include <windows.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,16 @@
 #include "cli/console_win32.h"
 #include "toolkit/codec_os.h"
 #include "toolkit/temporary_files.h"
+#include "winapp/win_program.h"
 
 namespace {
+
+// A console that Windows made only for this process (a double-click) goes
+// before the window shows; one shared with cmd stays.
+void LeaveOwnConsole() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
 
 bool AsksForUtf8(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
@@ -42,13 +52,16 @@ int wmain(int argc, wchar_t** argv) {
   const bool utf8 = AsksForUtf8(args);
   xiti::cli::ConsoleStream out(STD_OUTPUT_HANDLE, utf8);
   xiti::cli::ConsoleStream err(STD_ERROR_HANDLE, utf8);
-  int status = 2;
-  if (auto result = xiti::cli::RunCommandLine(argc, pointers.data(), out.stream(), err.stream())) {
-    status = *result;
-  } else {
-    err.stream() << "xiti: this program has no window yet; run 'xiti --help' for the commands.\n";
+  std::optional<int> status;
+  if (argc > 1)
+    status = xiti::cli::RunCommandLine(argc, pointers.data(), out.stream(), err.stream());
+  if (!status) {
+    out.stream().flush();
+    err.stream().flush();
+    LeaveOwnConsole();
+    xiti::RunWinWindow();
   }
   out.stream().flush();
   err.stream().flush();
-  return status;
+  return *status;
 }

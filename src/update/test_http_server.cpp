@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "test_http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -8,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <stdexcept>
@@ -15,11 +19,38 @@
 namespace xiti::testing {
 namespace {
 
+#ifdef _WIN32
+// Winsock under the names used below; a socket handle fits an int.
+using socklen_t = int;
+using ssize_t = int;
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int SOCK_CLOEXEC = 0;
+void close(int fd) { closesocket(static_cast<SOCKET>(fd)); }
+int accept4(int fd, sockaddr* a, socklen_t* size, int) {
+  const SOCKET s = accept(static_cast<SOCKET>(fd), a, size);
+  return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+}
+bool Interrupted() { return false; }
+#else
+bool Interrupted() { return errno == EINTR; }
+#endif
+
 int ListenOnLoopback(int* port) {
+#ifdef _WIN32
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return -1;
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) return -1;
+  const int fd = static_cast<int>(s);
+#else
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#endif
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -36,8 +67,8 @@ int ListenOnLoopback(int* port) {
 
 bool SendAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = send(fd, data.data(), static_cast<int>(data.size()), MSG_NOSIGNAL);
+    if (n < 0 && Interrupted()) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
@@ -55,7 +86,11 @@ std::string HttpResponse(std::string_view status, std::string_view body,
 
 ScriptedServer::ScriptedServer() {
   listen_fd_ = ListenOnLoopback(&port_);
+#ifdef _WIN32
+  stop_fd_ = 0;  // Winsock has no eventfd: the waits look at stopping_
+#else
   stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+#endif
   if (listen_fd_ < 0 || stop_fd_ < 0) throw std::runtime_error("test server: no socket");
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
@@ -66,12 +101,16 @@ ScriptedServer::~ScriptedServer() {
     stopping_ = true;
   }
   stopped_cv_.notify_all();
+#ifndef _WIN32
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(stop_fd_, &one, sizeof one);
+#endif
   acceptor_.join();
   for (std::thread& t : handlers_) t.join();
   close(listen_fd_);
+#ifndef _WIN32
   close(stop_fd_);
+#endif
 }
 
 std::string ScriptedServer::Url(std::string_view path) const {
@@ -111,12 +150,25 @@ int ScriptedServer::RefusedPort() {
 }
 
 bool ScriptedServer::WaitReadable(int fd) {
+#ifdef _WIN32
+  // Readable, or the server stops (looked at every 50 ms).
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stopping_) return false;
+    }
+    WSAPOLLFD p{static_cast<SOCKET>(fd), POLLRDNORM, 0};
+    const int r = WSAPoll(&p, 1, 50);
+    if (r != 0) return r > 0;
+  }
+#else
   pollfd p[2] = {{fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
   for (;;) {
     const int r = poll(p, 2, -1);
     if (r < 0 && errno == EINTR) continue;
     return r > 0 && !(p[1].revents & POLLIN);
   }
+#endif
 }
 
 bool ScriptedServer::SleepUnlessStopped(int ms) {
@@ -139,7 +191,7 @@ void ScriptedServer::Handle(int fd) {
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
     if (!WaitReadable(fd)) break;
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && Interrupted()) continue;
     if (n <= 0) break;
     request.append(buffer, static_cast<size_t>(n));
   }

@@ -13,7 +13,7 @@
 #   linetools, update        duplicate-line tools; release check and download
 #   feedback                 what a shell shows around each click
 #   app                      the Qt window
-#   winapp                   the Windows window (Win32 API)
+#   winapp                   the Win32 window (beside app; neither includes the other)
 #   cli                      the command line (and the program's entry)
 set(allowed_toolkit toolkit)
 set(allowed_bank toolkit bank)

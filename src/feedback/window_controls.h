@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: Apache-2.0
+// The main window as every shell builds it: its size, the table of its
+// controls (kind, name, place and size at 96 DPI, caption or initial text,
+// whether Tab reaches it) and which button starts which click. The Qt window
+// and the Win32 window both build themselves and wire their buttons from
+// these tables, so they cannot drift apart.
+//
+// Constant data and pure functions; safe from any thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "feedback/click_actions.h"
+#include "feedback/progress.h"
+#include "toolkit/desktop.h"
+#include "toolkit/fields.h"
+#include "update/connection.h"
+
+namespace xiti {
+
+// The buttons' names.
+namespace control {
+inline constexpr std::string_view 导入题库 = "导入题库";
+inline constexpr std::string_view 样式1 = "样式1";
+inline constexpr std::string_view 样式2 = "样式2";
+inline constexpr std::string_view 样式3 = "样式3";
+inline constexpr std::string_view 样本按钮 = "样本按钮";
+inline constexpr std::string_view 生成习题 = "生成习题";
+inline constexpr std::string_view 删除文本重复 = "删除文本重复";
+inline constexpr std::string_view 取出文本重复 = "取出文本重复";
+inline constexpr std::string_view 核对检查按钮 = "核对检查按钮";
+inline constexpr std::string_view 核对答案 = "核对答案";
+inline constexpr std::string_view 下载更新 = "下载更新";
+}  // namespace control
+
+// The inside of the window at 96 DPI; with its frame the window is meant to
+// be 465 x 200.
+inline constexpr int kWindowClientWidth = 460;
+inline constexpr int kWindowClientHeight = 171;
+inline constexpr int kWindowOuterWidth = 465;
+inline constexpr int kWindowOuterHeight = 200;
+
+enum class ControlKind {
+  kLabel,       // red on black, sunken, centred
+  kEdit,        // one line, yellow on black, sunken, centred
+  kDigitEdit,   // kEdit that takes only digits and "-" as typed characters
+  kStatusEdit,  // kEdit that the user cannot change
+  kTextArea,    // many lines, black on white, read-only, wrapped, no scroll bars
+  kButton,
+};
+
+enum class TabStop { kSkipped, kTaken };
+
+struct WindowControl {
+  ControlKind kind;
+  std::string_view name;
+  int x, y, w, h;            // inside the window, pixels at 96 DPI
+  std::string_view caption;  // UTF-8; labels and buttons (edit boxes: see ControlText)
+  TabStop tab;
+};
+
+// Every visible control, row by row as they stand in the window; the tab
+// order is the order of this table.
+std::span<const WindowControl> WindowControls();
+// The row of a name; nullptr for another name.
+const WindowControl* FindWindowControl(std::string_view name);
+// What the control shows at start (UTF-8): a label's or button's caption, an
+// edit box's initial text.
+std::string_view ControlText(const WindowControl& control);
+
+// What a button's click starts.
+enum class ClickAction {
+  kImportBank,
+  kShowSample,
+  kShowRecognisedFormats,
+  kStylePreset1,
+  kStylePreset2,
+  kStylePreset3,
+  kGenerate,
+  kMark,
+  kRemoveDuplicates,
+  kExtractDuplicates,
+  kUpdate,
+};
+
+// Where the click's work runs: at once on the window thread, or as a
+// background task that the click starts (the update's check included).
+enum class ClickThread { kWindowThread, kBackgroundTask };
+
+struct ButtonClick {
+  std::string_view button;
+  ClickAction action;
+  ClickThread thread;
+};
+
+// One row per button of WindowControls.
+std::span<const ButtonClick> ButtonClicks();
+// The click of a button's name; nullptr for a name that is no button.
+const ButtonClick* FindButtonClick(std::string_view button);
+
+// What a click works with; every part must outlive the tasks it starts.
+struct ClickContext {
+  Fields& fields;
+  Desktop& desktop;
+  ConnectionHost& host;
+  Progress& progress;
+  TaskStarter start_task;
+};
+
+// Does the click on the thread that calls it (the window thread): a
+// window-thread action runs here and returns when done; a background action
+// starts its task and returns at once.
+void PerformClick(ClickAction action, const ClickContext& context);
+
+}  // namespace xiti

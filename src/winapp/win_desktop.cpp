@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "winapp/win_desktop.h"
+
+#include <thread>
+#include <vector>
+
+#include "toolkit/codec.h"
+#include "toolkit/codec_os.h"
+#include "toolkit/dialogs.h"
+#include "winapp/win_dialogs.h"
+#include "winapp/window_thread.h"
+
+namespace xiti {
+namespace {
+
+std::wstring WideOf(const Text& gbk) {
+  if (auto exact = os::WideFromGbk(gbk)) return *exact;
+  return os::WideFromUtf8(GbkToUtf8(gbk));
+}
+
+std::wstring CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring folder(size, L'\0');
+  const DWORD got = GetCurrentDirectoryW(size, folder.data());
+  folder.resize(got);
+  return folder;
+}
+
+// Several files come as the folder and the names, each ended by a
+// terminator; one file as its full path.
+std::vector<std::wstring> ChosenPaths(const std::wstring& buffer) {
+  std::vector<std::wstring> parts;
+  size_t at = 0;
+  while (at < buffer.size() && buffer[at] != L'\0') {
+    const size_t end = buffer.find(L'\0', at);
+    parts.push_back(buffer.substr(at, end - at));
+    at = end + 1;
+  }
+  if (parts.size() <= 1) return parts;
+  std::wstring folder = parts[0];
+  if (folder.back() != L'\\') folder.push_back(L'\\');
+  std::vector<std::wstring> paths;
+  for (size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
+  return paths;
+}
+
+}  // namespace
+
+std::wstring OpenFileFilter() {
+  static const wchar_t kFilter[] = L"文本文件(*.txt)\0*.txt\0所有文件(*.*)\0*.*\0";
+  return std::wstring(kFilter, sizeof kFilter / sizeof kFilter[0]);
+}
+
+WinDesktop::WinDesktop(WinDialogs& dialogs, void* owner) : dialogs_(dialogs), owner_(owner) {}
+
+std::vector<Text> WinDesktop::Choose(const Text& prompt, bool several) {
+  const std::wstring filter = OpenFileFilter();
+  const std::wstring title = WideOf(FileDialogTitle(prompt));
+  const std::wstring folder = CurrentFolder();
+  // One path fits MAX_PATH; several names of one folder need far more.
+  std::wstring buffer(several ? 32768 : MAX_PATH, L'\0');
+  const std::wstring shown = WideOf(prompt);
+  buffer.replace(0, std::min(shown.size(), buffer.size() - 1), shown, 0,
+                 std::min(shown.size(), buffer.size() - 1));
+
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = window_thread::IsCurrent() ? static_cast<HWND>(owner_) : nullptr;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.Flags =
+      OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+  if (several) ofn.Flags |= OFN_ALLOWMULTISELECT;
+  if (!dialogs_.OpenFileName(ofn)) return {};
+
+  std::vector<Text> chosen;
+  for (std::wstring path : ChosenPaths(buffer)) {
+    // The tool writes "/" between folders, as the command line does.
+    for (wchar_t& c : path) {
+      if (c == L'\\') c = L'/';
+    }
+    std::optional<Text> gbk = os::GbkFromWide(path);
+    if (!gbk) {
+      static const Text kUnnamable =
+          "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
+      xiti::ShowMessage(*this, kUnnamable, kStyleTaskModalInfo);
+      return {};
+    }
+    chosen.push_back(std::move(*gbk));
+  }
+  return chosen;
+}
+
+std::optional<Text> WinDesktop::ChooseFile(const Text& prompt) {
+  std::vector<Text> chosen = Choose(prompt, false);
+  if (chosen.empty()) return std::nullopt;
+  return std::move(chosen.front());
+}
+
+std::vector<Text> WinDesktop::ChooseFiles(const Text& prompt) { return Choose(prompt, true); }
+
+int WinDesktop::ShowMessage(const Text& text, int style, const Text& title) {
+  UINT flags = static_cast<UINT>(style);
+  if (!(flags & MB_SYSTEMMODAL)) flags |= MB_TASKMODAL;
+  const int button = dialogs_.MessageBox(nullptr, WideOf(text), WideOf(title), flags);
+  if (button == IDYES) return kButtonYes;
+  if (button == IDNO) return kButtonNo;
+  return 0;
+}
+
+void WinDesktop::ShowNotice(const Text& text, int style, const Text& title) {
+  if (!window_thread::IsCurrent()) {
+    ShowMessage(text, style, title);
+    return;
+  }
+  try {
+    std::thread([this, text, style, title] { ShowMessage(text, style, title); }).detach();
+  } catch (const std::system_error&) {
+    ShowMessage(text, style, title);
+  }
+}
+
+void WinDesktop::ShellOpen(const Text& path) {
+  const std::wstring wide = WideOf(path);
+  if (wide.empty()) return;
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  dialogs_.ShellOpen(full);
+}
+
+Clock& WinDesktop::GetClock() { return SystemClock::Instance(); }
+
+}  // namespace xiti

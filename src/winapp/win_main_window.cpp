@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "winapp/win_main_window.h"
+
+#include <commctrl.h>
+
+#include "toolkit/codec.h"
+#include "toolkit/codec_os.h"
+#include "toolkit/fields.h"
+
+namespace xiti {
+namespace {
+
+constexpr wchar_t kClassName[] = L"XitiMainWindow";
+constexpr int kFirstControlId = 100;
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+std::wstring Wide(std::string_view utf8) { return os::WideFromUtf8(utf8); }
+
+// The count fields take digits and "-" as typed characters; control
+// characters (editing keys, Ctrl+V and the other shortcuts) and pasting pass.
+LRESULT CALLBACK DigitFilter(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                             DWORD_PTR) {
+  if (message == WM_CHAR) {
+    const wchar_t c = static_cast<wchar_t>(wparam);
+    const bool printable = c >= 0x20 && c != 0x7f;
+    const bool wanted = (c >= L'0' && c <= L'9') || c == L'-';
+    if (printable && !wanted && !(GetKeyState(VK_CONTROL) & 0x8000)) return 0;
+  }
+  return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+WinMainWindow::~WinMainWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  if (own_font_ && font_) DeleteObject(font_);
+  if (black_) DeleteObject(black_);
+  if (white_) DeleteObject(white_);
+}
+
+bool WinMainWindow::Create() {
+  dpi_ = ScreenDpi();
+  if (dpi_ == 96) {
+    font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  } else {
+    // The stock GUI font keeps its 96-DPI size; the message font follows the
+    // system's DPI.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+      own_font_ = font_ != nullptr;
+    }
+    if (!font_) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  }
+  black_ = CreateSolidBrush(kBackground);
+  white_ = CreateSolidBrush(kTextAreaBackground);
+
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kClassName;
+  // The program's icon, when the program carries one.
+  wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                           GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                           LR_DEFAULTCOLOR));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  RegisterClassExW(&wc);
+
+  RECT outer{0, 0, Scale(kWindowClientWidth), Scale(kWindowClientHeight)};
+  AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  const std::wstring caption = Wide(GbkToUtf8(InitialFieldText(field::MainWindow)));
+  hwnd_ = CreateWindowExW(0, kClassName, caption.c_str(), kWindowStyle, left, top, width, height,
+                          nullptr, nullptr, instance, this);
+  if (!hwnd_) return false;
+  CreateControls();
+  return true;
+}
+
+void WinMainWindow::CreateControls() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  int id = kFirstControlId;
+  for (const WindowControl& c : WindowControls()) {
+    const wchar_t* cls = L"EDIT";
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD ex_style = WS_EX_CLIENTEDGE;
+    switch (c.kind) {
+      case ControlKind::kLabel:
+        cls = L"STATIC";
+        style |= SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX;
+        ex_style = WS_EX_STATICEDGE;
+        break;
+      case ControlKind::kEdit:
+      case ControlKind::kDigitEdit:
+        style |= ES_CENTER | ES_AUTOHSCROLL;
+        break;
+      case ControlKind::kStatusEdit:
+        style |= ES_CENTER | ES_AUTOHSCROLL | ES_READONLY;
+        break;
+      case ControlKind::kTextArea:
+        style |= ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+        break;
+      case ControlKind::kButton:
+        cls = L"BUTTON";
+        style |= BS_PUSHBUTTON | BS_CENTER | BS_VCENTER;
+        ex_style = 0;
+        break;
+    }
+    if (c.tab == TabStop::kTaken) style |= WS_TABSTOP;
+    std::wstring text = Wide(ControlText(c));
+    HWND h = CreateWindowExW(ex_style, cls, text.c_str(), style, Scale(c.x), Scale(c.y), Scale(c.w),
+                             Scale(c.h), hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)),
+                             instance, nullptr);
+    if (!h) continue;
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (c.kind != ControlKind::kLabel && c.kind != ControlKind::kButton) {
+      SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // no length limit
+    }
+    if (c.kind == ControlKind::kDigitEdit) SetWindowSubclass(h, DigitFilter, 1, 0);
+    if (c.kind == ControlKind::kTextArea) text_area_ = h;
+    controls_.emplace(std::string(c.name), h);
+    rows_.emplace(h, &c);
+  }
+  // The window opens ready for typing in its first editable field.
+  if (HWND first = Control(field::生成数编辑框)) SetFocus(first);
+}
+
+void WinMainWindow::Show() {
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  UpdateWindow(hwnd_);
+  if (HWND first = Control(field::生成数编辑框)) SetFocus(first);
+}
+
+HWND WinMainWindow::Control(std::string_view name) const {
+  auto it = controls_.find(name);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void WinMainWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  POINT p;
+  if (GetCursorPos(&p) && WindowFromPoint(p) &&
+      (WindowFromPoint(p) == hwnd_ || IsChild(hwnd_, WindowFromPoint(p)))) {
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
+  }
+}
+
+void WinMainWindow::RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (hwnd_ && IsDialogMessageW(hwnd_, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+LRESULT CALLBACK WinMainWindow::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    static_cast<WinMainWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
+  }
+  auto* self = reinterpret_cast<WinMainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return self->Handle(hwnd, message, wparam, lparam);
+}
+
+LRESULT WinMainWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT: {
+      // Read-only edit boxes ask with WM_CTLCOLORSTATIC like the labels.
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      HWND control = reinterpret_cast<HWND>(lparam);
+      auto row = rows_.find(control);
+      if (row == rows_.end()) break;
+      if (control == text_area_) {
+        SetTextColor(dc, kTextAreaText);
+        SetBkColor(dc, kTextAreaBackground);
+        return reinterpret_cast<LRESULT>(white_);
+      }
+      SetTextColor(dc, row->second->kind == ControlKind::kLabel ? kLabelText : kEditText);
+      SetBkColor(dc, kBackground);
+      return reinterpret_cast<LRESULT>(black_);
+    }
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && lparam) {
+        auto row = rows_.find(reinterpret_cast<HWND>(lparam));
+        if (row != rows_.end() && row->second->kind == ControlKind::kButton && on_click_) {
+          on_click_(row->second->name);
+        }
+        return 0;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (busy_ && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        return TRUE;
+      }
+      break;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      hwnd_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace xiti

@@ -1,0 +1,721 @@
+// SPDX-License-Identifier: Apache-2.0
+// The Win32 window as a person meets it: the live controls read back against
+// the window's table, the digit filter, the tab stops, the colours and the
+// visual style; the fields from a task; the dialogs each click asks for;
+// and import, generation, marking, both line tools and the update check
+// through real button clicks. Needs a display. Waits pump the window
+// thread's messages; nothing sleeps.
+#include <windows.h>
+// commctrl.h and commdlg.h need windows.h first.
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bank/bank.h"
+#include "feedback/window_controls.h"
+#include "test_http_server.h"
+#include "test_support.h"
+#include "toolkit/codec.h"
+#include "toolkit/codec_os.h"
+#include "toolkit/dialogs.h"
+#include "winapp/win_desktop.h"
+#include "winapp/win_dialogs.h"
+#include "winapp/win_fields.h"
+#include "winapp/win_main_window.h"
+#include "winapp/win_program.h"
+#include "winapp/win_visual_style.h"
+
+namespace xiti {
+namespace {
+
+using testing::G;
+using testing::U;
+
+constexpr const char* kBank = "一加一等于几?//2//3//4//5\r\n一年有几个月?//12//10//11//13\r\n";
+
+std::wstring W(std::string_view utf8) { return os::WideFromUtf8(utf8); }
+std::string U8(std::wstring_view wide) { return os::Utf8FromWide(wide); }
+
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+// Dialogs answered from a script, recording what each was given. Safe from
+// any thread: tasks show their dialogs on their own threads.
+class FakeWinDialogs : public WinDialogs {
+ public:
+  struct FileRequest {
+    std::wstring filter;  // the entries, each ended by its terminator
+    DWORD flags = 0;
+    std::wstring title;
+    bool has_title = false;
+    std::wstring initial_folder;
+    std::wstring file_box;  // what the file-name box shows
+    DWORD max_file = 0;
+    HWND owner = nullptr;
+    DWORD thread = 0;
+  };
+  struct MessageRequest {
+    std::wstring text;
+    std::wstring title;
+    UINT style = 0;
+    DWORD thread = 0;
+  };
+
+  // The next open-file dialog chooses these files (none: cancelled).
+  void QueueChoice(std::vector<std::wstring> paths) {
+    std::lock_guard lock(mu_);
+    choices_.push_back(std::move(paths));
+  }
+  void Reset() {
+    std::lock_guard lock(mu_);
+    choices_.clear();
+    files_.clear();
+    messages_.clear();
+    opened_.clear();
+  }
+  std::vector<FileRequest> files() {
+    std::lock_guard lock(mu_);
+    return files_;
+  }
+  std::vector<MessageRequest> messages() {
+    std::lock_guard lock(mu_);
+    return messages_;
+  }
+  std::vector<std::wstring> opened() {
+    std::lock_guard lock(mu_);
+    return opened_;
+  }
+
+  bool OpenFileName(OPENFILENAMEW& ofn) override {
+    FileRequest r;
+    for (const wchar_t* p = ofn.lpstrFilter; p && *p; p += wcslen(p) + 1) {
+      r.filter.append(p);
+      r.filter.push_back(L'\0');
+    }
+    r.flags = ofn.Flags;
+    r.has_title = ofn.lpstrTitle != nullptr;
+    if (ofn.lpstrTitle) r.title = ofn.lpstrTitle;
+    if (ofn.lpstrInitialDir) r.initial_folder = ofn.lpstrInitialDir;
+    r.file_box = ofn.lpstrFile;
+    r.max_file = ofn.nMaxFile;
+    r.owner = ofn.hwndOwner;
+    r.thread = GetCurrentThreadId();
+    std::lock_guard lock(mu_);
+    files_.push_back(r);
+    if (choices_.empty()) return false;
+    std::vector<std::wstring> paths = std::move(choices_.front());
+    choices_.pop_front();
+    if (paths.empty()) return false;
+    std::wstring answer;
+    if (paths.size() == 1) {
+      answer = paths[0] + L'\0';
+    } else {
+      // The folder, then each name, as the explorer-style dialog gives them.
+      const size_t slash = paths[0].find_last_of(L'\\');
+      answer = paths[0].substr(0, slash) + L'\0';
+      for (const std::wstring& p : paths) answer += p.substr(p.find_last_of(L'\\') + 1) + L'\0';
+    }
+    answer.push_back(L'\0');
+    if (answer.size() > ofn.nMaxFile) return false;
+    std::copy(answer.begin(), answer.end(), ofn.lpstrFile);
+    return true;
+  }
+
+  int MessageBox(HWND, const std::wstring& text, const std::wstring& title, UINT style) override {
+    std::lock_guard lock(mu_);
+    messages_.push_back({text, title, style, GetCurrentThreadId()});
+    return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+  }
+
+  void ShellOpen(const std::wstring& path) override {
+    std::lock_guard lock(mu_);
+    opened_.push_back(path);
+  }
+
+ private:
+  std::mutex mu_;
+  std::deque<std::vector<std::wstring>> choices_;
+  std::vector<FileRequest> files_;
+  std::vector<MessageRequest> messages_;
+  std::vector<std::wstring> opened_;
+};
+
+FakeWinDialogs& Dialogs() {
+  static auto* dialogs = new FakeWinDialogs;
+  return *dialogs;
+}
+
+// One window for the whole program, as in the real one: it lives until the
+// process ends.
+WinProgram& Program() {
+  static WinProgram* program = [] {
+    SetProcessDPIAware();
+    return OpenWinProgram(Dialogs());
+  }();
+  if (!program) std::abort();
+  return *program;
+}
+
+HWND Main() { return Program().window.hwnd(); }
+HWND Control(std::string_view name) { return Program().window.Control(name); }
+
+// Serves the window thread's messages until done() holds or 30 s pass.
+bool PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + 30000;
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                              static_cast<DWORD>(std::min<ULONGLONG>(end - now, 100)), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) continue;
+      if (IsDialogMessageW(Main(), &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+class WinWindowTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    Program();
+    Dialogs().Reset();
+    ReplaceBank(nullptr);
+    for (const FieldDefault& d : FieldDefaults()) {
+      Fields().SetFieldText(d.name, InitialFieldText(d.name));
+    }
+  }
+
+  xiti::Fields& Fields() { return Program().fields; }
+  Text Field(std::string_view name) { return Fields().GetFieldText(name); }
+  void Click(std::string_view button) {
+    HWND b = Control(button);
+    ASSERT_NE(b, nullptr) << button;
+    SendMessageW(b, BM_CLICK, 0, 0);
+  }
+  std::wstring WideFolder() const {
+    std::wstring folder = W(folder_);
+    for (wchar_t& c : folder) {
+      if (c == L'/') c = L'\\';
+    }
+    return folder;
+  }
+  std::wstring WidePath(const std::string& name) const { return WideFolder() + L"\\" + W(name); }
+  int Scale(int length) const { return MulDiv(length, Program().window.dpi(), 96); }
+};
+
+TEST_F(WinWindowTest, TheWindowIsFixedCentredAndBlack) {
+  const LONG_PTR style = GetWindowLongPtrW(Main(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_FALSE(GetWindowLongPtrW(Main(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT client;
+  GetClientRect(Main(), &client);
+  EXPECT_EQ(client.right, Scale(kWindowClientWidth));
+  EXPECT_EQ(client.bottom, Scale(kWindowClientHeight));
+  RECT outer;
+  GetWindowRect(Main(), &outer);
+  EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
+  EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
+  EXPECT_EQ(U8(WindowText(Main())), "生成打乱习题,自动判断核对习题对错。");
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(Main(), GCLP_HBRBACKGROUND)),
+            GetStockObject(BLACK_BRUSH));
+  EXPECT_TRUE(IsWindowVisible(Main()));
+}
+
+TEST_F(WinWindowTest, EveryControlStandsAsTheTableSays) {
+  // The text font: the stock GUI font at 96 DPI, the message font elsewhere.
+  LOGFONTW expected_font{};
+  if (Program().window.dpi() == 96) {
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof expected_font, &expected_font);
+  } else {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    expected_font = metrics.lfMessageFont;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const WindowControl& row : WindowControls()) {
+    SCOPED_TRACE(std::string(row.name));
+    HWND h = Control(row.name);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetParent(h), Main());
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, Main(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, Scale(row.x));
+    EXPECT_EQ(r.top, Scale(row.y));
+    EXPECT_EQ(r.right - r.left, Scale(row.w));
+    EXPECT_EQ(r.bottom - r.top, Scale(row.h));
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_TRUE(IsWindowEnabled(h));
+
+    const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+    const LONG_PTR ex = GetWindowLongPtrW(h, GWL_EXSTYLE);
+    EXPECT_EQ((style & WS_TABSTOP) != 0, row.tab == TabStop::kTaken);
+    std::wstring expected_text = W(ControlText(row));
+    EXPECT_EQ(U8(WindowText(h)), U8(expected_text));
+
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+    LOGFONTW got_font{};
+    ASSERT_TRUE(GetObjectW(font, sizeof got_font, &got_font));
+    EXPECT_EQ(got_font.lfHeight, expected_font.lfHeight);
+    EXPECT_EQ(std::wstring(got_font.lfFaceName), std::wstring(expected_font.lfFaceName));
+
+    // The colours the window gives the control's drawing.
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(1, 2, 3));
+    const bool read_only = (style & ES_READONLY) != 0;
+    const UINT colour_message =
+        row.kind == ControlKind::kLabel || read_only ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+    if (row.kind != ControlKind::kButton) {
+      ASSERT_NE(SendMessageW(Main(), colour_message, reinterpret_cast<WPARAM>(dc),
+                             reinterpret_cast<LPARAM>(h)),
+                0);
+    }
+
+    switch (row.kind) {
+      case ControlKind::kLabel:
+        EXPECT_EQ(ClassOf(h), L"Static");
+        EXPECT_EQ(style & SS_TYPEMASK, SS_CENTER);
+        EXPECT_TRUE(style & SS_CENTERIMAGE);
+        EXPECT_TRUE(ex & WS_EX_STATICEDGE);
+        EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
+        EXPECT_EQ(GetBkColor(dc), RGB(0, 0, 0));
+        EXPECT_FALSE(IsFlatStyled(h));
+        break;
+      case ControlKind::kEdit:
+      case ControlKind::kDigitEdit:
+      case ControlKind::kStatusEdit:
+        EXPECT_EQ(ClassOf(h), L"Edit");
+        EXPECT_TRUE(style & ES_CENTER);
+        EXPECT_FALSE(style & ES_MULTILINE);
+        EXPECT_TRUE(ex & WS_EX_CLIENTEDGE);
+        EXPECT_EQ(read_only, row.kind == ControlKind::kStatusEdit);
+        EXPECT_GE(SendMessageW(h, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+        EXPECT_EQ(GetTextColor(dc), RGB(255, 255, 0));
+        EXPECT_EQ(GetBkColor(dc), RGB(0, 0, 0));
+        EXPECT_TRUE(IsFlatStyled(h));
+        break;
+      case ControlKind::kTextArea:
+        EXPECT_EQ(ClassOf(h), L"Edit");
+        EXPECT_TRUE(style & ES_MULTILINE);
+        EXPECT_TRUE(read_only);
+        EXPECT_FALSE(style & (ES_CENTER | ES_RIGHT));
+        EXPECT_FALSE(style & (WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL));
+        EXPECT_TRUE(ex & WS_EX_CLIENTEDGE);
+        EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+        EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+        EXPECT_TRUE(IsFlatStyled(h));
+        break;
+      case ControlKind::kButton:
+        EXPECT_EQ(ClassOf(h), L"Button");
+        EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
+        EXPECT_TRUE(IsFlatStyled(h));
+        break;
+    }
+  }
+  DeleteDC(dc);
+}
+
+TEST_F(WinWindowTest, TabVisitsTheTableOrder) {
+  std::vector<std::string_view> expected;
+  for (const WindowControl& row : WindowControls()) {
+    if (row.tab == TabStop::kTaken) expected.push_back(row.name);
+  }
+  std::map<HWND, std::string_view> names;
+  for (const WindowControl& row : WindowControls()) names[Control(row.name)] = row.name;
+  std::vector<std::string_view> visited;
+  HWND at = Control(expected.front());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    visited.push_back(names[at]);
+    at = GetNextDlgTabItem(Main(), at, FALSE);
+  }
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(at, Control(expected.front())) << "the round closes";
+  // The window opened with the caret in the sheet count.
+  EXPECT_EQ(GetFocus(), Control(field::生成数编辑框));
+}
+
+TEST_F(WinWindowTest, CountFieldsTakeOnlyDigitsAndMinusAsTypedCharacters) {
+  for (std::string_view name : {field::生成数编辑框, field::抽提数编辑框}) {
+    SCOPED_TRACE(std::string(name));
+    HWND h = Control(name);
+    SetWindowTextW(h, L"");
+    for (wchar_t c : std::wstring(L"a5-x.7 中")) SendMessageW(h, WM_CHAR, c, 0);
+    EXPECT_EQ(WindowText(h), L"5-7");
+    SendMessageW(h, WM_CHAR, VK_BACK, 0);  // editing keys pass
+    EXPECT_EQ(WindowText(h), L"5-");
+    // Pasting is not filtered.
+    SendMessageW(h, EM_SETSEL, 0, -1);
+    SendMessageW(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"1a"));
+    EXPECT_EQ(WindowText(h), L"1a");
+  }
+  HWND labels = Control(field::题标编辑框);
+  SetWindowTextW(labels, L"");
+  for (wchar_t c : std::wstring(L"A:,B")) SendMessageW(labels, WM_CHAR, c, 0);
+  EXPECT_EQ(WindowText(labels), L"A:,B");
+  // The status field does not take typing at all.
+  HWND status = Control(field::提示编辑框);
+  SendMessageW(status, WM_CHAR, L'9', 0);
+  EXPECT_EQ(U8(WindowText(status)), "未导入题库");
+}
+
+TEST_F(WinWindowTest, PastingIntoACountFieldPasses) {
+  HWND h = Control(field::生成数编辑框);
+  SetWindowTextW(h, L"");
+  ASSERT_TRUE(OpenClipboard(Main()));
+  EmptyClipboard();
+  const std::wstring pasted = L"x9";
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+  ASSERT_NE(memory, nullptr);
+  std::copy_n(pasted.c_str(), pasted.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+  SendMessageW(h, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(h), L"x9");
+}
+
+TEST_F(WinWindowTest, TheStyleCoversNewControlsOfTheWindowThreadOnly) {
+  HWND button = CreateWindowExW(0, L"BUTTON", L"新", WS_CHILD | BS_PUSHBUTTON, 0, 0, 10, 10, Main(),
+                                nullptr, nullptr, nullptr);
+  HWND check = CreateWindowExW(0, L"BUTTON", L"勾", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10,
+                               Main(), nullptr, nullptr, nullptr);
+  HWND drawn = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_OWNERDRAW, 0, 0, 10, 10, Main(),
+                               nullptr, nullptr, nullptr);
+  HWND simple = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_SIMPLE, 0, 0, 10, 10, Main(),
+                                nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 10, 10,
+                              Main(), nullptr, nullptr, nullptr);
+  HWND label =
+      CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, Main(), nullptr, nullptr, nullptr);
+  EXPECT_TRUE(IsFlatStyled(button));
+  EXPECT_TRUE(IsFlatStyled(check));
+  EXPECT_TRUE(GetWindowLongPtrW(check, GWL_STYLE) & BS_FLAT);
+  EXPECT_FALSE(IsFlatStyled(drawn));
+  EXPECT_FALSE(IsFlatStyled(simple));
+  EXPECT_TRUE(IsFlatStyled(list));
+  EXPECT_FALSE(IsFlatStyled(label));
+  for (HWND h : {button, check, drawn, simple, list, label}) DestroyWindow(h);
+
+  // A window of another thread (a task's dialog) keeps the system's look.
+  bool other_styled = true;
+  std::thread([&] {
+    HWND top = CreateWindowExW(0, L"BUTTON", L"任务", WS_POPUP | BS_PUSHBUTTON, 0, 0, 10, 10,
+                               nullptr, nullptr, nullptr, nullptr);
+    other_styled = IsFlatStyled(top);
+    DestroyWindow(top);
+  }).join();
+  EXPECT_FALSE(other_styled);
+}
+
+TEST_F(WinWindowTest, FieldsFromATaskAreWholeStepsInGbk) {
+  // The user has selected the start of the text area; appending ignores it.
+  HWND area = Control(field::样本编辑框);
+  SendMessageW(area, EM_SETSEL, 0, 4);
+  const Text odd_bytes = "\x81\x20\xff";  // no GBK text: kept as written
+  std::atomic<bool> done{false};
+  Text status_seen;
+  Text odd_seen;
+  std::thread task([&] {
+    Fields().SetFieldText(field::提示编辑框, G("正在处理…"));
+    status_seen = Fields().GetFieldText(field::提示编辑框);
+    Fields().AppendFieldText(field::样本编辑框, {G("第一行\r\n"), G("第二行")});
+    Fields().SetFieldText(field::题库分隔符, odd_bytes);
+    odd_seen = Fields().GetFieldText(field::题库分隔符);
+    Fields().SetFieldText(field::MainWindow, G("新的标题"));
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  task.join();
+  EXPECT_EQ(U(status_seen), "正在处理…");
+  EXPECT_EQ(U8(WindowText(Control(field::提示编辑框))), "正在处理…");
+  const std::string initial = U(InitialFieldText(field::样本编辑框));
+  EXPECT_EQ(U(Field(field::样本编辑框)), initial + "第一行\r\n第二行");
+  EXPECT_EQ(U8(WindowText(area)), initial + "第一行\r\n第二行");
+  EXPECT_EQ(odd_seen, odd_bytes);
+  EXPECT_EQ(U8(WindowText(Main())), "新的标题");
+  // Once the user changes a field, its shown text counts.
+  SetWindowTextW(Control(field::题库分隔符), L"##");
+  EXPECT_EQ(Field(field::题库分隔符), "##");
+}
+
+TEST_F(WinWindowTest, TheImportDialogOpensOnTheWindowThreadInTheCurrentFolder) {
+  Click(control::导入题库);  // cancelled: the built-in bank
+  const auto files = Dialogs().files();
+  ASSERT_EQ(files.size(), 1u);
+  const auto& r = files[0];
+  const wchar_t nul = L'\0';
+  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul + L"所有文件(*.*)" +
+                          nul + L"*.*" + nul);
+  EXPECT_EQ(r.flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER),
+            DWORD{OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER});
+  EXPECT_FALSE(r.flags & OFN_NOCHANGEDIR);
+  EXPECT_FALSE(r.flags & OFN_ALLOWMULTISELECT);
+  EXPECT_FALSE(r.flags & OFN_CREATEPROMPT);
+  EXPECT_EQ(U8(r.title), "导入题库");
+  EXPECT_EQ(U8(r.file_box), "生成,核对习题答案使用.取消为默认题库.");
+  EXPECT_GE(r.max_file, DWORD{MAX_PATH});
+  EXPECT_EQ(_wcsicmp(r.initial_folder.c_str(), WideFolder().c_str()), 0);
+  EXPECT_EQ(r.owner, Main());
+  EXPECT_EQ(r.thread, GetCurrentThreadId());
+  EXPECT_NE(Field(field::提示编辑框), InitialFieldText(field::提示编辑框));
+}
+
+TEST_F(WinWindowTest, MarkingAsksOnItsOwnThreadForSeveralSheets) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+  Click(control::核对答案);  // returns at once; the task asks
+  ASSERT_TRUE(PumpUntil([] { return !Dialogs().files().empty(); }));
+  const auto r = Dialogs().files()[0];
+  EXPECT_NE(r.thread, GetCurrentThreadId());
+  EXPECT_EQ(r.owner, nullptr) << "the window stays free";
+  EXPECT_TRUE(r.flags & OFN_ALLOWMULTISELECT);
+  EXPECT_TRUE(r.flags & OFN_EXPLORER);
+  EXPECT_EQ(U8(r.title), "选择要批阅的习题");
+  EXPECT_EQ(U8(r.file_box), "读入习题");
+  EXPECT_GT(r.max_file, DWORD{MAX_PATH});
+}
+
+// Fills every answer wrapper "()" of a sheet with the label of the option
+// that is right (the first of the bank line).
+std::string Answered(const std::string& sheet, const std::map<std::string, std::string>& right) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < sheet.size();) {
+    size_t end = sheet.find("\r\n", at);
+    if (end == std::string::npos) end = sheet.size();
+    lines.push_back(sheet.substr(at, end - at));
+    at = end + 2;
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    const size_t wrapper = line.find("()");
+    if (wrapper != std::string::npos && i + 1 < lines.size()) {
+      for (const auto& [question, answer] : right) {
+        if (line.find(question) == std::string::npos) continue;
+        // "A:3  B:2  C:4  D:5  ": the label before ":<answer>  ".
+        const std::string& options = lines[i + 1];
+        const size_t at = options.find(":" + answer + "  ");
+        if (at != std::string::npos && at > 0) line.insert(wrapper + 1, options.substr(at - 1, 1));
+      }
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  EXPECT_EQ(U(Field(field::抽提数编辑框)), "2");
+
+  Click(control::生成习题);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕1");
+  const auto opened = Dialogs().opened();
+  ASSERT_EQ(opened.size(), 1u);
+  const std::wstring sheet = opened[0];
+  ASSERT_EQ(sheet.rfind(WideFolder(), 0), 0u) << U8(sheet);
+  const std::string sheet_name = U8(sheet.substr(sheet.find_last_of(L'\\') + 1));
+  const std::string blank = U(ReadFile(Path(sheet_name)));
+  const std::string answered = Answered(blank, {{"一加一等于几?", "2"}, {"一年有几个月?", "12"}});
+  ASSERT_NE(answered, blank) << blank;
+  WriteFile(Path(sheet_name), G(answered));
+
+  Dialogs().QueueChoice({WidePath(sheet_name)});
+  Click(control::核对答案);
+  ASSERT_TRUE(PumpUntil([&] { return U(Field(field::提示编辑框)) == "已批阅"; }))
+      << U(Field(field::提示编辑框)) << "\n"
+      << U(Field(field::样本编辑框)) << "\n"
+      << ::testing::PrintToString(ListFolder());
+  EXPECT_TRUE(Exists(Path("已批阅" + sheet_name)));
+  EXPECT_NE(U(Field(field::样本编辑框)).find("已改名为:已批阅" + sheet_name), std::string::npos)
+      << U(Field(field::样本编辑框));
+  ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+}
+
+TEST_F(WinWindowTest, BothLineToolsThroughTheWindow) {
+  WriteFile(Path("行.txt"), G("甲\r\n乙\r\n甲\r\n丙\r\n乙\r\n"));
+  struct Case {
+    std::string_view button;
+    std::map<std::string, int> lines;  // how often each line is in the result
+  };
+  for (const Case& c : {Case{control::删除文本重复, {{"甲", 1}, {"乙", 1}, {"丙", 1}}},
+                        Case{control::取出文本重复, {{"甲", 2}, {"乙", 2}}}}) {
+    SCOPED_TRACE(std::string(c.button));
+    Dialogs().Reset();
+    Dialogs().QueueChoice({WidePath("行.txt")});
+    Click(c.button);
+    ASSERT_TRUE(PumpUntil([] { return !Dialogs().opened().empty(); }));
+    const std::wstring result = Dialogs().opened()[0];
+    HANDLE h = CreateFileW(result.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << U8(result);
+    char bytes[256];
+    DWORD got = 0;
+    ::ReadFile(h, bytes, sizeof bytes, &got, nullptr);
+    CloseHandle(h);
+    DeleteFileW(result.c_str());
+    // The order of the lines is the tool's; which lines and how often count.
+    const std::string text = U(std::string(bytes, got));
+    std::map<std::string, int> lines;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << text;
+      ++lines[text.substr(at, end - at)];
+      at = end + 2;
+    }
+    EXPECT_EQ(lines, c.lines) << text;
+    ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+  }
+}
+
+TEST_F(WinWindowTest, TheUpdateCheckTellsThatTheVersionIsTheNewest) {
+  testing::ScriptedServer server;
+  server.Serve({testing::Send(testing::HttpResponse(
+      "200 OK", Utf8ToGbk("<li>[河北]互联港湾下载 <a href=\"http://h/pkg_v1.2.zip\">下载</a>"
+                          "</li><li>联通/网通</li>")))});
+  const std::string url = server.Url("/soft/46461.html");
+  _putenv_s("XITI_RELEASE_URL", url.c_str());
+  Click(control::下载更新);
+  ASSERT_TRUE(PumpUntil([] { return !Dialogs().messages().empty(); }));
+  _putenv_s("XITI_RELEASE_URL", "");
+  const auto message = Dialogs().messages()[0];
+  EXPECT_EQ(U8(message.text), "您现在用的版本已经是最新的！");
+  EXPECT_EQ(message.style, UINT{4160}) << "system-modal, no task-modal flag added";
+  EXPECT_NE(message.thread, GetCurrentThreadId());
+  EXPECT_EQ(server.Requests().size(), 1u);
+  ASSERT_TRUE(
+      PumpUntil([&] { return Field(field::提示编辑框) == InitialFieldText(field::提示编辑框); }));
+  ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+}
+
+// Seen by the timer while the real dialog is open.
+struct OpenDialogSeen {
+  std::wstring title;
+  bool flat_button = false;
+  bool cancelled = false;
+};
+OpenDialogSeen g_seen;
+
+BOOL CALLBACK FindFlatButton(HWND hwnd, LPARAM) {
+  if (ClassOf(hwnd) == L"Button" && IsFlatStyled(hwnd)) g_seen.flat_button = true;
+  return TRUE;
+}
+
+BOOL CALLBACK CancelDialog(HWND hwnd, LPARAM) {
+  if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+  g_seen.title = WindowText(hwnd);
+  EnumChildWindows(hwnd, FindFlatButton, 0);
+  g_seen.cancelled = true;
+  PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+  return FALSE;
+}
+
+void CALLBACK LookForTheDialog(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_seen.cancelled) EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
+TEST_F(WinWindowTest, TheRealOpenFileDialogOpensAndCancels) {
+  SystemWinDialogs system;
+  WinDesktop desktop(system, Main());
+  g_seen = OpenDialogSeen();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, LookForTheDialog);
+  const std::optional<Text> chosen = desktop.ChooseFile(G("读入习题"));
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(chosen.has_value());
+  EXPECT_TRUE(g_seen.cancelled);
+  EXPECT_EQ(U8(g_seen.title), "选择要批阅的习题");
+  EXPECT_TRUE(g_seen.flat_button) << "a dialog of the window thread takes the style";
+}
+
+struct FoundWindow {
+  DWORD process;
+  HWND hwnd;
+};
+
+BOOL CALLBACK FindProgramWindow(HWND hwnd, LPARAM data) {
+  auto* found = reinterpret_cast<FoundWindow*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != found->process || ClassOf(hwnd) != L"XitiMainWindow") return TRUE;
+  found->hwnd = hwnd;
+  return FALSE;
+}
+
+// xiti.exe without a command opens the window; closing it ends the program
+// at once with status 0, although a task still waits in its open-file
+// dialog.
+TEST_F(WinWindowTest, ClosingTheWindowEndsTheProgramWithoutWaitingForTasks) {
+  std::wstring program = W(XITI_BINARY);
+  if (!program.empty() && program[0] == L'/') program = L"Z:" + program;  // Wine's root
+  for (wchar_t& c : program) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring command = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process))
+      << GetLastError();
+  FoundWindow found{process.dwProcessId, nullptr};
+  ASSERT_TRUE(PumpUntil([&] {
+    EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
+    return found.hwnd != nullptr;
+  }));
+  EXPECT_EQ(U8(WindowText(found.hwnd)), "生成打乱习题,自动判断核对习题对错。");
+  // 核对答案 starts a task that shows its open-file dialog and waits there.
+  HWND mark = FindWindowExW(found.hwnd, nullptr, L"Button", W("进行核对答案").c_str());
+  ASSERT_NE(mark, nullptr);
+  PostMessageW(mark, BM_CLICK, 0, 0);
+  bool dialog_open = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(dialog, &owner);
+      if (owner == process.dwProcessId && IsWindowVisible(dialog)) dialog_open = true;
+    }
+    return dialog_open;
+  }));
+  PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  EXPECT_EQ(status, 0u);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+}  // namespace
+}  // namespace xiti
