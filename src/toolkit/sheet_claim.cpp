@@ -136,7 +136,10 @@ std::optional<ByteBuffer> SheetClaim::ReadAll() {
 bool SheetClaim::StillNamedBy(std::string_view name) const {
   if (file_ == -1) return false;
   const std::optional<FileIdentity> now = IdentityOfName(name);
-  const std::optional<FileIdentity> held = os::IdentityOf(file_);
+  std::optional<FileIdentity> held = os::IdentityOf(file_);
+  // A file held open across a rename may no longer tell its volume (Wine
+  // gives 0 then); its index, size and time still say which file it is.
+  if (held && held->device == 0) held->device = identity_.device;
   return now && held && *now == identity_ && *held == identity_;
 }
 
