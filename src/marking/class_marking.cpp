@@ -5,6 +5,7 @@
 
 #include "bank/displays.h"
 #include "marking/class_responses.h"
+#include "marking/marked_sheet_batch.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
@@ -272,17 +273,29 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   }
 
   ClassMarking& marked = click.several.emplace();
+  // The marked sheets are written in batches: their flushes to disk overlap,
+  // and each sheet is still renamed only once its new content is on disk.
+  MarkedSheetBatch batch;
+  choices.batch = &batch;
+  size_t settled = 0;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    marked.sheets.push_back(MarkChosen(fields, bank, settings, chosen[i], choices_for(i)));
+    if (!batch.full() && i + 1 < chosen.size()) continue;
+    const std::vector<MarkResult> finished = batch.Finish();
+    for (; settled < marked.sheets.size(); ++settled) {
+      SettleMarkResult(marked.sheets[settled].mark, finished);
+    }
+  }
   ClassResults results;
   std::vector<Text> inputs;
   for (size_t i = 0; i < chosen.size(); ++i) {
-    RecordedMarkResult r = MarkChosen(fields, bank, settings, chosen[i], choices_for(i));
+    const RecordedMarkResult& r = marked.sheets[i];
     renamed_any |= r.mark.outcome == MarkOutcome::kMarked;
     results.pupils.push_back(PupilOfMarking(r, GbkToUtf8(FileNamePart(chosen[i].path))));
     if (results.pupils.back().judged) ++marked.judged;
     marked.paths.push_back(chosen[i].path);
     inputs.push_back(chosen[i].path);
     if (!r.mark.marked_path.empty()) inputs.push_back(r.mark.marked_path);
-    marked.sheets.push_back(std::move(r));
   }
   if (renamed_any) SetLastOpenedPath(Text());
   marked.figures = FiguresOfClass(results, ScoringSettings{});

@@ -436,7 +436,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       result.mark.outcome = MarkOutcome::kMarked;
       result.mark.marked_path = path;
     } else {
-      result.mark = WriteMarkedSheet(v, path, claimed, write, naming);
+      result.mark = WriteMarkedSheet(v, path, claimed, write, naming, choices.batch);
     }
     result.pupil.judged = result.mark.verdict.unrecognised == 0;
     if (result.pupil.judged) {
@@ -456,7 +456,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return judged;
   }
   const SheetVerdict verdict = judged.mark.verdict;
-  judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming);
+  judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming, choices.batch);
   return judged;
 }
 
