@@ -33,6 +33,7 @@
 #include "marking/class_responses.h"
 #include "marking/class_results.h"
 #include "marking/item_analysis.h"
+#include "marking/marked_sheet_batch.h"
 #include "marking/marking.h"
 #include "marking/recorded_marking.h"
 #include "marking/typed_answers.h"
@@ -176,8 +177,16 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
   if (choice == EncodingChoice::kGbk && Unrecognised(*outcome.result)) {
     outcome.looks_utf8 = EncodingOf(judged_text, EncodingChoice::kAuto) == Encoding::kUtf8;
   }
-  outcome.skipped = MarkedMeanwhile(sheet, *outcome.result);
   return outcome;
+}
+
+// The sheet's result once its batch is finished (see MarkedSheetBatch).
+void Settle(SheetOutcome& outcome, const SheetToMark& sheet,
+            const std::vector<MarkResult>& finished) {
+  SettleMarkResult(outcome.recorded.mark, finished);
+  if (!outcome.result) return;
+  outcome.result = outcome.recorded.mark;
+  outcome.skipped = MarkedMeanwhile(sheet, *outcome.result);
 }
 
 void PrintQuestions(std::ostream& out, int32_t count) {
@@ -290,6 +299,7 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
       out << "cannot be opened for writing; left unchanged\n";
       return false;
     case MarkOutcome::kWriteFailed:
+    case MarkOutcome::kPending:  // settled before it is reported
       out << "the marked sheet could not be written; left unchanged\n";
       return false;
     case MarkOutcome::kMarked:
@@ -510,21 +520,32 @@ int RunMark(Invocation& inv) {
   bool unrecognised = false;
   std::vector<SheetOutcome> outcomes;
   outcomes.reserve(sheets.size());
-  for (const SheetToMark& sheet : sheets) {
-    SheetOutcome outcome = MarkOne(fields, bank, settings, sheet, *encoding, choices);
-    if (outcome.inexact) {
-      *inv.err << "xiti: note: '" << outcome.shown
-               << "' holds characters that GBK cannot hold; they were compared as \"?\" and "
-                  "the sheet's own text is kept\n";
+  // The marked sheets are written in batches: their flushes to disk overlap,
+  // and each sheet is still renamed only once its new content is on disk.
+  MarkedSheetBatch batch;
+  choices.batch = &batch;
+  size_t reported = 0;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    outcomes.push_back(MarkOne(fields, bank, settings, sheets[i], *encoding, choices));
+    if (!batch.full() && i + 1 < sheets.size()) continue;
+    const std::vector<MarkResult> finished = batch.Finish();
+    for (; reported < outcomes.size(); ++reported) {
+      SheetOutcome& outcome = outcomes[reported];
+      Settle(outcome, sheets[reported], finished);
+      if (outcome.inexact) {
+        *inv.err << "xiti: note: '" << outcome.shown
+                 << "' holds characters that GBK cannot hold; they were compared as \"?\" and "
+                    "the sheet's own text is kept\n";
+      }
+      if (outcome.looks_utf8) {
+        *inv.err << "xiti: note: '" << outcome.shown
+                 << "' looks like UTF-8 text; it was read as GBK (see --encoding auto)\n";
+      }
+      all_marked &= Report(*inv.out, outcome, style);
+      unrecognised |= outcome.result && Unrecognised(*outcome.result);
     }
-    if (outcome.looks_utf8) {
-      *inv.err << "xiti: note: '" << outcome.shown
-               << "' looks like UTF-8 text; it was read as GBK (see --encoding auto)\n";
-    }
-    all_marked &= Report(*inv.out, outcome, style);
-    unrecognised |= outcome.result && Unrecognised(*outcome.result);
-    outcomes.push_back(std::move(outcome));
   }
+  choices.batch = nullptr;
   if (answers_path &&
       !MarkTypedAnswers(inv, *answers, *answers_path, bank, settings, choices, outcomes)) {
     return kExitFailed;

@@ -300,6 +300,54 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
 
 // Each sheet is marked by a run of its own: what one sheet removes from the
 // working bank does not reach the next.
+TEST_F(MarkClassTest, AClassLargerThanABatchIsMarkedInOrderAndAFailureStaysItsOwn) {
+  // More sheets than one batch of marked files holds, against their record.
+  WriteFile(Path("bank.txt"), G(BankUtf8()));
+  ASSERT_EQ(mkdir(Path("class").c_str(), 0755), 0);
+  constexpr int kSheets = 150;
+  const auto g = Xiti("--clock 20240902 --sheets " + std::to_string(kSheets) +
+                      " --questions 4 generate --bank bank.txt --out class");
+  ASSERT_EQ(g.status, 0) << g.err;
+  // In the folder's (natural) name order.
+  std::vector<std::pair<std::string, Text>> answered;
+  for (int n = 1; n <= kSheets; ++n) {
+    const std::string name = "打乱的习题[" + std::to_string(n) + "].txt";
+    const Text sheet = Read("class/" + name);
+    std::vector<std::string> answers;
+    for (const AskedQuestion& a : ReadGeneratedSheet(sheet)) answers.push_back(a.right_code);
+    answered.emplace_back(name, Answered(sheet, answers));
+    WriteFile(Path("class/" + name), answered.back().second);
+  }
+  // One sheet in the middle of the second batch cannot take its marked name.
+  const std::string taken = answered[100].first;
+  WriteFile(Path("class/已批阅" + taken), "an earlier pupil's work");
+
+  const auto m = Xiti("mark --bank bank.txt class");
+  EXPECT_EQ(m.status, 1) << m.err;
+  std::istringstream lines(m.out);
+  std::string line;
+  for (const auto& [name, text] : answered) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind("class/" + name + ": 4 questions (sheet ", 0), 0u) << line;
+    EXPECT_NE(line.find(", all right"), std::string::npos) << line;
+    const std::string report = G("你的答案全部正确！\r\n");
+    if (name == taken) {
+      EXPECT_NE(line.find("which keeps its name (the marked name is taken)"), std::string::npos)
+          << line;
+      EXPECT_EQ(Read("class/" + name), report + text);
+      EXPECT_EQ(Read("class/已批阅" + name), "an earlier pupil's work");
+    } else {
+      EXPECT_NE(line.find("; marked as class/已批阅" + name), std::string::npos) << line;
+      EXPECT_EQ(Read("class/已批阅" + name), report + text) << name;
+      EXPECT_FALSE(Exists(Path("class/" + name))) << name;
+    }
+  }
+  // Nothing else is left in the folder: no new file of a batch stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("class")),
+                          std::filesystem::directory_iterator()),
+            kSheets + 1);
+}
+
 TEST_F(MarkClassTest, EachSheetIsItsOwnRun) {
   // Two bank lines ask the same question with different correct options.
   WriteFile(Path("bank.txt"), G("q//x//y//z//w\r\nq//y//x//z//w\r\n"));

@@ -5,6 +5,7 @@
 
 #include "bank/displays.h"
 #include "marking/class_responses.h"
+#include "marking/marked_sheet_batch.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
@@ -335,6 +336,23 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   }
 
   ClassMarking& marked = click.several.emplace();
+  // The marked sheets are written in batches: their flushes to disk overlap,
+  // and each sheet is still renamed only once its new content is on disk.
+  MarkedSheetBatch batch;
+  choices.batch = &batch;
+  // Files of typed answers are only read: they have no place here.
+  std::vector<RecordedMarkResult> sheet_results(chosen.size());
+  size_t settled = 0;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (!typed[i]) {
+      sheet_results[i] = MarkChosen(fields, bank, settings, chosen[i], choices_for(i));
+    }
+    if (!batch.full() && i + 1 < chosen.size()) continue;
+    const std::vector<MarkResult> finished = batch.Finish();
+    for (; settled <= i; ++settled) {
+      if (!typed[settled]) SettleMarkResult(sheet_results[settled].mark, finished);
+    }
+  }
   ClassResults results;
   std::vector<Text> inputs;
   for (size_t i = 0; i < chosen.size(); ++i) {
@@ -354,7 +372,7 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
       marked.typed.push_back(std::move(file));
       continue;
     }
-    RecordedMarkResult r = MarkChosen(fields, bank, settings, chosen[i], choices_for(i));
+    RecordedMarkResult& r = sheet_results[i];
     renamed_any |= r.mark.outcome == MarkOutcome::kMarked;
     results.pupils.push_back(PupilOfMarking(r, GbkToUtf8(FileNamePart(chosen[i].path))));
     if (results.pupils.back().judged) ++marked.judged;

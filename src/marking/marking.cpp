@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "bank/displays.h"
+#include "marking/marked_sheet_batch.h"
 #include "marking/recorded_marking.h"
 #include "marking/retired_questions.h"
 #include "toolkit/codec.h"
@@ -16,12 +17,6 @@ namespace xiti {
 namespace {
 
 constexpr size_t kMarkedEntries = 4;
-
-// The folder part of a path, with its final "/"; empty for a bare name.
-Text FolderOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? Text() : Text(path.substr(0, slash + 1));
-}
 
 bool EqualsOneOf(std::string_view code, const TextList& codes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -225,7 +220,6 @@ namespace {
 const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
 const Text kQuestionStatus = "无法识别题目"_gbk;
 const Text kAnswerStatus = "无法识别答案"_gbk;
-const Text kMarkedPrefix = "已批阅"_gbk;
 
 // Judges the sheet; an unrecognised question is shown in the fields.
 bool JudgeAndShow(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
@@ -258,7 +252,8 @@ MarkOutcome UnclaimedOutcome(const ClaimedSheet& sheet) {
 }
 
 MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, ClaimedSheet& sheet,
-                            const MarkedSheetComposer& compose, MarkedName naming) {
+                            const MarkedSheetComposer& compose, MarkedName naming,
+                            MarkedSheetBatch* batch) {
   MarkResult result;
   result.verdict = verdict;
   if (!sheet.stored) {
@@ -270,33 +265,19 @@ MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, Claim
     result.outcome = MarkOutcome::kNotReopened;
     return result;
   }
-  ReplaceOptions options;
-  options.still_same = [&] { return sheet.claim.StillNamedBy(path); };
-  options.claim_new_file = true;
-  // Replaced whole: until the new file is complete the old one stays. The
-  // new file is claimed before it takes the sheet's name and held until it
-  // has its marked name, so no other run takes either file meanwhile.
-  ReplaceResult replaced =
-      ReplaceFile(path, {compose(MarkReport(result.verdict), *sheet.stored)}, options);
-  if (replaced.status != ReplaceStatus::kReplaced) {
-    result.outcome = replaced.status == ReplaceStatus::kChanged ? MarkOutcome::kChanged
-                                                                : MarkOutcome::kWriteFailed;
+  PendingReplacement replacement =
+      PendingReplacement::Begin(path, {compose(MarkReport(result.verdict), *sheet.stored)});
+  if (!replacement.begun()) {
+    result.outcome = MarkOutcome::kWriteFailed;
     return result;
   }
-  sheet.claim = std::move(replaced.claim);
-  result.ownership = replaced.ownership;
-  if (naming == MarkedName::kKept) {
-    result.outcome = MarkOutcome::kMarked;
-    result.marked_path = path;
-    return result;
-  }
-  const Text marked = Concat(FolderOf(path), kMarkedPrefix, FileNamePart(path));
-  if (!RenameFile(path, marked)) {
-    result.outcome = MarkOutcome::kRenameFailed;
-    return result;
-  }
-  result.outcome = MarkOutcome::kMarked;
-  result.marked_path = marked;
+  // Alone, a sheet is a batch of one: the same steps in the same order.
+  MarkedSheetBatch one(1);
+  MarkedSheetBatch& into = batch ? *batch : one;
+  result.outcome = MarkOutcome::kPending;
+  result.pending = into.Add(result, path, std::move(sheet), std::move(replacement), naming);
+  if (batch) return result;
+  SettleMarkResult(result, one.Finish());
   return result;
 }
 
@@ -368,6 +349,7 @@ std::optional<Text> MarkFailureText(const MarkResult& result) {
     case MarkOutcome::kMarked:
     case MarkOutcome::kUnrecognisedQuestion:
     case MarkOutcome::kUnrecognisedAnswer:
+    case MarkOutcome::kPending:
       break;
   }
   return std::nullopt;

@@ -29,6 +29,8 @@
 
 namespace xiti {
 
+class MarkedSheetBatch;
+
 // The settings read when a run starts. Only the first four labels and codes
 // take part; with fewer, only those present.
 struct MarkingSettings {
@@ -100,6 +102,7 @@ enum class MarkOutcome {
   kClaimedElsewhere,      // another run is marking it; skipped, nothing changed
   kUnrecognisedQuestion,  // formats shown; nothing changed
   kUnrecognisedAnswer,    // formats shown; nothing changed
+  kPending,               // the marked file waits in a batch (see SettleMarkResult)
 };
 
 struct MarkResult {
@@ -108,6 +111,8 @@ struct MarkResult {
   Text marked_path;  // the sheet's new path (kMarked)
   // Whose the marked file is (kMarked, kRenameFailed).
   Ownership ownership = Ownership::kKept;
+  // kPending: its place among the results of its batch's Finish.
+  int32_t pending = -1;
 };
 
 // Marks a sheet already read: judges it (reading the wrappers now), and then
@@ -149,9 +154,12 @@ enum class MarkedName { kPrefixed, kKept };
 // The writing half of marking for a verdict already made: the report in
 // front of the claimed bytes (through compose), the file replaced whole
 // while path still names the claimed file and, with kPrefixed, renamed. The
-// claim then holds the marked file.
+// claim is given up once the marked file has its name. With a batch, the
+// marked file is begun and the sheet and its claim wait in the batch
+// (kPending) until its Finish.
 MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, ClaimedSheet& sheet,
-                            const MarkedSheetComposer& compose, MarkedName naming);
+                            const MarkedSheetComposer& compose, MarkedName naming,
+                            MarkedSheetBatch* batch = nullptr);
 
 // Reads the sheet file at path and marks it as MarkSheet does. The file is
 // claimed before it is read (a sheet that another run holds is skipped), and

@@ -2,6 +2,7 @@
 #include "marking/recorded_marking.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "bank/displays.h"
 #include "records/recorded_layout.h"
@@ -282,45 +283,88 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
   }
   if (wanted.empty()) return std::nullopt;
   const Text name = HandedInName(handed_in);
+  // Only the sheets with the most questions in common can be chosen. How
+  // many a sheet has in common is at most the number of the wanted
+  // questions it asks, which the runs' key indexes give at once; the
+  // ordered match, which costs far more, is worked out only for sheets whose
+  // bound reaches the best match found so far (a class of a thousand sheets
+  // would otherwise match every sheet against every record).
+  std::unordered_map<std::string_view, int32_t> times_wanted;
+  for (const Text& key : wanted) ++times_wanted[key];
+  struct Candidate {
+    size_t run = 0;
+    size_t sheet = 0;
+    int32_t bound = 0;
+    SheetRecordMatch match{};
+  };
+  // Runs come oldest first, so a later run with as much in common wins.
+  const std::vector<std::shared_ptr<const RunRecord>> runs = store.RunsAsking(wanted);
+  std::vector<Candidate> candidates;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const std::shared_ptr<const RecordStore::RunKeyIndex> index = store.KeysOfRun(*runs[r]);
+    std::unordered_map<uint32_t, int32_t> bound_of_sheet;
+    for (const auto& [key, times] : times_wanted) {
+      const auto it = index->find(Text(key));
+      if (it == index->end()) continue;
+      for (const RecordStore::KeyUse& use : it->second) {
+        bound_of_sheet[use.sheet] += std::min(times, use.times);
+      }
+    }
+    for (const auto& [sheet, bound] : bound_of_sheet) candidates.push_back({r, sheet, bound});
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
+  int32_t most = 0;
+  std::vector<Candidate> leading;  // those with the most in common
+  for (Candidate& c : candidates) {
+    if (c.bound < most) break;
+    const std::shared_ptr<const RunRecord>& run = runs[c.run];
+    c.match = {run, &run->sheets[c.sheet], {}, 0};
+    c.match.in_common = MatchInOrder(keys, *store.SheetKeys(*run, c.sheet), c.match.recorded_index);
+    if (c.match.in_common == 0 || c.match.in_common < most) continue;
+    if (c.match.in_common > most) leading.clear();
+    most = c.match.in_common;
+    leading.push_back(std::move(c));
+  }
+  // In the order of the runs and their sheets, as the choice below expects.
+  std::sort(leading.begin(), leading.end(), [](const Candidate& a, const Candidate& b) {
+    return a.run != b.run ? a.run < b.run : a.sheet < b.sheet;
+  });
+
   std::optional<SheetRecordMatch> best;
   int32_t best_options = -1;
   int32_t best_numbers = -1;
   bool best_named = false;
-  // Runs come oldest first, so a later run with as much in common wins.
-  for (const auto& run : store.RunsAsking(wanted)) {
-    for (size_t s = 0; s < run->sheets.size(); ++s) {
-      const SheetRecord& sheet = run->sheets[s];
-      const auto recorded = store.SheetKeys(*run, s);
-      SheetRecordMatch match{run, &sheet, {}, 0};
-      match.in_common = MatchInOrder(keys, *recorded, match.recorded_index);
-      if (match.in_common == 0) continue;
-      int32_t options = 0;
-      int32_t numbers = 0;
-      for (size_t k = 0; k < keys.size(); ++k) {
-        const int32_t i = match.recorded_index[k];
-        if (i < 0) continue;
-        const RecordedQuestion& q = sheet.questions[static_cast<size_t>(i)];
-        numbers += q.number == static_cast<int32_t>(k + 1);
-        if (k < shown.size()) options += OptionsAgreeing(q, shown[k]);
+  for (Candidate& c : leading) {
+    SheetRecordMatch& match = c.match;
+    const std::shared_ptr<const RunRecord>& run = match.run;
+    const SheetRecord& sheet = *match.sheet;
+    int32_t options = 0;
+    int32_t numbers = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const int32_t i = match.recorded_index[k];
+      if (i < 0) continue;
+      const RecordedQuestion& q = sheet.questions[static_cast<size_t>(i)];
+      numbers += q.number == static_cast<int32_t>(k + 1);
+      if (k < shown.size()) options += OptionsAgreeing(q, shown[k]);
+    }
+    const bool named = sheet.file_name == name;
+    bool better = !best || match.in_common > best->in_common;
+    if (best && match.in_common == best->in_common) {
+      if (options != best_options) {
+        better = options > best_options;
+      } else if (run != best->run) {
+        better = true;  // newer
+      } else {
+        better = numbers != best_numbers ? numbers > best_numbers
+                                         : named && !best_named;  // else the lower number
       }
-      const bool named = sheet.file_name == name;
-      bool better = !best || match.in_common > best->in_common;
-      if (best && match.in_common == best->in_common) {
-        if (options != best_options) {
-          better = options > best_options;
-        } else if (run != best->run) {
-          better = true;  // newer
-        } else {
-          better = numbers != best_numbers ? numbers > best_numbers
-                                           : named && !best_named;  // else the lower number
-        }
-      }
-      if (better) {
-        best = std::move(match);
-        best_options = options;
-        best_numbers = numbers;
-        best_named = named;
-      }
+    }
+    if (better) {
+      best = std::move(match);
+      best_options = options;
+      best_numbers = numbers;
+      best_named = named;
     }
   }
   return best;
@@ -436,7 +480,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       result.mark.outcome = MarkOutcome::kMarked;
       result.mark.marked_path = path;
     } else {
-      result.mark = WriteMarkedSheet(v, path, claimed, write, naming);
+      result.mark = WriteMarkedSheet(v, path, claimed, write, naming, choices.batch);
     }
     result.pupil.judged = result.mark.verdict.unrecognised == 0;
     if (result.pupil.judged) {
@@ -456,7 +500,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return judged;
   }
   const SheetVerdict verdict = judged.mark.verdict;
-  judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming);
+  judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming, choices.batch);
   return judged;
 }
 

@@ -31,6 +31,9 @@ struct MarkingChoices {
   std::set<int32_t> voided;        // bank lines counted for nobody
   bool again = false;              // replace the report the sheet carries
   bool dry_run = false;            // judge only; the sheet is not touched
+  // The marked sheet waits in this batch (kPending) until its Finish; null:
+  // written at once.
+  MarkedSheetBatch* batch = nullptr;
 };
 
 // The record a sheet's questions (in RecordKey form, in sheet order; empty

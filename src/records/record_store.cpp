@@ -276,4 +276,21 @@ std::shared_ptr<const std::vector<Text>> RecordStore::SheetKeys(const RunRecord&
   return keys;
 }
 
+std::shared_ptr<const RecordStore::RunKeyIndex> RecordStore::KeysOfRun(const RunRecord& run) {
+  std::lock_guard<std::mutex> guard(mu_);
+  auto& index = run_keys_[&run];
+  if (!index) {
+    RunKeyIndex made;
+    for (size_t s = 0; s < run.sheets.size(); ++s) {
+      for (const RecordedQuestion& q : run.sheets[s].questions) {
+        std::vector<KeyUse>& uses = made[RecordKey(q.question)];
+        if (uses.empty() || uses.back().sheet != s) uses.push_back({static_cast<uint32_t>(s), 0});
+        ++uses.back().times;
+      }
+    }
+    index = std::make_shared<const RunKeyIndex>(std::move(made));
+  }
+  return index;
+}
+
 }  // namespace xiti

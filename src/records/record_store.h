@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "records/sheet_records.h"
@@ -77,6 +78,16 @@ class RecordStore {
   // gave), worked out once per store.
   std::shared_ptr<const std::vector<Text>> SheetKeys(const RunRecord& run, size_t s);
 
+  // Where each question key of a run is asked: for each key, the sheets
+  // (indexes into run.sheets, ascending) with the number of times each asks
+  // it. Worked out once per store.
+  struct KeyUse {
+    uint32_t sheet = 0;
+    int32_t times = 0;
+  };
+  using RunKeyIndex = std::unordered_map<Text, std::vector<KeyUse>>;
+  std::shared_ptr<const RunKeyIndex> KeysOfRun(const RunRecord& run);
+
  private:
   // The run of tag, read once and kept; null when it cannot be. mu_ held.
   std::shared_ptr<const RunRecord> RunLocked(const std::string& tag);
@@ -88,6 +99,7 @@ class RecordStore {
   std::map<std::string, std::shared_ptr<const RunRecord>> runs_;  // guarded by mu_
   // The question keys of each sheet, by run and sheet; guarded by mu_
   std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_;
+  std::map<const RunRecord*, std::shared_ptr<const RunKeyIndex>> run_keys_;  // guarded by mu_
 };
 
 // The stable hash under which the index files a question (RecordKey form).

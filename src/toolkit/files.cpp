@@ -392,17 +392,34 @@ bool ReplaceFileContents(std::string_view name, std::initializer_list<std::strin
 
 ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
                           const ReplaceOptions& options) {
-  ReplaceResult result;
-  if (name.empty()) return result;
+  return PendingReplacement::Begin(name, parts).Finish(options);
+}
+
+PendingReplacement::PendingReplacement() = default;
+PendingReplacement::PendingReplacement(PendingReplacement&&) noexcept = default;
+PendingReplacement& PendingReplacement::operator=(PendingReplacement&&) noexcept = default;
+PendingReplacement::~PendingReplacement() = default;
+
+PendingReplacement PendingReplacement::Begin(std::string_view name,
+                                             std::initializer_list<std::string_view> parts) {
+  PendingReplacement replacement;
+  if (name.empty()) return replacement;
   os::FileId id;
   const os::Entry entry = os::Lookup(name, &id);
-  if (entry == os::Entry::kFolder) return result;
+  if (entry == os::Entry::kFolder) return replacement;
   if (entry != os::Entry::kMissing) {
     const std::optional<os::FileId> target = os::TargetId(name);
     // A file that another open of this process holds against writing stays.
-    if (target && FileTable::Get().HeldAgainstWriting(*target)) return result;
+    if (target && FileTable::Get().HeldAgainstWriting(*target)) return replacement;
   }
-  return os::ReplaceWith(name, parts, options);
+  replacement.pending_ = os::BeginReplace(name, parts);
+  return replacement;
+}
+
+bool PendingReplacement::Flush() { return pending_ && os::Flush(*pending_); }
+
+ReplaceResult PendingReplacement::Finish(const ReplaceOptions& options) {
+  return os::FinishReplace(std::move(pending_), options);
 }
 
 bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,15 @@
 #include "toolkit/text.h"
 
 namespace xiti {
+
+namespace os {
+// A new file begun by PendingReplacement; defined per system (files_os.h).
+struct PendingReplace;
+struct PendingReplaceDeleter {
+  void operator()(PendingReplace* pending) const;
+};
+using PendingReplacePtr = std::unique_ptr<PendingReplace, PendingReplaceDeleter>;
+}  // namespace os
 
 using FileHandle = uint32_t;
 
@@ -141,6 +151,37 @@ struct ReplaceResult {
 // can be replaced too.
 ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
                           const ReplaceOptions& options);
+
+// ReplaceFile in steps, so that many files written together need not wait
+// for the disk one after another: Begin writes the new file beside name
+// (unnamed where the system allows, so nothing is left even if the process
+// is killed) and leaves name alone; Flush writes it to disk; Finish puts it
+// in name's place exactly as ReplaceFile does (asking still_same just
+// before), flushing it first unless Flush did. Flushes of different
+// replacements may run on different threads at once, and flushes that
+// overlap share the disk's waits. Dropped unfinished, name is left as it was
+// and the new file is removed. Holds one open file until finished. Each
+// replacement is used by one thread at a time.
+class PendingReplacement {
+ public:
+  PendingReplacement();
+  PendingReplacement(PendingReplacement&&) noexcept;
+  PendingReplacement& operator=(PendingReplacement&&) noexcept;
+  ~PendingReplacement();
+
+  static PendingReplacement Begin(std::string_view name,
+                                  std::initializer_list<std::string_view> parts);
+  // Whether Begin wrote the new file (false: Finish gives kFailed).
+  bool begun() const { return pending_ != nullptr; }
+  // Whether the new file is on disk (false when not begun, or on failure,
+  // which Finish then reports as kFailed).
+  bool Flush();
+  // Once; afterwards the replacement is no longer begun.
+  ReplaceResult Finish(const ReplaceOptions& options);
+
+ private:
+  os::PendingReplacePtr pending_;
+};
 
 // Creates name, which must not exist (not even as a symbolic link), holding
 // the pieces; false when it exists or a write fails. The file is written

@@ -74,11 +74,16 @@ bool OnlySharingRefuses(std::string_view name);
 // has none (Windows) or the file cannot be looked at.
 std::optional<unsigned> PermissionBits(std::string_view name);
 
-// Writes the pieces to a new file beside name, flushes it to disk and puts it
-// in name's place in one step, as ReplaceFile (files.h) promises: kFailed,
-// with name untouched and no temporary left, on any failure.
-ReplaceResult ReplaceWith(std::string_view name, std::initializer_list<std::string_view> parts,
-                          const ReplaceOptions& options);
+// A replacement in steps, as PendingReplacement (files.h) promises.
+// BeginReplace writes the pieces to a new file beside name (nullptr, with
+// name untouched and no temporary left, on any failure); Flush writes it to
+// disk (once; later calls give the first one's answer); FinishReplace
+// flushes it unless that was done and puts it in name's place in one step,
+// as ReplaceFile promises.
+PendingReplacePtr BeginReplace(std::string_view name,
+                               std::initializer_list<std::string_view> parts);
+bool Flush(PendingReplace& pending);
+ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& options);
 // Creates name, which must not exist (not even as a symbolic link), holding
 // the pieces, as WriteNewFile (files.h) promises: written and flushed beside
 // the name, and given it only when complete.

@@ -370,38 +370,58 @@ std::optional<FileId> TargetId(std::string_view name) {
   return IdOf(st);
 }
 
-ReplaceResult ReplaceWith(std::string_view name, std::initializer_list<std::string_view> parts,
-                          const ReplaceOptions& options) {
-  ReplaceResult result;
+// A new file written beside the name it is to replace, not yet flushed.
+struct PendingReplace {
+  explicit PendingReplace(const std::string& folder) : temp(folder) {}
+  std::string native;  // the name to replace
+  NewFileBeside temp;
+  Ownership ownership = Ownership::kKept;
+  std::optional<bool> flushed;  // how Flush went, once it has run
+};
+
+void PendingReplaceDeleter::operator()(PendingReplace* pending) const { delete pending; }
+
+PendingReplacePtr BeginReplace(std::string_view name,
+                               std::initializer_list<std::string_view> parts) {
   const auto native = NativeName(name);
-  if (!native) return result;
+  if (!native) return nullptr;
   std::optional<struct stat> old_file;  // what to keep: mode, owner, group
   struct stat st {};
   if (lstat(native->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return result;
+    if (S_ISDIR(st.st_mode)) return nullptr;
     struct stat target {};
     if (stat(native->c_str(), &target) == 0) {
-      if (S_ISDIR(target.st_mode)) return result;
+      if (S_ISDIR(target.st_mode)) return nullptr;
       if (!S_ISLNK(st.st_mode)) old_file = target;
     }
   }
   const size_t slash = native->rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native->substr(0, slash + 1);
-  NewFileBeside temp(folder);
-  if (!temp.open()) return result;
-  bool ok = true;
+  PendingReplacePtr pending(new PendingReplace(folder));
+  pending->native = *native;
+  if (!pending->temp.open()) return nullptr;
   for (std::string_view part : parts) {
-    if (!part.empty() && !WriteAll(temp.fd(), part)) {
-      ok = false;
-      break;
-    }
+    if (!part.empty() && !WriteAll(pending->temp.fd(), part)) return nullptr;
   }
-  if (ok && old_file) {
-    result.ownership = KeepOwnerAndMode(temp.fd(), *old_file);
-  } else if (ok && temp.made_private()) {
-    fchmod(temp.fd(), UsualNewFileMode());
+  if (old_file) {
+    pending->ownership = KeepOwnerAndMode(pending->temp.fd(), *old_file);
+  } else if (pending->temp.made_private()) {
+    fchmod(pending->temp.fd(), UsualNewFileMode());
   }
-  if (ok && fsync(temp.fd()) != 0) ok = false;
+  return pending;
+}
+
+bool Flush(PendingReplace& pending) {
+  if (!pending.flushed) pending.flushed = fsync(pending.temp.fd()) == 0;
+  return *pending.flushed;
+}
+
+ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& options) {
+  ReplaceResult result;
+  if (!pending) return result;
+  result.ownership = pending->ownership;
+  NewFileBeside& temp = pending->temp;
+  bool ok = Flush(*pending);
   if (ok && options.claim_new_file) {
     const int copy = fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0);
     ok = copy >= 0 && SheetClaim::Adopt(copy, result.claim);
@@ -414,7 +434,7 @@ ReplaceResult ReplaceWith(std::string_view name, std::initializer_list<std::stri
     result.claim.Release();
     return result;  // temp removes its name
   }
-  if (ok && !temp.RenameOver(*native)) ok = false;
+  if (ok && !temp.RenameOver(pending->native)) ok = false;
   if (!ok) {
     result.claim.Release();
     return result;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "test_support.h"
 #include "toolkit/codec.h"
@@ -110,6 +112,42 @@ TEST_F(FilesTest, WholeFileWrites) {
   EXPECT_EQ(ReadFile(Path("w.txt")), "z") << "truncated first";
   EXPECT_FALSE(WriteWholeFile("", {"z"}));
   EXPECT_FALSE(WriteWholeFile("nofolder/w.txt", {"z"}));
+}
+
+TEST_F(FilesTest, ReplacementsBegunTogetherAreFinishedOneByOne) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(Path(name), "old");
+  std::vector<PendingReplacement> pending;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    pending.push_back(PendingReplacement::Begin(name, {"new ", name}));
+    EXPECT_TRUE(pending.back().begun()) << name;
+  }
+  // Begun and on disk, but nothing is seen under any name yet.
+  for (PendingReplacement& p : pending) EXPECT_TRUE(p.Flush());
+  EXPECT_EQ(ReadFile(Path("a.txt")), "old");
+  // A name that changes meanwhile keeps what it holds then.
+  WriteFile(Path("b.txt"), "saved again");
+  ReplaceOptions keep_b;
+  keep_b.still_same = [] { return false; };
+  EXPECT_EQ(pending[0].Finish({}).status, ReplaceStatus::kReplaced);
+  EXPECT_EQ(pending[1].Finish(keep_b).status, ReplaceStatus::kChanged);
+  EXPECT_EQ(pending[2].Finish({}).status, ReplaceStatus::kReplaced);
+  EXPECT_FALSE(pending[0].begun());
+  EXPECT_EQ(pending[0].Finish({}).status, ReplaceStatus::kFailed) << "finished once only";
+  EXPECT_FALSE(pending[0].Flush());
+  EXPECT_EQ(ReadFile(Path("a.txt")), "new a.txt");
+  EXPECT_EQ(ReadFile(Path("b.txt")), "saved again");
+  EXPECT_EQ(ReadFile(Path("c.txt")), "new c.txt");
+  EXPECT_EQ(ListFolder(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+  // Dropped unfinished: the name is left as it was, with nothing beside it.
+  { PendingReplacement dropped = PendingReplacement::Begin("a.txt", {"never"}); }
+  EXPECT_EQ(ReadFile(Path("a.txt")), "new a.txt");
+  EXPECT_EQ(ListFolder(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  // Nothing to begin in a folder that does not exist, or over a folder.
+  std::filesystem::create_directory(Path("sub"));
+  EXPECT_FALSE(PendingReplacement::Begin("missing/x.txt", {"x"}).begun());
+  EXPECT_FALSE(PendingReplacement::Begin("sub", {"x"}).begun());
+  EXPECT_FALSE(PendingReplacement::Begin("", {"x"}).begun());
 }
 
 TEST_F(FilesTest, RenameRemoveExists) {

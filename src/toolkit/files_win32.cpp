@@ -303,68 +303,104 @@ bool OnlySharingRefuses(std::string_view name) {
 
 std::optional<unsigned> PermissionBits(std::string_view) { return std::nullopt; }
 
-ReplaceResult ReplaceWith(std::string_view name, std::initializer_list<std::string_view> parts,
-                          const ReplaceOptions& options) {
-  ReplaceResult result;  // the owner is the folder's business on Windows: kKept
-  const auto wide = WideFromGbk(name);
-  if (!wide) return result;
-  const auto full = FullPath(*wide);
-  if (!full) return result;
-  const DWORD attributes = GetFileAttributesW(full->c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return result;
-  // A read-only file stays as it is.
-  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return result;
-  std::wstring temp;
+// A new file written beside the name it is to replace, not yet flushed.
+struct PendingReplace {
+  Text name;          // the name to replace, as given
+  std::wstring full;  // and in full
+  std::wstring temp;  // the new file's name while it is written
+  HANDLE h = INVALID_HANDLE_VALUE;
   int slot = -1;
-  HANDLE h = CreateBeside(*full, &temp, &slot);
-  if (h == INVALID_HANDLE_VALUE) return result;
-  bool ok = WriteParts(h, parts);
-  if (ok && !FlushFileBuffers(h)) ok = false;
+  bool exists = false;
+  DWORD attributes = 0;
+  std::optional<bool> flushed;  // how Flush went, once it has run
+
+  ~PendingReplace() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!temp.empty()) DeleteFileW(temp.c_str());
+    ForgetTemporaryFile(slot);
+  }
+};
+
+void PendingReplaceDeleter::operator()(PendingReplace* pending) const { delete pending; }
+
+PendingReplacePtr BeginReplace(std::string_view name,
+                               std::initializer_list<std::string_view> parts) {
+  const auto wide = WideFromGbk(name);
+  if (!wide) return nullptr;
+  const auto full = FullPath(*wide);
+  if (!full) return nullptr;
+  PendingReplacePtr pending(new PendingReplace);
+  pending->name = Text(name);
+  pending->full = *full;
+  pending->attributes = GetFileAttributesW(full->c_str());
+  pending->exists = pending->attributes != INVALID_FILE_ATTRIBUTES;
+  if (pending->exists && (pending->attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+  // A read-only file stays as it is.
+  if (pending->exists && (pending->attributes & FILE_ATTRIBUTE_READONLY)) return nullptr;
+  pending->h = CreateBeside(*full, &pending->temp, &pending->slot);
+  if (pending->h == INVALID_HANDLE_VALUE) {
+    pending->temp.clear();  // nothing was made
+    return nullptr;
+  }
+  if (!WriteParts(pending->h, parts)) return nullptr;
+  return pending;
+}
+
+bool Flush(PendingReplace& pending) {
+  if (!pending.flushed) pending.flushed = FlushFileBuffers(pending.h) != 0;
+  return *pending.flushed;
+}
+
+ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& options) {
+  ReplaceResult result;  // the owner is the folder's business on Windows: kKept
+  if (!pending) return result;
+  bool ok = Flush(*pending);
   // The new file takes the old one's attributes (hidden, archive, ...).
-  if (ok && exists) {
-    const DWORD keep = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (keep != 0) SetFileAttributesW(temp.c_str(), keep);
+  if (ok && pending->exists) {
+    const DWORD keep =
+        pending->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (keep != 0) SetFileAttributesW(pending->temp.c_str(), keep);
   }
   bool claimed = false;
   if (ok && options.claim_new_file) {
     // The claim keeps this very handle open (and locked) after the rename.
-    claimed = SheetClaim::Adopt(reinterpret_cast<intptr_t>(h), result.claim);
+    claimed = SheetClaim::Adopt(reinterpret_cast<intptr_t>(pending->h), result.claim);
     ok = claimed;
   }
-  if (!claimed) CloseHandle(h);
+  if (claimed) {
+    pending->h = INVALID_HANDLE_VALUE;  // the claim's now
+  } else {
+    CloseHandle(pending->h);
+    pending->h = INVALID_HANDLE_VALUE;
+  }
   if (ok && options.still_same && !options.still_same()) {
     result.status = ReplaceStatus::kChanged;
     result.claim.Release();
-    DeleteFileW(temp.c_str());
-    ForgetTemporaryFile(slot);
-    return result;
+    return result;  // pending deletes the new file
   }
   // Its place in one step. A file held open without delete sharing refuses
   // the move and stays as it is. (ReplaceFileW would keep the security too,
   // but leaves a temporary of its own behind when it fails.)
+  const wchar_t* temp = pending->temp.c_str();
+  const wchar_t* full = pending->full.c_str();
   if (ok) {
-    ok = MoveFileExW(temp.c_str(), full->c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = MoveFileExW(temp, full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     // Wine refuses to replace a file that is open at all, delete sharing or
     // not: this process's own claim on the old file is given up (the last
     // check has passed) and the move tried once more.
-    if (!ok && exists && GetLastError() == ERROR_ACCESS_DENIED) {
-      const std::optional<FileIdentity> old = IdentityOfPath(name);
+    if (!ok && pending->exists && GetLastError() == ERROR_ACCESS_DENIED) {
+      const std::optional<FileIdentity> old = IdentityOfPath(pending->name);
       if (old && ReleaseClaimsOn(*old)) {
-        ok = MoveFileExW(temp.c_str(), full->c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        ok = MoveFileExW(temp, full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       }
     }
   }
   if (!ok) {
     result.claim.Release();
-    DeleteFileW(temp.c_str());
-    ForgetTemporaryFile(slot);
-    return result;
+    return result;  // pending deletes the new file
   }
-  ForgetTemporaryFile(slot);
+  pending->temp.clear();  // it has its final name
   result.status = ReplaceStatus::kReplaced;
   return result;
 }

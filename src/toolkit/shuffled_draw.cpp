@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/shuffled_draw.h"
 
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -21,6 +22,37 @@
 
 namespace xiti {
 namespace {
+
+// The place of the k-th set bit (1-based) in each byte value.
+constexpr auto kSelectInByte = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    int k = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if (v & (1 << bit)) table[v][k++] = static_cast<uint8_t>(bit);
+    }
+  }
+  return table;
+}();
+
+// The place of the r-th set bit (1-based, r <= its set bits) of a word: the
+// byte that holds it from the bytes' running counts, all taken at once, then
+// the bit from a table.
+XITI_ALWAYS_INLINE size_t SelectInWord(uint64_t x, int32_t r) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  uint64_t s = x - ((x >> 1) & 0x5555555555555555);
+  s = (s & 0x3333333333333333) + ((s >> 2) & 0x3333333333333333);
+  s = (s + (s >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  const uint64_t running = s * kOnes;  // byte i: the set bits of bytes 0..i
+  // The high bit of each byte whose running count reaches r (counts and r
+  // are at most 64, so no byte borrows from the next).
+  const uint64_t reached = ((running | kHigh) - static_cast<uint64_t>(r) * kOnes) & kHigh;
+  const int byte = std::countr_zero(reached) >> 3;
+  const int32_t before = static_cast<int32_t>(((running << 8) >> (8 * byte)) & 0xFF);
+  const size_t value = static_cast<size_t>((x >> (8 * byte)) & 0xFF);
+  return static_cast<size_t>(8 * byte) + kSelectInByte[value][static_cast<size_t>(r - before - 1)];
+}
 
 // The members still in the source: one bit per member in 64-bit words,
 // grouped in blocks of eight words (one cache line), and a Fenwick tree of
@@ -53,11 +85,28 @@ class RemainingMembers {
 
   // The 0-based position of the r-th remaining member (1 <= r <= remaining).
   XITI_ALWAYS_INLINE size_t Find(int32_t r) const {
+    // Two levels of the tree per round: both counts the second level may
+    // need are loaded with the first, so the loads of a round overlap
+    // instead of waiting for one another.
     size_t block = 0;
-    for (size_t step = half_; step > 0; step >>= 1) {
+    size_t step = half_;
+    for (; step >= 2; step >>= 2) {
+      const size_t quarter = step >> 1;
       const int32_t count = tree_[block + step];
+      const int32_t left = tree_[block + quarter];
+      const int32_t right_of = tree_[block + step + quarter];
       const bool right = count < r;
       block += right ? step : 0;
+      r -= right ? count : 0;
+      const int32_t next = right ? right_of : left;
+      const bool right2 = next < r;
+      block += right2 ? quarter : 0;
+      r -= right2 ? next : 0;
+    }
+    if (step == 1) {
+      const int32_t count = tree_[block + 1];
+      const bool right = count < r;
+      block += right ? 1 : 0;
       r -= right ? count : 0;
     }
     // The word within the block: the counts of its words are independent,
@@ -73,18 +122,7 @@ class RemainingMembers {
       before = past ? sum : before;
     }
     r -= before;
-    // The r-th set bit of that word, by halving.
-    uint64_t bits = words_[word];
-    size_t bit = 0;
-    for (int width = 32; width > 0; width >>= 1) {
-      const uint64_t low = bits & ((uint64_t{1} << width) - 1);
-      const int32_t in_low = std::popcount(low);
-      const bool high = in_low < r;
-      r -= high ? in_low : 0;
-      bits = high ? bits >> width : low;
-      bit += high ? static_cast<size_t>(width) : 0;
-    }
-    return word * 64 + bit;
+    return word * 64 + SelectInWord(words_[word], r);
   }
 
   XITI_ALWAYS_INLINE void Remove(size_t pos) {

@@ -9,7 +9,10 @@
 namespace xiti {
 namespace {
 
-constexpr int kSlots = 64;
+// Room for a whole batch of marked sheets (see marked_sheet_batch.h), whose
+// new files have names while they wait where the system cannot make them
+// unnamed, with room to spare for the other files written meanwhile.
+constexpr int kSlots = 160;
 constexpr size_t kPathRoom = 4096;
 
 enum SlotState : int { kFree, kFilling, kHeld };
