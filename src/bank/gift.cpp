@@ -12,6 +12,7 @@
 
 #include "bank/bank_formats.h"
 #include "bank/format_lines.h"
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 namespace {
@@ -32,6 +33,24 @@ size_t FindUnescaped(std::string_view t, char c, size_t pos = 0) {
     } else {
       ++pos;
     }
+  }
+  return std::string_view::npos;
+}
+
+// FindUnescaped from *pos on, leaving *pos where the walk stopped: at the
+// match, or past the end. A search over a text that has grown since goes on
+// from there and finds what a search from the start would find.
+size_t FindUnescapedOn(std::string_view t, char c, size_t* pos) {
+  const size_t found = FindUnescaped(t, c, *pos);
+  if (found != std::string_view::npos) {
+    *pos = found;
+    return found;
+  }
+  // Where FindUnescaped stopped: the walk steps two bytes at a lead byte or
+  // a backslash, so it may stop one byte past the end.
+  while (*pos < t.size()) {
+    const unsigned char b = static_cast<unsigned char>(t[*pos]);
+    *pos += b >= 0x80 || b == '\\' ? 2 : 1;
   }
   return std::string_view::npos;
 }
@@ -175,10 +194,18 @@ ItemResult ReadItem(std::string_view item, ReadQuestion* q, std::string* why) {
 
 ReadBank ReadGift(std::string_view gbk) {
   ReadBank bank;
-  const std::vector<std::string_view> lines = SplitLineViews(gbk);
+  // Read line by line: no list of the lines is made.
+  LineReader reader(gbk);
+  std::string_view raw;
+  size_t i = 0;  // the lines read
   Text item;
   size_t item_line = 0;
   bool in_block = false;  // inside { ... } of the current item
+  // The search for the block's braces goes on where it stopped as the item
+  // grows, so a long item costs its length, not its length squared.
+  size_t open = std::string_view::npos;
+  size_t open_scan = 0;
+  size_t close_scan = 0;
   auto finish = [&]() -> bool {
     ReadQuestion q;
     q.line = item_line;
@@ -195,10 +222,12 @@ ReadBank ReadGift(std::string_view gbk) {
         return false;
     }
     item.clear();
+    open = std::string_view::npos;
+    open_scan = close_scan = 0;
     return true;
   };
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = format::Trim(lines[i]);
+  for (; reader.Next(&raw); ++i) {
+    const std::string_view line = format::Trim(raw);
     if (!in_block && (line.starts_with("//") || line.starts_with("$CATEGORY:"))) continue;
     if (line.empty() && !in_block) {
       if (!item.empty() && !finish()) return bank;
@@ -207,14 +236,17 @@ ReadBank ReadGift(std::string_view gbk) {
     if (item.empty()) item_line = i + 1;
     if (!item.empty()) item += "\n";
     item += line;
-    const size_t open = FindUnescaped(item, '{');
+    if (open == std::string_view::npos) {
+      open = FindUnescapedOn(item, '{', &open_scan);
+      if (open != std::string_view::npos) close_scan = open + 1;
+    }
     in_block = open != std::string_view::npos &&
-               FindUnescaped(item, '}', open + 1) == std::string_view::npos;
+               FindUnescapedOn(item, '}', &close_scan) == std::string_view::npos;
   }
   if (in_block) return bank.Fail(item_line, "the answer block is not closed");
   if (!item.empty() && !finish()) return bank;
   if (bank.questions.empty() && bank.skipped.empty()) {
-    return bank.Fail(lines.empty() ? 1 : lines.size(), "no question");
+    return bank.Fail(i == 0 ? 1 : i, "no question");
   }
   return bank;
 }

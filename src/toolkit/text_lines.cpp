@@ -84,10 +84,14 @@ LineIterator& LineIterator::operator++() {
 }
 
 void TextLines::DropFront(size_t n) {
-  const size_t cut = n >= size() ? text_.size() : index_.Start(text_, n);
-  text_.erase(0, cut);
-  text_.shrink_to_fit();
-  index_ = LineIndex(text_);
+  first_ += n >= size() ? text().size() : index_.Start(text(), n);
+  index_ = LineIndex(text());
+}
+
+Text TextLines::TakeText() && {
+  Text whole = std::move(text_);
+  *this = TextLines();
+  return whole;
 }
 
 bool operator==(const TextLines& a, const TextLines& b) {

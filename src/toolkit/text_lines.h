@@ -112,23 +112,29 @@ class TextLines {
   TextLines() = default;
   explicit TextLines(Text text) : text_(std::move(text)), index_(text_) {}
 
+  // Copies and moves keep the lines: the index holds offsets, not addresses.
+
   size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
   // Line i, 0-based (i < size()).
-  std::string_view operator[](size_t i) const { return index_.Line(text_, i); }
-  LineIterator begin() const { return LineIterator(text_, 0); }
-  LineIterator end() const { return LineIterator(text_, text_.size()); }
+  std::string_view operator[](size_t i) const { return index_.Line(text(), i); }
+  LineIterator begin() const { return LineIterator(text(), 0); }
+  LineIterator end() const { return LineIterator(text(), text().size()); }
 
-  const Text& text() const { return text_; }
-  // Removes the first n lines (all when n >= size()).
+  // The text of the lines (after any dropped ones).
+  std::string_view text() const { return std::string_view(text_).substr(first_); }
+  // Leaves out the first n lines (all when n >= size()); the text keeps them.
   void DropFront(size_t n);
+  // The whole text as it was given, dropped lines included; leaves no lines.
+  Text TakeText() &&;
 
   // The same lines, whatever ends them.
   friend bool operator==(const TextLines& a, const TextLines& b);
 
  private:
   Text text_;
-  LineIndex index_;
+  size_t first_ = 0;  // where the first line not dropped starts
+  LineIndex index_;   // of text()
 };
 
 }  // namespace xiti

@@ -91,6 +91,10 @@ TEST(TextLinesTest, DropFrontKeepsTheLinesAfter) {
     EXPECT_EQ(std::vector<std::string_view>(lines.begin(), lines.end()), rest);
     ASSERT_EQ(lines.size(), rest.size());
     for (size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(lines[i], rest[i]);
+    const TextLines copy = lines;
+    EXPECT_EQ(copy, lines);
+    EXPECT_EQ(std::move(lines).TakeText(), text);  // dropped lines included
+    EXPECT_TRUE(lines.empty());
   }
 }
 
