@@ -97,5 +97,9 @@ bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_
 // count, or 0 when all are valid. Reads no further than that line. Pure; no
 // reporting.
 size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count);
+inline size_t FirstInvalidLine(const TextLines& lines, std::string_view separator,
+                               size_t label_count) {
+  return FirstInvalidLine(lines.text(), separator, label_count);
+}
 
 }  // namespace xiti

@@ -37,22 +37,49 @@ size_t FindUnescaped(std::string_view t, char c, size_t pos = 0) {
   return std::string_view::npos;
 }
 
-// FindUnescaped from *pos on, leaving *pos where the walk stopped: at the
-// match, or past the end. A search over a text that has grown since goes on
-// from there and finds what a search from the start would find.
-size_t FindUnescapedOn(std::string_view t, char c, size_t* pos) {
-  const size_t found = FindUnescaped(t, c, *pos);
-  if (found != std::string_view::npos) {
-    *pos = found;
-    return found;
+// Whether the lines of an item so far are inside its answer block: the
+// first unescaped "{" opens it, the first unescaped "}" after that closes
+// it. Told line by line, as in the item's text: a line break is never a
+// brace, and a character or escape that ends a line never reaches into the
+// next.
+struct BlockState {
+  bool opened = false;
+  bool closed = false;
+
+  bool InBlock() const { return opened && !closed; }
+  void Add(std::string_view line) {
+    if (!opened) {
+      const size_t open = FindUnescaped(line, '{');
+      if (open == std::string_view::npos) return;
+      opened = true;
+      closed = FindUnescaped(line, '}', open + 1) != std::string_view::npos;
+    } else if (!closed) {
+      closed = FindUnescaped(line, '}') != std::string_view::npos;
+    }
   }
-  // Where FindUnescaped stopped: the walk steps two bytes at a lead byte or
-  // a backslash, so it may stop one byte past the end.
-  while (*pos < t.size()) {
-    const unsigned char b = static_cast<unsigned char>(t[*pos]);
-    *pos += b >= 0x80 || b == '\\' ? 2 : 1;
+};
+
+bool IsComment(std::string_view line) {
+  return line.starts_with("//") || line.starts_with("$CATEGORY:");
+}
+
+// The text of the item whose lines make up stretch: its lines trimmed and
+// joined by line breaks, without the comments outside its answer block.
+Text ItemText(std::string_view stretch) {
+  Text item;
+  BlockState block;
+  LineReader reader(stretch);
+  std::string_view raw;
+  bool first = true;
+  while (reader.Next(&raw)) {
+    const std::string_view line = format::Trim(raw);
+    if (!block.InBlock() && IsComment(line)) continue;
+    if (!first) item += "\n";
+    first = false;
+    item += line;
+    block.Add(line);
   }
-  return std::string_view::npos;
+  return item;
 }
 
 Text Unescape(std::string_view t) {
@@ -198,15 +225,16 @@ ReadBank ReadGift(std::string_view gbk) {
   LineReader reader(gbk);
   std::string_view raw;
   size_t i = 0;  // the lines read
-  Text item;
+  // An item is known by where its lines start and end in the text, and its
+  // text is put together only when it is read: a file without blank lines
+  // is one item, which costs nothing more until then.
+  bool has_item = false;
   size_t item_line = 0;
-  bool in_block = false;  // inside { ... } of the current item
-  // The search for the block's braces goes on where it stopped as the item
-  // grows, so a long item costs its length, not its length squared.
-  size_t open = std::string_view::npos;
-  size_t open_scan = 0;
-  size_t close_scan = 0;
+  size_t item_from = 0;
+  size_t item_to = 0;
+  BlockState block;
   auto finish = [&]() -> bool {
+    const Text item = ItemText(gbk.substr(item_from, item_to - item_from));
     ReadQuestion q;
     q.line = item_line;
     std::string why;
@@ -221,30 +249,27 @@ ReadBank ReadGift(std::string_view gbk) {
         bank.Fail(item_line, why);
         return false;
     }
-    item.clear();
-    open = std::string_view::npos;
-    open_scan = close_scan = 0;
+    has_item = false;
+    block = BlockState();
     return true;
   };
   for (; reader.Next(&raw); ++i) {
     const std::string_view line = format::Trim(raw);
-    if (!in_block && (line.starts_with("//") || line.starts_with("$CATEGORY:"))) continue;
-    if (line.empty() && !in_block) {
-      if (!item.empty() && !finish()) return bank;
+    if (!block.InBlock() && IsComment(line)) continue;
+    if (line.empty() && !block.InBlock()) {
+      if (has_item && !finish()) return bank;
       continue;
     }
-    if (item.empty()) item_line = i + 1;
-    if (!item.empty()) item += "\n";
-    item += line;
-    if (open == std::string_view::npos) {
-      open = FindUnescapedOn(item, '{', &open_scan);
-      if (open != std::string_view::npos) close_scan = open + 1;
+    if (!has_item) {
+      has_item = true;
+      item_line = i + 1;
+      item_from = static_cast<size_t>(raw.data() - gbk.data());
     }
-    in_block = open != std::string_view::npos &&
-               FindUnescapedOn(item, '}', &close_scan) == std::string_view::npos;
+    item_to = reader.offset();
+    block.Add(line);
   }
-  if (in_block) return bank.Fail(item_line, "the answer block is not closed");
-  if (!item.empty() && !finish()) return bank;
+  if (block.InBlock()) return bank.Fail(item_line, "the answer block is not closed");
+  if (has_item && !finish()) return bank;
   if (bank.questions.empty() && bank.skipped.empty()) {
     return bank.Fail(i == 0 ? 1 : i, "no question");
   }
