@@ -234,11 +234,14 @@ ReadBank ReadGift(std::string_view gbk) {
   size_t item_to = 0;
   BlockState block;
   auto finish = [&]() -> bool {
-    const Text item = ItemText(gbk.substr(item_from, item_to - item_from));
     ReadQuestion q;
     q.line = item_line;
     std::string why;
-    switch (ReadItem(item, &q, &why)) {
+    // An item without a block is refused as ReadItem refuses it, unjoined.
+    const ItemResult result =
+        block.opened ? ReadItem(ItemText(gbk.substr(item_from, item_to - item_from)), &q, &why)
+                     : (why = "no answer block { ... }", ItemResult::kBad);
+    switch (result) {
       case ItemResult::kRead:
         bank.questions.push_back(std::move(q));
         break;
