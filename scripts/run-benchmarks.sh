@@ -12,3 +12,5 @@ for b in "$build"/bench/bench_*; do
 done
 echo "== scale-curves"
 "$(dirname "$0")/../bench/scale-curves.sh" "$build" "${XITI_BENCH_MAX_LINES:-1000000}"
+echo "== memory-bounds"
+"$(dirname "$0")/../bench/memory-bounds.sh" "$build"

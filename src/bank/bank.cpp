@@ -27,9 +27,7 @@ BankSlot& Slot() {
 
 }  // namespace
 
-BankSnapshot::BankSnapshot(Text content) : text_(std::move(content)) {
-  lines_ = SplitLineViews(text_);
-}
+BankSnapshot::BankSnapshot(Text content) : lines_(std::move(content)) {}
 
 BankPtr CurrentBank() {
   BankSlot& s = Slot();
@@ -49,16 +47,22 @@ void ReplaceBank(BankPtr bank) {
   // old is released here, outside the lock.
 }
 
-size_t FirstInvalidLine(std::span<const std::string_view> lines, std::string_view separator,
-                        size_t label_count) {
+size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count) {
   const size_t needed = label_count + 1;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (CountFieldsUpTo(lines[i], separator, needed) < needed) return i + 1;
+  LineReader reader(text);
+  std::string_view line;
+  for (size_t number = 1; reader.Next(&line); ++number) {
+    if (CountFieldsUpTo(line, separator, needed) < needed) return number;
   }
   return 0;
 }
 
-bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines) {
+namespace {
+
+// ValidateBank for any list of lines; first_invalid(separator, label_count)
+// finds the bad line.
+template <typename Lines, typename FirstInvalid>
+bool Validate(Fields& fields, Desktop& desktop, const Lines& lines, FirstInvalid first_invalid) {
   static const Text kNoBank = "未导入题库"_gbk;
   static const Text kBadBank = "题库错误"_gbk;
   static const Text kBadLine = "\r\n无法分割,错误位置:"_gbk;
@@ -68,12 +72,30 @@ bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_
     fields.SetFieldText(field::提示编辑框, kNoBank);
     return false;
   }
-  const size_t bad = FirstInvalidLine(lines, separator, label_count);
+  const size_t bad = first_invalid(separator, label_count);
   if (bad == 0) return true;
   ShowSample(fields, desktop);
   fields.SetFieldText(field::提示编辑框, kBadBank);
   fields.AppendFieldText(field::样本编辑框, {kBadLine, lines[bad - 1]});
   return false;
+}
+
+}  // namespace
+
+bool ValidateBank(Fields& fields, Desktop& desktop, const TextLines& lines) {
+  return Validate(fields, desktop, lines, [&](std::string_view separator, size_t label_count) {
+    return FirstInvalidLine(lines.text(), separator, label_count);
+  });
+}
+
+bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines) {
+  return Validate(fields, desktop, lines, [&](std::string_view separator, size_t label_count) {
+    const size_t needed = label_count + 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (CountFieldsUpTo(lines[i], separator, needed) < needed) return i + 1;
+    }
+    return size_t{0};
+  });
 }
 
 namespace {
@@ -125,8 +147,9 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
 ForeignBank ConvertForeignBank(Fields& fields, Text* content) {
   ForeignBank read;
   const MarkableSettings settings = ReadMarkableSettings(fields);
-  const std::vector<std::string_view> lines = SplitLineViews(*content);
-  if (lines.empty() || FirstInvalidLine(lines, settings.separator, settings.labels.size()) == 0) {
+  // Read line by line, up to the first line that does not fit.
+  if (content->empty() ||
+      FirstInvalidLine(*content, settings.separator, settings.labels.size()) == 0) {
     return read;
   }
   FormatGuess guess = GuessBankFormat(*content, settings.separator, settings.labels.size());

@@ -18,11 +18,12 @@
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/text.h"
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 
-// One loaded bank: its text and its lines (ended by CR LF, LF or CR) as
-// views into that text.
+// One loaded bank: its text, held once, and its lines (ended by CR LF, LF
+// or CR), found through a compact index (see toolkit/text_lines.h).
 class BankSnapshot {
  public:
   BankSnapshot() = default;
@@ -34,11 +35,11 @@ class BankSnapshot {
   bool empty() const { return lines_.empty(); }
   // Line i, 1-based (1 <= i <= Count()).
   std::string_view Line(size_t i) const { return lines_[i - 1]; }
-  std::span<const std::string_view> Lines() const { return lines_; }
+  // The lines in order; a walk over them reads the text once.
+  const TextLines& Lines() const { return lines_; }
 
  private:
-  Text text_;
-  std::vector<std::string_view> lines_;
+  TextLines lines_;
 };
 
 using BankPtr = std::shared_ptr<const BankSnapshot>;
@@ -89,11 +90,16 @@ void ReportForeignBank(Fields& fields, const ForeignBank& read);
 // True when lines is not empty and every line splits into the question and
 // one field per label; otherwise reports the first bad line (sample display,
 // "题库错误" and the line) or the empty list ("未导入题库").
+bool ValidateBank(Fields& fields, Desktop& desktop, const TextLines& lines);
 bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines);
 
-// The first invalid line (1-based) under a separator and label count, or 0
-// when all are valid. Pure; no reporting.
-size_t FirstInvalidLine(std::span<const std::string_view> lines, std::string_view separator,
-                        size_t label_count);
+// The first invalid line (1-based) of a text under a separator and label
+// count, or 0 when all are valid. Reads no further than that line. Pure; no
+// reporting.
+size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count);
+inline size_t FirstInvalidLine(const TextLines& lines, std::string_view separator,
+                               size_t label_count) {
+  return FirstInvalidLine(lines.text(), separator, label_count);
+}
 
 }  // namespace xiti

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "toolkit/text_lines.h"
+
 namespace xiti {
 namespace {
 
@@ -35,9 +37,12 @@ std::optional<BankFormat> BankFormatNamed(std::string_view name) {
 
 ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t label_count) {
   ReadBank bank;
-  const std::vector<std::string_view> lines = SplitLineViews(gbk);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const TextList fields = SplitText(lines[i], separator);
+  // Read line by line: no list of the lines is made.
+  LineReader reader(gbk);
+  std::string_view raw;
+  size_t i = 0;  // the lines read
+  for (; reader.Next(&raw); ++i) {
+    const TextList fields = SplitText(raw, separator);
     if (fields.size() < label_count + 1) {
       bank.bad_line = i + 1;
       bank.problem = "fewer fields than the question and one per label";
@@ -50,7 +55,7 @@ ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t l
     q.options.assign(fields.begin() + 1, fields.begin() + 1 + static_cast<long>(label_count));
     bank.questions.push_back(std::move(q));
   }
-  if (lines.empty()) {
+  if (i == 0) {
     bank.bad_line = 1;
     bank.problem = "no question";
   }

@@ -434,13 +434,13 @@ TEST_F(BankTest, ValidationReportsTheFirstBadLineOnly) {
   EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
   EXPECT_EQ(fields_.Utf8(field::样本编辑框),
             std::string(kInitialSample) + "\r\n无法分割,错误位置:third//x");
-  EXPECT_EQ(FirstInvalidLine(lines, "//", 4), 3u);
+  EXPECT_EQ(FirstInvalidLine("q//a//b//c//d\r\nr//a//b//c//d//e\nthird//x\rfourth", "//", 4), 3u);
 }
 
 TEST_F(BankTest, EmptyListIsNoBank) {
   fields_.SetUtf8(field::提示编辑框, "可生成习题");
   const Text area = fields_.GetFieldText(field::样本编辑框);
-  EXPECT_FALSE(ValidateBank(fields_, desktop_, {}));
+  EXPECT_FALSE(ValidateBank(fields_, desktop_, std::span<const std::string_view>()));
   EXPECT_EQ(fields_.Utf8(field::提示编辑框), "未导入题库");
   EXPECT_EQ(fields_.GetFieldText(field::样本编辑框), area);
   // Generation and marking ask before anything was ever loaded.
@@ -481,9 +481,8 @@ TEST(FirstInvalidLine, FieldCounts) {
       {"题目，甲，乙", "，", 3, false},
   };
   for (const Case& c : cases) {
-    const Text line = G(c.line);
-    const std::vector<std::string_view> one = {line};
-    EXPECT_EQ(FirstInvalidLine(one, G(c.sep), c.labels) == 0, c.valid)
+    const Text text = G(c.line) + "\r\n";
+    EXPECT_EQ(FirstInvalidLine(text, G(c.sep), c.labels) == 0, c.valid)
         << c.line << " sep " << c.sep << " L=" << c.labels;
   }
 }

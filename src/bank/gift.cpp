@@ -12,6 +12,7 @@
 
 #include "bank/bank_formats.h"
 #include "bank/format_lines.h"
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 namespace {
@@ -34,6 +35,51 @@ size_t FindUnescaped(std::string_view t, char c, size_t pos = 0) {
     }
   }
   return std::string_view::npos;
+}
+
+// Whether the lines of an item so far are inside its answer block: the
+// first unescaped "{" opens it, the first unescaped "}" after that closes
+// it. Told line by line, as in the item's text: a line break is never a
+// brace, and a character or escape that ends a line never reaches into the
+// next.
+struct BlockState {
+  bool opened = false;
+  bool closed = false;
+
+  bool InBlock() const { return opened && !closed; }
+  void Add(std::string_view line) {
+    if (!opened) {
+      const size_t open = FindUnescaped(line, '{');
+      if (open == std::string_view::npos) return;
+      opened = true;
+      closed = FindUnescaped(line, '}', open + 1) != std::string_view::npos;
+    } else if (!closed) {
+      closed = FindUnescaped(line, '}') != std::string_view::npos;
+    }
+  }
+};
+
+bool IsComment(std::string_view line) {
+  return line.starts_with("//") || line.starts_with("$CATEGORY:");
+}
+
+// The text of the item whose lines make up stretch: its lines trimmed and
+// joined by line breaks, without the comments outside its answer block.
+Text ItemText(std::string_view stretch) {
+  Text item;
+  BlockState block;
+  LineReader reader(stretch);
+  std::string_view raw;
+  bool first = true;
+  while (reader.Next(&raw)) {
+    const std::string_view line = format::Trim(raw);
+    if (!block.InBlock() && IsComment(line)) continue;
+    if (!first) item += "\n";
+    first = false;
+    item += line;
+    block.Add(line);
+  }
+  return item;
 }
 
 Text Unescape(std::string_view t) {
@@ -175,15 +221,27 @@ ItemResult ReadItem(std::string_view item, ReadQuestion* q, std::string* why) {
 
 ReadBank ReadGift(std::string_view gbk) {
   ReadBank bank;
-  const std::vector<std::string_view> lines = SplitLineViews(gbk);
-  Text item;
+  // Read line by line: no list of the lines is made.
+  LineReader reader(gbk);
+  std::string_view raw;
+  size_t i = 0;  // the lines read
+  // An item is known by where its lines start and end in the text, and its
+  // text is put together only when it is read: a file without blank lines
+  // is one item, which costs nothing more until then.
+  bool has_item = false;
   size_t item_line = 0;
-  bool in_block = false;  // inside { ... } of the current item
+  size_t item_from = 0;
+  size_t item_to = 0;
+  BlockState block;
   auto finish = [&]() -> bool {
     ReadQuestion q;
     q.line = item_line;
     std::string why;
-    switch (ReadItem(item, &q, &why)) {
+    // An item without a block is refused as ReadItem refuses it, unjoined.
+    const ItemResult result =
+        block.opened ? ReadItem(ItemText(gbk.substr(item_from, item_to - item_from)), &q, &why)
+                     : (why = "no answer block { ... }", ItemResult::kBad);
+    switch (result) {
       case ItemResult::kRead:
         bank.questions.push_back(std::move(q));
         break;
@@ -194,27 +252,29 @@ ReadBank ReadGift(std::string_view gbk) {
         bank.Fail(item_line, why);
         return false;
     }
-    item.clear();
+    has_item = false;
+    block = BlockState();
     return true;
   };
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = format::Trim(lines[i]);
-    if (!in_block && (line.starts_with("//") || line.starts_with("$CATEGORY:"))) continue;
-    if (line.empty() && !in_block) {
-      if (!item.empty() && !finish()) return bank;
+  for (; reader.Next(&raw); ++i) {
+    const std::string_view line = format::Trim(raw);
+    if (!block.InBlock() && IsComment(line)) continue;
+    if (line.empty() && !block.InBlock()) {
+      if (has_item && !finish()) return bank;
       continue;
     }
-    if (item.empty()) item_line = i + 1;
-    if (!item.empty()) item += "\n";
-    item += line;
-    const size_t open = FindUnescaped(item, '{');
-    in_block = open != std::string_view::npos &&
-               FindUnescaped(item, '}', open + 1) == std::string_view::npos;
+    if (!has_item) {
+      has_item = true;
+      item_line = i + 1;
+      item_from = static_cast<size_t>(raw.data() - gbk.data());
+    }
+    item_to = reader.offset();
+    block.Add(line);
   }
-  if (in_block) return bank.Fail(item_line, "the answer block is not closed");
-  if (!item.empty() && !finish()) return bank;
+  if (block.InBlock()) return bank.Fail(item_line, "the answer block is not closed");
+  if (has_item && !finish()) return bank;
   if (bank.questions.empty() && bank.skipped.empty()) {
-    return bank.Fail(lines.empty() ? 1 : lines.size(), "no question");
+    return bank.Fail(i == 0 ? 1 : i, "no question");
   }
   return bank;
 }

@@ -16,6 +16,7 @@
 #include "bank/bank_formats.h"
 #include "bank/format_lines.h"
 #include "toolkit/codec.h"
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 namespace {
@@ -213,10 +214,13 @@ ReadBank ReadTextbook(std::string_view gbk) {
   std::vector<Pending> read;
   std::map<int, char> section;
   bool in_section = false;
-  const std::vector<std::string_view> lines = SplitLineViews(gbk);
-  for (size_t i = 0; i < lines.size(); ++i) {
+  // Read line by line: no list of the lines is made.
+  LineReader reader(gbk);
+  std::string_view raw;
+  size_t i = 0;  // the lines read
+  for (; reader.Next(&raw); ++i) {
     const size_t number = i + 1;
-    const std::string_view line = Trim(lines[i]);
+    const std::string_view line = Trim(raw);
     if (line.empty()) continue;
     if (in_section) {
       if (!AnswerEntries(line, &section))
@@ -283,7 +287,7 @@ ReadBank ReadTextbook(std::string_view gbk) {
       return bank.Fail(number, "neither a question, an option nor an answer");
     }
   }
-  if (read.empty()) return bank.Fail(lines.empty() ? 1 : lines.size(), "no numbered question");
+  if (read.empty()) return bank.Fail(i == 0 ? 1 : i, "no numbered question");
   if (read.back().options.empty()) return bank.Fail(read.back().line, "a question without options");
   for (Pending& p : read) {
     // A bracket at the end of the question: the blank to fill, or the answer.

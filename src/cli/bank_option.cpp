@@ -43,18 +43,18 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
                "': it is a named pipe or device, not a file; save the bank to a file first");
       return false;
     }
-    const std::optional<Text> read_bytes = ReadTextFileBytes(*path);
-    const Text content = read_bytes.value_or(Text());
-    if (!read_bytes) {
+    std::optional<Text> content = ReadTextFileBytes(*path);
+    if (!content) {
       inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
       return false;
     }
     if (hint && encoding == EncodingChoice::kGbk &&
-        EncodingOf(content, EncodingChoice::kAuto) == Encoding::kUtf8) {
+        EncodingOf(*content, EncodingChoice::kAuto) == Encoding::kUtf8) {
       *inv.err << "xiti: note: the bank '" << *file
                << "' looks like UTF-8 text; it is read as GBK (see --encoding auto)\n";
     }
-    GbkText read = ToGbk(content, encoding);
+    // A GBK file is taken over, not copied.
+    GbkText read = MoveToGbk(std::move(*content), encoding);
     if (!read.well_formed) {
       inv.Fail("the bank '" + *file + "' is not " + EncodingName(read.encoding) + " text (line " +
                std::to_string(read.bad_line) + "); see --encoding gbk or auto");

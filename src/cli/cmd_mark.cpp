@@ -135,14 +135,17 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
     outcome.problem = "its name holds characters that the tool cannot use (GBK)";
     return outcome;
   }
-  Text judged_text;           // as read under GBK, to tell whether it looks like UTF-8
+  bool utf8_like = false;     // read under GBK, it looks like UTF-8
   const char* not_text = "";  // the encoding the sheet failed to read in
   Encoding encoding = Encoding::kGbk;
-  const SheetDecoder decode = [&](const ByteBuffer& bytes) -> std::optional<Text> {
+  const SheetDecoder decode = [&](ByteBuffer& bytes) -> std::optional<Text> {
     if (choice == EncodingChoice::kGbk) {
       // Read as the open-file dialog reads: as text.
-      judged_text = Text(TextOfBytes(bytes));
-      return judged_text;
+      const std::string_view text = TextOfBytes(bytes);
+      utf8_like = EncodingOf(text, EncodingChoice::kAuto) == Encoding::kUtf8;
+      // Text that is the bytes unchanged is taken over: the sheet is held once.
+      if (text.size() == bytes.size()) return std::optional<Text>(std::move(bytes));
+      return Text(text);
     }
     // Whole (a UTF-16 file holds zero bytes), then brought into GBK.
     GbkText text = ToGbk(TextFileContent(bytes), choice);
@@ -175,7 +178,7 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
   }
   outcome.result = outcome.recorded.mark;
   if (choice == EncodingChoice::kGbk && Unrecognised(*outcome.result)) {
-    outcome.looks_utf8 = EncodingOf(judged_text, EncodingChoice::kAuto) == Encoding::kUtf8;
+    outcome.looks_utf8 = utf8_like;
   }
   return outcome;
 }

@@ -5,10 +5,13 @@
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 namespace {
@@ -296,6 +299,161 @@ Text DuplicateScan(std::span<const std::string_view> lines, DuplicateMode mode) 
         result.append("\r\n");
       });
   return result;
+}
+
+namespace {
+
+// Counts the distinct non-empty lines of a text in an open-addressing table
+// of offsets into it, as long as they stay within a limit.
+class DistinctLines {
+ public:
+  DistinctLines(std::string_view text, size_t limit) : text_(text), limit_(limit) {}
+
+  // False as soon as the lines go beyond the limit.
+  bool Add(std::string_view line) {
+    if (slots_.empty()) Grow();
+    const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>{}(line));
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      Slot& slot = slots_[s];
+      if (slot.count == 0) {
+        if (used_ == limit_) return false;
+        slot = Slot{static_cast<uint32_t>(line.data() - text_.data()),
+                    static_cast<uint32_t>(line.size()), 1, hash};
+        if (++used_ * 2 > slots_.size()) Grow();
+        return true;
+      }
+      if (slot.hash == hash && slot.size == line.size() &&
+          std::memcmp(text_.data() + slot.start, line.data(), line.size()) == 0) {
+        ++slot.count;
+        return true;
+      }
+    }
+  }
+
+  // The distinct lines with their counts, sorted in byte order.
+  void Sorted(std::vector<std::string_view>* lines, std::vector<uint32_t>* counts) const {
+    std::vector<Item> items;
+    items.reserve(used_);
+    for (const Slot& slot : slots_) {
+      if (slot.count != 0) {
+        items.push_back(Item{LoadKey(text_.data() + slot.start, slot.size, 0),
+                             text_.data() + slot.start, slot.size});
+      }
+    }
+    // No two are equal, so the order alone matters.
+    RadixSorter(items, nullptr, false).Run();
+    lines->clear();
+    counts->clear();
+    lines->reserve(items.size());
+    counts->reserve(items.size());
+    for (const Item& it : items) {
+      lines->emplace_back(it.data, it.size);
+      counts->push_back(Find(lines->back()));
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t start;
+    uint32_t size;
+    uint32_t count;  // 0: a free slot
+    uint32_t hash;
+  };
+
+  uint32_t Find(std::string_view line) const {
+    const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>{}(line));
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      const Slot& slot = slots_[s];
+      if (slot.hash == hash && slot.size == line.size() &&
+          std::memcmp(text_.data() + slot.start, line.data(), line.size()) == 0) {
+        return slot.count;
+      }
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, 0, 0, 0});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.count == 0) continue;
+      size_t s = slot.hash & mask;
+      while (slots_[s].count != 0) s = (s + 1) & mask;
+      slots_[s] = slot;
+    }
+  }
+
+  std::string_view text_;
+  size_t limit_;
+  size_t used_ = 0;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace
+
+size_t ScanTextLines(std::string_view text, DuplicateMode mode,
+                     const std::function<void(std::string_view)>& emit, size_t distinct_limit) {
+  size_t non_empty = 0;
+  {
+    LineReader reader(text);
+    std::string_view line;
+    while (reader.Next(&line)) non_empty += line.empty() ? 0 : 1;
+  }
+  if (non_empty == 0) return 0;
+  if (distinct_limit == kDistinctByShare) distinct_limit = non_empty / 4;
+  // The table keeps 32-bit offsets.
+  if (text.size() > std::numeric_limits<uint32_t>::max()) distinct_limit = 0;
+
+  bool few = true;
+  std::vector<std::string_view> lines;
+  std::vector<uint32_t> counts;
+  {
+    DistinctLines distinct(text, distinct_limit);
+    LineReader reader(text);
+    std::string_view line;
+    while (few && reader.Next(&line)) {
+      if (!line.empty()) few = distinct.Add(line);
+    }
+    if (few) distinct.Sorted(&lines, &counts);
+  }
+  size_t kept = 0;
+  if (few) {
+    for (size_t j = 0; j < lines.size(); ++j) {
+      // Remove keeps one copy of each line; extract every copy of a repeated one.
+      const size_t copies = mode == DuplicateMode::kRemove ? 1 : counts[j] >= 2 ? counts[j] : 0;
+      for (size_t c = 0; c < copies; ++c) emit(lines[j]);
+      kept += copies;
+    }
+    return kept;
+  }
+
+  // Many distinct lines: every non-empty line is sorted.
+  lines.reserve(non_empty);
+  {
+    LineReader reader(text);
+    std::string_view line;
+    while (reader.Next(&line)) {
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  std::vector<uint8_t> same;
+  SortLines(lines, &same);
+  // The sorted lines lie scattered over the text: each is asked for from
+  // memory a few lines before the walk reaches it.
+  constexpr size_t kAhead = 16;
+  auto is_empty = [&](size_t j) {
+    if (j + kAhead < lines.size()) {
+      const std::string_view ahead = lines[j + kAhead];
+      __builtin_prefetch(ahead.data());
+      if (ahead.size() > 64) __builtin_prefetch(ahead.data() + 64);
+    }
+    return false;
+  };
+  return WalkSortedLines(
+      lines.size(), mode, [&](size_t j) { return same[j] != 0; }, is_empty,
+      [&](size_t j) { emit(lines[j]); });
 }
 
 }  // namespace xiti

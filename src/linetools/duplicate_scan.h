@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -89,5 +90,21 @@ size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode m
 // Sorts a copy of the lines and gives the kept lines, each followed by
 // CR LF; empty when nothing is kept.
 Text DuplicateScan(std::span<const std::string_view> lines, DuplicateMode mode);
+
+// What ScanTextLines does when the text holds more distinct lines than it
+// counts (see there): by default a quarter of the non-empty lines.
+inline constexpr size_t kDistinctByShare = static_cast<size_t>(-1);
+
+// The lines of text (ended as SplitLineViews ends them) that mode keeps,
+// each given to emit in the order DuplicateScan gives them; returns how
+// many. Empty lines are never kept, so they take no memory. The distinct
+// non-empty lines are first counted in a table of 16 bytes per distinct
+// line; when there are at most distinct_limit of them, only they are
+// sorted. Otherwise the table is dropped and every non-empty line is sorted
+// as SortLines sorts (about 65 bytes a line). Throws std::bad_alloc when
+// the memory cannot be had.
+size_t ScanTextLines(std::string_view text, DuplicateMode mode,
+                     const std::function<void(std::string_view)>& emit,
+                     size_t distinct_limit = kDistinctByShare);
 
 }  // namespace xiti

@@ -65,6 +65,51 @@ TEST(DuplicateScan, KeepsTheRightLinesInByteOrder) {
   }
 }
 
+std::vector<std::string> RandomLines(std::mt19937& rng, size_t count, size_t max_tail);
+
+// The lines of a text, with both ways ScanTextLines may take: the table of
+// distinct lines (no limit) and the sort of every line (limit 0).
+std::vector<std::string> ScanBothWays(std::string_view text, DuplicateMode mode) {
+  std::vector<std::string> ways[2];
+  size_t counted[2];
+  const size_t limits[2] = {static_cast<size_t>(-2), 0};
+  for (int w = 0; w < 2; ++w) {
+    counted[w] = ScanTextLines(
+        text, mode, [&](std::string_view line) { ways[w].emplace_back(line); }, limits[w]);
+    EXPECT_EQ(counted[w], ways[w].size());
+  }
+  EXPECT_EQ(ways[0], ways[1]);
+  return ways[0];
+}
+
+TEST(DuplicateScan, ScanningATextKeepsWhatScanningItsLinesKeeps) {
+  std::mt19937 rng(3);
+  std::vector<std::vector<std::string>> inputs = {{"b", "a", "b", "c", "a"},
+                                                  {"a", "", "a", ""},
+                                                  {"", "", ""},
+                                                  {"a", "A", "a"},
+                                                  {G("题目"), "~", G("题目"), "z", "A"},
+                                                  {"abc", "ab", "a", "ab"},
+                                                  {},
+                                                  {"q"}};
+  inputs.push_back(RandomLines(rng, 3000, 3));
+  inputs.push_back(RandomLines(rng, 3000, 40));
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (const auto& lines : inputs) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % 3];
+    for (const DuplicateMode mode : {DuplicateMode::kRemove, DuplicateMode::kExtract}) {
+      const std::vector<std::string> kept = ScanBothWays(text, mode);
+      std::string joined;
+      for (const std::string& l : kept) joined += l + "\r\n";
+      EXPECT_EQ(joined, DuplicateScan(Views(lines), mode)) << lines.size() << " lines";
+    }
+  }
+  // A last line without its end counts like the others.
+  EXPECT_EQ(ScanBothWays("x\r\ny\r\nx", DuplicateMode::kExtract),
+            (std::vector<std::string>{"x", "x"}));
+}
+
 TEST(DuplicateScan, LeavesTheCallersLinesAlone) {
   const std::vector<std::string> lines = {"b", "a", "b"};
   const auto views = Views(lines);

@@ -9,6 +9,7 @@
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 namespace {
@@ -30,9 +31,8 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
       ChooseAndRead(desktop, mode == DuplicateMode::kRemove ? kRemovePrompt : kExtractPrompt);
   if (chosen.chosen) run.chosen_path = chosen.path;
   const Text& text = chosen.content;
-  // Views into text: the file is held once, and lines are never copied.
-  std::vector<std::string_view> lines = SplitLineViews(text);
-  run.total = lines.size();
+  // The file is held once; lines are read from it as they are needed.
+  run.total = CountLines(text);
   fields.SetFieldText(field::提示编辑框, CountStatus(kTotal, run.total));
 
   std::optional<ResultFile> file;
@@ -47,32 +47,17 @@ void Run(Fields& fields, Desktop& desktop, DuplicateMode mode, const std::option
   if (const std::optional<unsigned> bits = PermissionBits(chosen.path); chosen.chosen && bits) {
     file->set_mode(*bits & 0644);
   }
-  if (lines.empty()) {
+  if (run.total == 0) {
     // A named output still receives the (empty) result.
     if (output && !(file->Create() && file->Finish())) run.write_failed = true;
     if (output && !run.write_failed) run.result_path = file->name();
     return;
   }
 
-  std::vector<uint8_t> same;
-  SortLines(lines, &same);
   bool written = true;
-  // The sorted lines lie scattered over the text: each is asked for from
-  // memory a few lines before the walk reaches it.
-  constexpr size_t kAhead = 16;
-  auto is_empty = [&](size_t j) {
-    if (j + kAhead < lines.size()) {
-      const std::string_view ahead = lines[j + kAhead];
-      __builtin_prefetch(ahead.data());
-      if (ahead.size() > 64) __builtin_prefetch(ahead.data() + 64);
-    }
-    return lines[j].empty();
-  };
-  run.results = WalkSortedLines(
-      lines.size(), mode, [&](size_t j) { return same[j] != 0; }, is_empty,
-      [&](size_t j) {
-        if (written) written = file->Append(lines[j]) && file->Append(kLineEnd);
-      });
+  run.results = ScanTextLines(text, mode, [&](std::string_view line) {
+    if (written) written = file->Append(line) && file->Append(kLineEnd);
+  });
   if (output || run.results > 0) {
     written = written && file->Create() && file->Finish();
     if (written) {

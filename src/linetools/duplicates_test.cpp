@@ -254,14 +254,16 @@ TEST_F(DuplicateToolsTest, AFileTooLargeForTheMemoryEndsTheRunCleanly) {
   GTEST_SKIP() << "sanitizers reserve address space of their own";
 #endif
   std::string many;
-  for (int i = 0; i < 4000000; ++i) many += "a\r\n";  // 12 MB, 64 MB of views
+  // 4,000,000 distinct lines (35 MB): they must all be sorted, which takes
+  // about 65 bytes a line. (Copies of a few lines would need far less.)
+  for (int i = 0; i < 4000000; ++i) many += std::to_string(10000000 + i) + "\r\n";
   WriteFile(Path("many.txt"), many);
   StatusFields fields;
   testing::FakeDesktop desktop;
   const Text out = NewOutFolder();
   desktop.SetSpecialFolder(Folder::kTemp, out);
   desktop.QueueChoice(GbkPath("many.txt"));
-  // Room for the text and its views, not for sorting them.
+  // Room for the text and a little more, not for sorting its lines.
   long pages = 0;
   FILE* statm = fopen("/proc/self/statm", "r");
   ASSERT_NE(statm, nullptr);

@@ -29,12 +29,12 @@ Text ComparableAnswer(std::string_view answer) { return ToHalfWidth(ToUpper(answ
 
 BankIndex::BankIndex(const BankSnapshot& bank, std::string_view separator, size_t label_count)
     : separator_(separator) {
-  const auto lines = bank.Lines();
-  first_invalid_ = ::xiti::FirstInvalidLine(lines, separator, label_count);
+  const TextLines& lines = bank.Lines();
+  first_invalid_ = ::xiti::FirstInvalidLine(lines.text(), separator, label_count);
   entries_.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    entries_.push_back({HashOf(ComparableQuestion(FirstField(lines[i], separator))),
-                        static_cast<uint32_t>(i + 1)});
+  uint32_t number = 0;
+  for (const std::string_view line : lines) {
+    entries_.push_back({HashOf(ComparableQuestion(FirstField(line, separator))), ++number});
   }
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.line < b.line;

@@ -51,7 +51,7 @@ struct CandidateVerdict {
 CandidateVerdict JudgeCandidates(const std::vector<AnswerGroup*>& live,
                                  const MarkingSettings& settings, size_t label_count,
                                  size_t code_count, const Text& question_line,
-                                 const Text& options_line, std::string_view left,
+                                 std::string_view options_line, std::string_view left,
                                  std::string_view right, PupilQuestion& pupil) {
   CandidateVerdict result;
   // Not reset per line on purpose: a line whose answer matches no option
@@ -157,9 +157,11 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
   };
 
   for (int32_t k = 1; k <= sheet.question_count; ++k) {
-    Text& question_line = sheet.lines[static_cast<size_t>(2 * k - 2)];
-    const Text& options_line = sheet.lines[static_cast<size_t>(2 * k - 1)];
-    question_line = NormaliseQuestionLine(question_line, settings.separator, left, right);
+    // Read as the questions are reached: a sheet whose first question is
+    // not recognised costs no more than that question.
+    const Text question_line = NormaliseQuestionLine(sheet.lines[static_cast<size_t>(2 * k - 2)],
+                                                     settings.separator, left, right);
+    const std::string_view options_line = sheet.lines[static_cast<size_t>(2 * k - 1)];
     const Text t = QuestionTextOf(question_line, settings.separator, left);
     if (t.empty()) return stop(k, false);
 
@@ -318,17 +320,21 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
   // A sheet that cannot be read is judged as an empty one, as the open-file
   // dialog reads it.
   AnsweredSheet sheet;
+  bool taken = false;  // the decoder took the bytes over
   if (claimed.stored) {
+    const bool had_bytes = !claimed.stored->empty();
     std::optional<Text> text = decode(*claimed.stored);
     if (!text) {
       result.outcome = MarkOutcome::kChanged;
       return result;
     }
-    sheet = SheetFromText(*text);
+    taken = had_bytes && claimed.stored->empty();
+    sheet = SheetFromText(std::move(*text));
   }
   sheet.chosen = true;
   sheet.path = path;
   if (!JudgeAndShow(fields, bank, settings, sheet, result)) return result;
+  if (taken) claimed.stored = std::move(sheet.lines).TakeText();
   return WriteMarkedSheet(result.verdict, path, claimed, compose, MarkedName::kPrefixed);
 }
 

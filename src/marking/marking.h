@@ -169,8 +169,10 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
                          const Text& path);
 
 // The GBK text to judge from a sheet's bytes; nullopt when they are not text
-// of the expected kind.
-using SheetDecoder = std::function<std::optional<Text>(const ByteBuffer& stored)>;
+// of the expected kind. When the text is the bytes unchanged, the decoder
+// may take them over (move them into the text, leaving stored empty), so that
+// a large sheet is held once; they are put back before anything is written.
+using SheetDecoder = std::function<std::optional<Text>(ByteBuffer& stored)>;
 
 // MarkSheetFile with the sheet's text made by decode and the marked file by
 // compose (a sheet kept in another encoding). A decode that fails gives

@@ -399,14 +399,23 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   // A sheet that cannot be read is judged as an empty one, as the open-file
   // dialog reads it.
   AnsweredSheet sheet;
+  bool taken = false;  // the decoder took the bytes over
   if (claimed.stored) {
+    const bool had_bytes = !claimed.stored->empty();
     std::optional<Text> text = decode(*claimed.stored);
     if (!text) {
       result.mark.outcome = MarkOutcome::kChanged;
       return result;
     }
-    sheet = SheetFromText(*text);
+    taken = had_bytes && claimed.stored->empty();
+    sheet = SheetFromText(std::move(*text));
   }
+  // The bytes back where the writer looks for them, whole (the lines of an
+  // old report dropped below included); the sheet is read no more after.
+  auto put_back = [&] {
+    if (taken) claimed.stored = std::move(sheet.lines).TakeText();
+    taken = false;
+  };
   sheet.chosen = true;
   sheet.path = path;
   // Our report is two lines, or one when all was right.
@@ -427,27 +436,34 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       old += Concat(i ? "\r\n" : "", sheet.lines[i]);
     }
     result.old_report = old;
-    sheet.lines.erase(sheet.lines.begin(), sheet.lines.begin() + static_cast<long>(report_lines));
+    sheet.lines.DropFront(report_lines);
     sheet.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
   }
 
   const Text left = fields.GetFieldText(field::左包裹答案符号);
   const Text right = fields.GetFieldText(field::右包裹答案符号);
   std::vector<Text> keys, answers, options_lines;
-  const size_t count = static_cast<size_t>(std::max<int32_t>(
-      0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
-  for (size_t k = 0; k < count; ++k) {
-    const Text line = NormaliseQuestionLine(sheet.lines[2 * k], settings.separator, left, right);
-    keys.push_back(QuestionTextOf(line, settings.separator, left));
-    answers.push_back(AnswerCodeOf(line, left, right));
-    options_lines.push_back(sheet.lines[2 * k + 1]);
-  }
+  // Every question of the sheet, read when a record is looked for or the
+  // sheet has been judged; a sheet that judging stops early (a huge file of
+  // anything but questions) is never read whole.
+  auto read_questions = [&] {
+    if (!keys.empty()) return;
+    const size_t count = static_cast<size_t>(std::max<int32_t>(
+        0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
+    for (size_t k = 0; k < count; ++k) {
+      const Text line = NormaliseQuestionLine(sheet.lines[2 * k], settings.separator, left, right);
+      keys.push_back(QuestionTextOf(line, settings.separator, left));
+      answers.push_back(AnswerCodeOf(line, left, right));
+      options_lines.emplace_back(sheet.lines[2 * k + 1]);
+    }
+  };
 
   std::optional<SheetRecordMatch> match;
   // A sheet marked before is not marked over its report (see again): it
   // stops at its first line as it always has.
   const bool marked_before = length > 0 && !choices.again;
   if (choices.records && !marked_before) {
+    read_questions();
     const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
     std::vector<TextList> shown;
     for (const Text& line : options_lines) {
@@ -480,10 +496,13 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       result.mark.outcome = MarkOutcome::kMarked;
       result.mark.marked_path = path;
     } else {
+      read_questions();
+      put_back();
       result.mark = WriteMarkedSheet(v, path, claimed, write, naming, choices.batch);
     }
     result.pupil.judged = result.mark.verdict.unrecognised == 0;
     if (result.pupil.judged) {
+      read_questions();
       result.pupil.questions = DescribeUnrecorded(bank, settings, keys, answers, options_lines,
                                                   result.mark.verdict, choices);
     }
@@ -500,6 +519,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return judged;
   }
   const SheetVerdict verdict = judged.mark.verdict;
+  put_back();
   judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming, choices.batch);
   return judged;
 }

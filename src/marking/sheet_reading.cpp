@@ -6,9 +6,9 @@
 
 namespace xiti {
 
-AnsweredSheet SheetFromText(const Text& text) {
+AnsweredSheet SheetFromText(Text text) {
   AnsweredSheet sheet;
-  sheet.lines = SplitLines(text);
+  sheet.lines = TextLines(std::move(text));
   sheet.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
   return sheet;
 }
@@ -25,7 +25,7 @@ AnsweredSheet AnsweredSheetOf(ChosenText chosen) {
     // compared in its GBK form.
     read = DecodeTextFile(chosen.path, std::move(chosen.content));
   }
-  AnsweredSheet sheet = SheetFromText(read.gbk);
+  AnsweredSheet sheet = SheetFromText(std::move(read.gbk));
   sheet.encoding = read.encoding;
   sheet.chosen = chosen.chosen;
   sheet.path = std::move(chosen.path);

@@ -20,6 +20,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/encoding.h"
 #include "toolkit/text.h"
+#include "toolkit/text_lines.h"
 
 namespace xiti {
 
@@ -27,13 +28,14 @@ namespace xiti {
 struct AnsweredSheet {
   bool chosen = false;                 // false: the dialog was cancelled
   Text path;                           // the chosen file (the prompt when cancelled)
-  TextList lines;                      // the sheet's lines (CR LF, LF or CR ends)
+  TextLines lines;                     // the sheet's text and lines (CR LF, LF or CR ends)
   int32_t question_count = 0;          // Count(lines) / 2, remainder dropped
   Encoding encoding = Encoding::kGbk;  // the file's, when read by LoadAnsweredSheet
 };
 
-// The lines and question count of a sheet's text.
-AnsweredSheet SheetFromText(const Text& text);
+// The lines and question count of a sheet's text. The text is held once,
+// in the sheet; its lines are read from it as marking reaches them.
+AnsweredSheet SheetFromText(Text text);
 
 // Asks for the sheet ("读入习题") and reads it. A cancelled dialog reads
 // nothing and gives no question.

@@ -196,6 +196,13 @@ GbkText ToGbk(std::string_view bytes, EncodingChoice choice) {
   return out;
 }
 
+GbkText MoveToGbk(Text bytes, EncodingChoice choice) {
+  if (EncodingOf(bytes, choice) != Encoding::kGbk) return ToGbk(std::string_view(bytes), choice);
+  GbkText out;
+  out.gbk = std::move(bytes);
+  return out;
+}
+
 size_t FirstLineWithoutGbkForm(std::string_view utf8) {
   if (StartsWithUtf8Bom(utf8)) utf8.remove_prefix(kUtf8Bom.size());
   size_t number = 0;

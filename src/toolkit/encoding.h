@@ -58,6 +58,9 @@ const char* EncodingName(Encoding encoding);
 // lose their byte-order mark and every character becomes its GBK form (a
 // UTF-16 text ends at a U+0000, as a GBK text ends at a zero byte).
 GbkText ToGbk(std::string_view bytes, EncodingChoice choice);
+// ToGbk, taking bytes over when they are GBK already, so that a large file
+// is not held twice.
+GbkText MoveToGbk(Text bytes, EncodingChoice choice);
 
 // The 1-based number of the first line (ended by CR LF, LF or CR) of a UTF-8
 // text that GBK cannot hold exactly (or that is not well-formed), 0 when

@@ -92,6 +92,24 @@ TEST(Encoding, IntoGbk) {
   EXPECT_FALSE(forced.well_formed);
   EXPECT_FALSE(forced.exact);
 
+  // Taken over, a GBK text keeps its very buffer; anything else reads as
+  // ToGbk reads it.
+  Text large = G("北京") + std::string(1000, 'x');
+  const char* const buffer = large.data();
+  const GbkText moved = MoveToGbk(std::move(large), EncodingChoice::kAuto);
+  EXPECT_EQ(moved.encoding, Encoding::kGbk);
+  EXPECT_EQ(moved.gbk, G("北京") + std::string(1000, 'x'));
+  EXPECT_EQ(moved.gbk.data(), buffer);
+  for (const EncodingChoice choice : {EncodingChoice::kAuto, EncodingChoice::kUtf8}) {
+    const Text utf8 = "\xEF\xBB\xBF北京😀";
+    const GbkText a = MoveToGbk(utf8, choice);
+    const GbkText b = ToGbk(utf8, choice);
+    EXPECT_EQ(a.gbk, b.gbk);
+    EXPECT_EQ(a.encoding, b.encoding);
+    EXPECT_EQ(a.exact, b.exact);
+    EXPECT_EQ(a.bad_line, b.bad_line);
+  }
+
   EXPECT_EQ(FirstLineWithoutGbkForm("a\nb\r\nc😀\nd"), 3u);
   EXPECT_EQ(FirstLineWithoutGbkForm("\xEF\xBB\xBF"
                                     "a\n\xFF\n"),

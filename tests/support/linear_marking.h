@@ -38,9 +38,9 @@ inline SheetVerdict LinearJudge(const BankSnapshot& bank, const MarkingSettings&
   const size_t n_codes = std::min(size_t{4}, s.codes.size());
   TextList working(bank.Lines().begin(), bank.Lines().end());
   for (int32_t k = 1; k <= v.question_count; ++k) {
-    Text& q = sheet.lines[static_cast<size_t>(2 * k - 2)];
-    const Text& o = sheet.lines[static_cast<size_t>(2 * k - 1)];
-    q = NormaliseQuestionLine(q, s.separator, left, right);
+    const Text q = NormaliseQuestionLine(sheet.lines[static_cast<size_t>(2 * k - 2)], s.separator,
+                                         left, right);
+    const std::string_view o = sheet.lines[static_cast<size_t>(2 * k - 1)];
     const Text t = QuestionTextOf(q, s.separator, left);
     if (t.empty()) return stop(k, false);
     Text correct_code;
