@@ -283,6 +283,11 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     out << "marked by another run meanwhile; skipped\n";
     return true;
   }
+  if (s.recorded.only_renamed) {
+    out << "marked by a run that stopped before renaming it; renamed to ";
+    PrintGbkLine(out, r.marked_path);
+    return true;
+  }
   switch (r.outcome) {
     case MarkOutcome::kClaimedElsewhere:
       out << "another run is marking it; skipped\n";
@@ -490,6 +495,8 @@ int RunMark(Invocation& inv) {
   if (!ScoringOptions(inv, choices, style, status)) return status;
   choices.again = inv.Option("--again").has_value();
   choices.dry_run = style.dry_run = inv.Option("--dry-run").has_value();
+  // A sheet left marked but not renamed by a stopped run is named now.
+  choices.finish_naming = !choices.again;
   // An input of this run is never written: the bank, or a sheet named as such.
   for (const auto* file : {&summary, &items, &responses, &report}) {
     if (!*file) continue;

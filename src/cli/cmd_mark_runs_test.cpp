@@ -159,5 +159,26 @@ TEST_F(MarkRunsTest, ARunKilledMidwayLeavesTheRestToTheNext) {
   ExpectEachMarkedOnce(kSheets);
 }
 
+// A run stopped between writing the report into a sheet and renaming it
+// leaves the marked sheet under its own name: the next run only renames it.
+TEST_F(MarkRunsTest, ASheetMarkedButNotRenamedIsOnlyRenamed) {
+  WriteFile(Path(SheetName(1)), Marked(1));
+  WriteFile(Path(SheetName(2)), Sheet(2));
+  const auto r = Xiti("mark --bank bank.txt class");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("class/p1.txt: marked by a run that stopped before renaming it; renamed to "
+                       "class/已批阅p1.txt\n"),
+            std::string::npos)
+      << r.out;
+  ExpectEachMarkedOnce(2);
+
+  // With the marked name taken, it is left as it is, as before.
+  WriteFile(Path(SheetName(3)), Marked(3));
+  WriteFile(Path(MarkedName(3)), "other");
+  EXPECT_EQ(Xiti("mark --bank bank.txt " + SheetName(3)).status, 1);
+  EXPECT_EQ(ReadFile(Path(SheetName(3))), Marked(3));
+  EXPECT_EQ(ReadFile(Path(MarkedName(3))), "other");
+}
+
 }  // namespace
 }  // namespace xiti

@@ -462,6 +462,17 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   // A sheet marked before is not marked over its report (see again): it
   // stops at its first line as it always has.
   const bool marked_before = length > 0 && !choices.again;
+  if (marked_before && choices.finish_naming && !choices.dry_run) {
+    const Text marked = Concat(path.substr(0, path.size() - FileNamePart(path).size()),
+                               "已批阅"_gbk, FileNamePart(path));
+    if (!FileNamePart(path).starts_with("已批阅"_gbk) && !FileExists(marked) &&
+        claimed.claim.StillNamedBy(path) && RenameFile(path, marked)) {
+      result.mark.outcome = MarkOutcome::kMarked;
+      result.mark.marked_path = marked;
+      result.only_renamed = true;
+      return result;
+    }
+  }
   if (choices.records && !marked_before) {
     read_questions();
     const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});

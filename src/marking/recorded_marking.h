@@ -31,6 +31,10 @@ struct MarkingChoices {
   std::set<int32_t> voided;        // bank lines counted for nobody
   bool again = false;              // replace the report the sheet carries
   bool dry_run = false;            // judge only; the sheet is not touched
+  // A sheet that already carries our report in front but not yet the marked
+  // name (a run stopped between the two steps) gets the name and nothing
+  // else, when that name is free.
+  bool finish_naming = false;
   // The marked sheet waits in this batch (kPending) until its Finish; null:
   // written at once.
   MarkedSheetBatch* batch = nullptr;
@@ -71,6 +75,7 @@ struct RecordedMarkResult {
   std::vector<int32_t> not_in_record;  // sheet questions (1-based) the record does not hold
   std::optional<Text> old_report;      // the report replaced (again), its lines without CR LF
   bool no_old_report = false;          // again, but the sheet carries no report: untouched
+  bool only_renamed = false;           // finish_naming: it was marked before, now named so
 };
 
 // Marks the sheet file at path: claims and reads it as MarkSheetFile does,
