@@ -11,6 +11,10 @@ set(XITI_NOT_UNDER_WINE
   # fork, flock, signals and links -> files_win32_test.cpp (the claim, the
   # read-only attribute, a file held open without sharing)
   sheet_claim_test.cpp temporary_files_test.cpp
+  # rewrites sheets while a batch holds their claims (Windows' share modes
+  # refuse that) and expects the waiting files unnamed -> compare-windows.py
+  # marks a class through the same batches
+  marked_sheet_batch_test.cpp
   # the tests open POSIX sockets of their own -> compare-windows.py (the
   # scripted server itself runs under Wine in socket_host_win32_test.cpp)
   thread_connection_host_test.cpp update_test.cpp

@@ -689,14 +689,16 @@ TEST_F(WinWindowTest, ClosingTheWindowEndsTheProgramWithoutWaitingForTasks) {
                              nullptr, &startup, &process))
       << GetLastError();
   FoundWindow found{process.dwProcessId, nullptr};
+  // The window exists before its controls do: waited for until 核对答案 is
+  // there too.
+  HWND mark = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
-    EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
-    return found.hwnd != nullptr;
+    if (!found.hwnd) EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
+    if (found.hwnd) mark = FindWindowExW(found.hwnd, nullptr, L"Button", W("进行核对答案").c_str());
+    return mark != nullptr;
   }));
   EXPECT_EQ(U8(WindowText(found.hwnd)), "生成打乱习题,自动判断核对习题对错。");
   // 核对答案 starts a task that shows its open-file dialog and waits there.
-  HWND mark = FindWindowExW(found.hwnd, nullptr, L"Button", W("进行核对答案").c_str());
-  ASSERT_NE(mark, nullptr);
   PostMessageW(mark, BM_CLICK, 0, 0);
   bool dialog_open = false;
   ASSERT_TRUE(PumpUntil([&] {
