@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "toolkit/codec.h"
 #include "toolkit/codec_os.h"
 #include "toolkit/fields.h"
@@ -135,7 +138,10 @@ void WinMainWindow::CreateControls() {
       SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // no length limit
     }
     if (c.kind == ControlKind::kDigitEdit) SetWindowSubclass(h, DigitFilter, 1, 0);
-    if (c.kind == ControlKind::kTextArea) text_area_ = h;
+    if (c.kind == ControlKind::kTextArea) {
+      text_area_ = h;
+      SetWindowSubclass(h, TextAreaProc, 2, reinterpret_cast<DWORD_PTR>(this));
+    }
     controls_.emplace(std::string(c.name), h);
     rows_.emplace(h, &c);
   }
@@ -161,6 +167,32 @@ void WinMainWindow::SetBusy(bool busy) {
       (WindowFromPoint(p) == hwnd_ || IsChild(hwnd_, WindowFromPoint(p)))) {
     SetCursor(LoadCursorW(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
   }
+}
+
+LRESULT CALLBACK WinMainWindow::TextAreaProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                             UINT_PTR, DWORD_PTR self) {
+  const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+  if (message == WM_LBUTTONDBLCLK) {
+    reinterpret_cast<WinMainWindow*>(self)->TextAreaDoubleClicked(lparam);
+  }
+  return result;
+}
+
+void WinMainWindow::TextAreaDoubleClicked(LPARAM where) {
+  if (!on_text_area_double_click_) return;
+  // The shown line under the pointer (its number is exact however long the
+  // text is), and the first character of it: a character of the line clicked.
+  const LRESULT at = SendMessageW(text_area_, EM_CHARFROMPOS, 0, where);
+  const LRESULT first = SendMessageW(text_area_, EM_LINEINDEX, HIWORD(at), 0);
+  if (first < 0) return;
+  const int length = GetWindowTextLengthW(text_area_);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(text_area_, text.data(), length + 1)));
+  const size_t index = std::min(static_cast<size_t>(first), text.size());
+  const std::optional<Text> area = os::GbkFromWide(text);
+  const std::optional<Text> before = os::GbkFromWide(std::wstring_view(text).substr(0, index));
+  if (!area || !before) return;  // a text GBK cannot hold names no file of ours
+  on_text_area_double_click_(*area, before->size());
 }
 
 void WinMainWindow::RunMessageLoop() {

@@ -50,6 +50,12 @@ class WinMainWindow {
   void SetClickHandler(std::function<void(std::string_view)> handler) {
     on_click_ = std::move(handler);
   }
+  // Called on the window thread when the text area is double-clicked, with
+  // its whole text (GBK) and the byte offset of a character of the line
+  // clicked. The click still selects a word as it always has.
+  void SetTextAreaDoubleClickHandler(std::function<void(std::string_view, size_t)> handler) {
+    on_text_area_double_click_ = std::move(handler);
+  }
   // While busy the cursor over the window is the busy one; the window still
   // takes clicks.
   void SetBusy(bool busy);
@@ -61,6 +67,9 @@ class WinMainWindow {
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK TextAreaProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR id, DWORD_PTR self);
+  void TextAreaDoubleClicked(LPARAM where);
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
 
@@ -75,6 +84,7 @@ class WinMainWindow {
   std::map<std::string, HWND, std::less<>> controls_;
   std::map<HWND, const WindowControl*> rows_;
   std::function<void(std::string_view)> on_click_;
+  std::function<void(std::string_view, size_t)> on_text_area_double_click_;
 };
 
 }  // namespace xiti

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bank/bank.h"
+#include "feedback/named_files.h"
 #include "feedback/progress.h"
 #include "feedback/start_folder.h"
 #include "feedback/window_controls.h"
@@ -111,6 +112,9 @@ WinProgram* OpenWinProgram(WinDialogs& dialogs) {
     window_thread::Post([window, progress] { window->SetBusy(progress->Busy()); });
   });
   auto* context = new ClickContext{*fields, *desktop, *host, *progress, StartWinTask};
+  // A double-click on a text-area line that names a file opens the file.
+  window->SetTextAreaDoubleClickHandler(
+      [desktop](std::string_view area, size_t offset) { OpenFileNamedAt(*desktop, area, offset); });
   window->SetClickHandler([context](std::string_view button) {
     if (const ButtonClick* click = FindButtonClick(button)) PerformClick(click->action, *context);
   });

@@ -533,6 +533,39 @@ std::string Answered(const std::string& sheet, const std::map<std::string, std::
   return out;
 }
 
+// After generation the text area names the printable page; a double-click
+// on that line opens it, one on another line opens nothing.
+TEST_F(WinWindowTest, DoubleClickOnTheLineNamingThePrintablePageOpensIt) {
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  Click(control::生成习题);
+  ASSERT_EQ(Dialogs().opened().size(), 1u);  // the first sheet
+  HWND area = Control(field::样本编辑框);
+  const std::wstring text = WindowText(area);
+  const size_t line = text.rfind(W("可打印的习题"));
+  ASSERT_NE(line, std::wstring::npos) << U8(text);
+  auto double_click = [&](size_t index) {
+    const LRESULT at = SendMessageW(area, EM_POSFROMCHAR, index, 0);
+    const LPARAM where = MAKELPARAM(LOWORD(at), HIWORD(at) + 2);
+    SendMessageW(area, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageW(area, WM_LBUTTONUP, 0, where);
+    SendMessageW(area, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+    SendMessageW(area, WM_LBUTTONUP, 0, where);
+  };
+  double_click(line + 2);
+  const auto opened = Dialogs().opened();
+  ASSERT_EQ(opened.size(), 2u) << U8(text);
+  EXPECT_EQ(opened[1], WidePath("可打印的习题.html"));
+  EXPECT_TRUE(Exists(Path("可打印的习题.html")));
+
+  // The line above names no file.
+  const size_t above = text.rfind(L"\r\n", line - 2);
+  ASSERT_NE(above, std::wstring::npos);
+  double_click(above - 1);
+  EXPECT_EQ(Dialogs().opened().size(), 2u);
+}
+
 TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
   WriteFile(Path("题库.txt"), G(kBank));
   Dialogs().QueueChoice({WidePath("题库.txt")});
