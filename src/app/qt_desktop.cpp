@@ -95,9 +95,7 @@ std::optional<Text> QtDesktop::ChooseFile(const Text& prompt) {
   if (!native) return std::nullopt;
   std::optional<Text> gbk = NameFromNative(*native);
   if (!gbk) {
-    static const Text kUnnamable =
-        "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
-    xiti::ShowMessage(*this, kUnnamable, kStyleTaskModalInfo);
+    ShowUnnamablePath(*this);
     return std::nullopt;
   }
   return gbk;
@@ -134,9 +132,7 @@ std::vector<Text> QtDesktop::ChooseFiles(const Text& prompt) {
   for (const std::string& path : native) {
     std::optional<Text> gbk = NameFromNative(path);
     if (!gbk) {
-      static const Text kUnnamable =
-          "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
-      xiti::ShowMessage(*this, kUnnamable, kStyleTaskModalInfo);
+      ShowUnnamablePath(*this);
       return {};
     }
     chosen.push_back(std::move(*gbk));

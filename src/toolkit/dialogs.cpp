@@ -94,6 +94,12 @@ Text FileDialogTitle(const Text& prompt) {
   return Text();
 }
 
+void ShowUnnamablePath(Desktop& desktop) {
+  static const Text kUnnamable =
+      "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
+  ShowMessage(desktop, kUnnamable, kStyleTaskModalInfo);
+}
+
 int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title) {
   return desktop.ShowMessage(text, style, title.empty() ? "信息："_gbk : title);
 }

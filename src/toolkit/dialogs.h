@@ -42,6 +42,11 @@ Text ChooseAndReadText(Desktop& desktop, const Text& prompt);
 // of no known operation: the platform's own title.
 Text FileDialogTitle(const Text& prompt);
 
+// Tells the user that a chosen path cannot be named in GBK (a task-modal
+// box); the choice then counts as cancelled. Every window's dialog says it
+// alike.
+void ShowUnnamablePath(Desktop& desktop);
+
 // A message box titled title, or "信息：" when title is empty.
 int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title = Text());
 

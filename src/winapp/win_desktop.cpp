@@ -86,9 +86,7 @@ std::vector<Text> WinDesktop::Choose(const Text& prompt, bool several) {
     }
     std::optional<Text> gbk = os::GbkFromWide(path);
     if (!gbk) {
-      static const Text kUnnamable =
-          "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;
-      xiti::ShowMessage(*this, kUnnamable, kStyleTaskModalInfo);
+      ShowUnnamablePath(*this);
       return {};
     }
     chosen.push_back(std::move(*gbk));
