@@ -18,6 +18,7 @@
 #include "reference.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
+#include "toolkit/text_lines.h"
 
 namespace {
 
@@ -61,13 +62,14 @@ const char kBank[] =
     "\xA3\xD1\xA3\xF5iz?//\xA3\xE1nswer//b//c//d\r\n";
 
 // The conversions of single lines, whatever the lines hold.
-void CheckLineConversions(const TextList& lines, const MarkingSettings& s, const Text& left,
+void CheckLineConversions(const TextLines& lines, const MarkingSettings& s, const Text& left,
                           const Text& right) {
   const bool half_width_settings = ToHalfWidth(s.separator) == s.separator &&
                                    ToHalfWidth(left) == left && ToHalfWidth(right) == right;
   const size_t n = std::min<size_t>(lines.size(), 64);
   for (size_t i = 0; i < n; ++i) {
-    const Text normalised = NormaliseQuestionLine(lines[i], s.separator, left, right);
+    const Text line(lines[i]);
+    const Text normalised = NormaliseQuestionLine(line, s.separator, left, right);
     if (half_width_settings)
       Check(ToHalfWidth(normalised) == normalised, "normalised line is half-width");
     const Text answer = AnswerCodeOf(normalised, left, right);
@@ -75,8 +77,7 @@ void CheckLineConversions(const TextList& lines, const MarkingSettings& s, const
     Check(QuestionTextOf(normalised, s.separator, left).size() <= normalised.size(),
           "question text lies within the line");
     for (const Text& label : s.labels) {
-      Check(OptionTextAfter(lines[i], label).size() <= lines[i].size(),
-            "option text lies within the line");
+      Check(OptionTextAfter(line, label).size() <= line.size(), "option text lies within the line");
     }
   }
 }
