@@ -13,14 +13,6 @@
 namespace xiti {
 namespace {
 
-const Text kMarkedPrefix = "已批阅"_gbk;
-
-// The folder part of a path, with its final "/"; empty for a bare name.
-Text FolderOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? Text() : Text(path.substr(0, slash + 1));
-}
-
 // Runs flush(0) ... flush(count - 1) on up to kFlushThreads threads (this
 // one among them), each taking the next index until none is left. Where no
 // thread can be started, this thread does them all.
@@ -78,8 +70,7 @@ void MarkedSheetBatch::FinishOne(Entry& entry) {
   if (entry.naming == MarkedName::kKept) {
     result.outcome = MarkOutcome::kMarked;
     result.marked_path = path;
-  } else if (const Text marked = Concat(FolderOf(path), kMarkedPrefix, FileNamePart(path));
-             RenameFile(path, marked)) {
+  } else if (const Text marked = MarkedNameOf(path); RenameFile(path, marked)) {
     result.outcome = MarkOutcome::kMarked;
     result.marked_path = marked;
   } else {
@@ -109,6 +100,13 @@ void SettleMarkResult(MarkResult& result, const std::vector<MarkResult>& finishe
     return;
   }
   result = finished[static_cast<size_t>(result.pending)];
+}
+
+Text MarkedNameOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view folder =
+      slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  return Concat(folder, "已批阅"_gbk, FileNamePart(path));
 }
 
 }  // namespace xiti

@@ -67,4 +67,8 @@ class MarkedSheetBatch {
 // gave for it; any other result stays as it is.
 void SettleMarkResult(MarkResult& result, const std::vector<MarkResult>& finished);
 
+// The name a sheet at path takes once marked: "已批阅" before its file name,
+// in the same folder.
+Text MarkedNameOf(std::string_view path);
+
 }  // namespace xiti

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "bank/displays.h"
+#include "marking/marked_sheet_batch.h"
 #include "records/recorded_layout.h"
 #include "toolkit/codec.h"
 #include "toolkit/encoding.h"
@@ -463,8 +464,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   // stops at its first line as it always has.
   const bool marked_before = length > 0 && !choices.again;
   if (marked_before && choices.finish_naming && !choices.dry_run) {
-    const Text marked = Concat(path.substr(0, path.size() - FileNamePart(path).size()),
-                               "已批阅"_gbk, FileNamePart(path));
+    const Text marked = MarkedNameOf(path);
     if (!FileNamePart(path).starts_with("已批阅"_gbk) && !FileExists(marked) &&
         claimed.claim.StillNamedBy(path) && RenameFile(path, marked)) {
       result.mark.outcome = MarkOutcome::kMarked;
