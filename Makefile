@@ -34,7 +34,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The .deb from the build above, and beside it the debug symbols of its
-# program ($(BUILD)/xiti.debug).
+# programs ($(BUILD)/xiti.debug, $(BUILD)/xiti-window.debug).
 package: build
 	cmake --build $(BUILD) --target package
 

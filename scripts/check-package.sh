@@ -8,7 +8,8 @@
 #   - the manual page renders without a warning, and man finds it under the
 #     package's tree;
 #   - bash-completion loads the completion from the package's tree, and it
-#     offers the commands, their options and file names.
+#     offers the commands, their options and file names;
+#   - xiti without a command starts the packaged window program.
 # The package is unpacked into a temporary folder, never installed. The
 # manual page and the completion are also held against "xiti --help": every
 # command and option listed there must be in both.
@@ -73,6 +74,13 @@ for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS' FILES EN
   grep -q "^$section\$" "$tmp/man.txt" || fail "the manual page has no $section section"
 done
 [ "$(MANPATH="$share/man" man -w xiti)" = "$page" ] || fail "man xiti does not find the page"
+
+# Started without a command, the packaged xiti becomes the packaged window
+# program: without a display it is that program that answers.
+window_says="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/xiti" 2>&1)" || true
+grep -q "the window needs a graphical display" <<< "$window_says" ||
+  fail "xiti without a command does not start usr/libexec/xiti/xiti-window: $window_says"
+[ -x "$root/usr/libexec/xiti/xiti-window" ] || fail "usr/libexec/xiti/xiti-window is missing"
 
 # What the program itself lists: its commands, and every option named in
 # the help (in a command's synopsis, or among the settings).

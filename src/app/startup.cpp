@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <cstdlib>
 
 #include "bank/bank.h"
 #include "feedback/start_folder.h"
@@ -28,12 +29,22 @@ std::string ChooseStartFolder(const std::string& program_folder,
                                  IsWritableFolder, PathCase::kExact);
 }
 
+std::string ProgramFolder() {
+  // Started by the command-line program: its folder is the program's folder.
+  // The variable is not handed on to the programs the window opens.
+  if (const char* started_by = std::getenv("XITI_PROGRAM_FOLDER")) {
+    std::string folder = started_by;
+    unsetenv("XITI_PROGRAM_FOLDER");
+    if (!folder.empty()) return folder;
+  }
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
 bool EnterStartFolder() {
   auto native = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
-  const std::string folder =
-      ChooseStartFolder(native(QCoreApplication::applicationDirPath()),
-                        native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
-                        native(QDir::homePath()), native(QDir::tempPath()));
+  const std::string folder = ChooseStartFolder(
+      ProgramFolder(), native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+      native(QDir::homePath()), native(QDir::tempPath()));
   return !folder.empty() && chdir(folder.c_str()) == 0;
 }
 

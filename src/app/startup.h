@@ -23,8 +23,10 @@ std::string ChooseStartFolder(const std::string& program_folder,
                               const std::string& temp_folder = std::string());
 
 // Moves the current directory to ChooseStartFolder of this program's folder,
-// the user's documents and home folders (needs a QCoreApplication). False
-// when it could not move.
+// the user's documents and home folders (needs a QCoreApplication). The
+// program's folder is that of the command-line program when it started this
+// one (XITI_PROGRAM_FOLDER, removed from the environment), else this
+// program's own. False when it could not move.
 bool EnterStartFolder();
 
 // Releases the loaded bank and the last chosen path.

@@ -95,6 +95,18 @@ class StartupTest : public QObject {
     QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
   }
 
+  // Started by the command-line program, the window starts in that
+  // program's folder, and does not hand the variable on.
+  void startsInTheFolderOfTheProgramThatStartedIt() {
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    // A writable folder outside the temp folder, other than this program's.
+    const QString starter = QDir(QCoreApplication::applicationDirPath() + "/..").canonicalPath();
+    QVERIFY(qputenv("XITI_PROGRAM_FOLDER", QFile::encodeName(starter)));
+    QVERIFY(EnterStartFolder());
+    QCOMPARE(QDir::currentPath(), starter);
+    QVERIFY(!qEnvironmentVariableIsSet("XITI_PROGRAM_FOLDER"));
+  }
+
   void aTaskRunsOnItsOwnThread() {
     std::promise<std::thread::id> ran;
     std::future<std::thread::id> id = ran.get_future();

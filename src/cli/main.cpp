@@ -6,7 +6,7 @@
 #include "toolkit/temporary_files.h"
 
 #ifdef XITI_HAVE_WINDOW
-#include "app/run_window.h"
+#include "cli/window_program.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     return *status;
   }
 #ifdef XITI_HAVE_WINDOW
-  return xiti::RunWindow(argc, argv);
+  std::cout.flush();
+  return xiti::cli::OpenWindowProgram(std::cerr);
 #else
   std::cerr << "xiti: this build has no window; run 'xiti --help' for the commands.\n";
   return 2;
