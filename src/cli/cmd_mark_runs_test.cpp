@@ -66,12 +66,13 @@ class MarkRunsTest : public testing::TempFolderTest {
   testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
 
   // Starts `xiti mark --bank bank.txt class` in the background, output to
-  // run<n>.out; gives its process id.
+  // run<n>.out and run<n>.err; gives its process id.
   pid_t StartMark(int n) {
     const pid_t pid = fork();
     if (pid == 0) {
       const std::string out = Path("run" + std::to_string(n) + ".out");
-      if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+      const std::string err = Path("run" + std::to_string(n) + ".err");
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
       execl(XITI_BINARY, XITI_BINARY, "mark", "--bank", "bank.txt", "class",
             static_cast<char*>(nullptr));
       _exit(127);
@@ -90,7 +91,11 @@ TEST_F(MarkRunsTest, ThreeRunsAtOnceMarkEachSheetOnce) {
   constexpr int kSheets = 200;
   WriteClass(kSheets);
   const pid_t runs[] = {StartMark(1), StartMark(2), StartMark(3)};
-  for (const pid_t pid : runs) EXPECT_EQ(ExitStatus(pid), 0);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string run = "run" + std::to_string(n);
+    EXPECT_EQ(ExitStatus(runs[n - 1]), 0)
+        << ReadFile(Path(run + ".out")) << ReadFile(Path(run + ".err"));
+  }
   ExpectEachMarkedOnce(kSheets);
   // Each sheet is reported marked by exactly one run.
   std::map<std::string, int> marked_by;
