@@ -93,8 +93,15 @@ TEST_F(MarkRunsTest, ThreeRunsAtOnceMarkEachSheetOnce) {
   const pid_t runs[] = {StartMark(1), StartMark(2), StartMark(3)};
   for (int n = 1; n <= 3; ++n) {
     const std::string run = "run" + std::to_string(n);
-    EXPECT_EQ(ExitStatus(runs[n - 1]), 0)
-        << ReadFile(Path(run + ".out")) << ReadFile(Path(run + ".err"));
+    const int status = ExitStatus(runs[n - 1]);
+    const std::string out = ReadFile(Path(run + ".out"));
+    const std::string err = ReadFile(Path(run + ".err"));
+    // A run that lists the folder after the others have marked every sheet
+    // finds nothing to mark, and says so as for any such folder.
+    if (status == 1 && out.empty() && err.find("no answered sheet to mark") != std::string::npos) {
+      continue;
+    }
+    EXPECT_EQ(status, 0) << out << err;
   }
   ExpectEachMarkedOnce(kSheets);
   // Each sheet is reported marked by exactly one run.
