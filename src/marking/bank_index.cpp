@@ -17,38 +17,44 @@ std::string_view FirstField(std::string_view line, std::string_view separator) {
   return p < 0 ? line : line.substr(0, static_cast<size_t>(p - 1));
 }
 
-uint64_t HashOf(std::string_view comparable) {
-  return static_cast<uint64_t>(std::hash<std::string_view>{}(comparable));
-}
-
 }  // namespace
 
 Text ComparableQuestion(std::string_view question) { return ToUpper(ToHalfWidth(question)); }
 
 Text ComparableAnswer(std::string_view answer) { return ToHalfWidth(ToUpper(answer)); }
 
+uint32_t QuestionKey(std::string_view comparable_question) {
+  // Folds a 64-bit hash so that all of its bits count; a 32-bit hash stays
+  // as it is.
+  const uint64_t hash = std::hash<std::string_view>{}(comparable_question);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
 BankIndex::BankIndex(const BankSnapshot& bank, std::string_view separator, size_t label_count)
     : separator_(separator) {
   const TextLines& lines = bank.Lines();
   first_invalid_ = ::xiti::FirstInvalidLine(lines.text(), separator, label_count);
+  // Exactly one entry a line and a sort in place: building the index never
+  // holds more than the index itself.
   entries_.reserve(lines.size());
   uint32_t number = 0;
   for (const std::string_view line : lines) {
-    entries_.push_back({HashOf(ComparableQuestion(FirstField(line, separator))), ++number});
+    entries_.push_back({QuestionKey(ComparableQuestion(FirstField(line, separator))), ++number});
   }
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.hash != b.hash ? a.hash < b.hash : a.line < b.line;
+    return a.key != b.key ? a.key < b.key : a.line < b.line;
   });
   if (entries_.empty()) return;
-  // About one entry per bucket: the top bits of the hash pick the bucket.
-  const int bits = std::max(1, static_cast<int>(std::bit_width(entries_.size() - 1)));
-  shift_ = 64 - bits;
+  // Between four and eight entries a bucket: the top bits of the key pick
+  // the bucket, and a lookup searches the bucket's few entries.
+  const int bits = std::clamp(static_cast<int>(std::bit_width(entries_.size() - 1)) - 3, 1, 32);
+  shift_ = 32 - bits;
   const size_t bucket_count = size_t{1} << bits;
   buckets_.assign(bucket_count + 1, 0);
   size_t e = 0;
   for (size_t b = 0; b < bucket_count; ++b) {
     buckets_[b] = static_cast<uint32_t>(e);
-    while (e < entries_.size() && (entries_[e].hash >> shift_) == b) ++e;
+    while (e < entries_.size() && (entries_[e].key >> shift_) == b) ++e;
   }
   buckets_[bucket_count] = static_cast<uint32_t>(entries_.size());
 }
@@ -57,16 +63,16 @@ std::vector<uint32_t> BankIndex::LinesWithQuestion(const BankSnapshot& bank,
                                                    std::string_view question) const {
   std::vector<uint32_t> found;
   if (entries_.empty()) return found;
-  const uint64_t hash = HashOf(question);
-  const size_t bucket = static_cast<size_t>(hash >> shift_);
-  for (uint32_t e = buckets_[bucket]; e < buckets_[bucket + 1]; ++e) {
-    const Entry& entry = entries_[e];
-    if (entry.hash < hash) continue;
-    if (entry.hash > hash) break;
-    // Equal hashes are checked against the line itself.
-    if (entry.line <= bank.Count() &&
-        ComparableQuestion(FirstField(bank.Line(entry.line), separator_)) == question) {
-      found.push_back(entry.line);
+  const uint32_t key = QuestionKey(question);
+  const size_t bucket = key >> shift_;
+  const auto [first, last] =
+      std::equal_range(entries_.begin() + buckets_[bucket], entries_.begin() + buckets_[bucket + 1],
+                       Entry{key, 0}, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  for (auto it = first; it != last; ++it) {
+    // Lines that share the key are checked against the line itself.
+    if (it->line <= bank.Count() &&
+        ComparableQuestion(FirstField(bank.Line(it->line), separator_)) == question) {
+      found.push_back(it->line);
     }
   }
   return found;

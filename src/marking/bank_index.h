@@ -29,6 +29,11 @@ Text ComparableQuestion(std::string_view question);
 // case, then half-width.
 Text ComparableAnswer(std::string_view answer);
 
+// The 32-bit key under which the index files a comparable question. Different
+// questions may share a key (in a bank of millions of lines some do), which
+// is why every lookup checks its candidates against the bank lines.
+uint32_t QuestionKey(std::string_view comparable_question);
+
 class BankIndex {
  public:
   BankIndex(const BankSnapshot& bank, std::string_view separator, size_t label_count);
@@ -45,16 +50,18 @@ class BankIndex {
                                           std::string_view question) const;
 
  private:
+  // Eight bytes a line: with the bucket table below, the index costs about
+  // 8.5 bytes a bank line.
   struct Entry {
-    uint64_t hash;
+    uint32_t key;
     uint32_t line;
   };
 
   Text separator_;
   size_t first_invalid_ = 0;
-  std::vector<Entry> entries_;     // sorted by hash, then line
-  std::vector<uint32_t> buckets_;  // first entry of each top-bits bucket, plus an end
-  int shift_ = 64;
+  std::vector<Entry> entries_;     // one per bank line, sorted by key, then line
+  std::vector<uint32_t> buckets_;  // first entry of each bucket of the key's top bits, plus an end
+  int shift_ = 32;
 };
 
 // The index of bank under separator and label count, built on first use and

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "test_support.h"
 
 namespace xiti {
@@ -81,6 +84,40 @@ TEST(BankIndex, ManyLinesWithRepeatsFindExactlyTheirLines) {
       if ((i % 5 == 0 ? i / 5 : i) == q) want.push_back(static_cast<uint32_t>(i));
     }
     EXPECT_EQ(index.LinesWithQuestion(*bank, "Q" + std::to_string(q)), want) << q;
+  }
+}
+
+TEST(BankIndex, QuestionsSharingAKeyFindOnlyTheirOwnLines) {
+  // Two different questions with the same key, found among numbered ones.
+  std::unordered_map<uint32_t, int> seen;
+  Text a, b;
+  for (int i = 0; i < 4'000'000 && a.empty(); ++i) {
+    const auto [it, added] = seen.try_emplace(QuestionKey("Q" + std::to_string(i)), i);
+    if (!added) {
+      a = "Q" + std::to_string(it->second);
+      b = "Q" + std::to_string(i);
+    }
+  }
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(QuestionKey(a), QuestionKey(b));
+  // Their lines interleave in the index; each question gets exactly its own,
+  // in bank order, whether the bank is small or spreads over many buckets.
+  for (const int filler : {0, 3000}) {
+    Text text;
+    std::vector<uint32_t> want_a, want_b;
+    uint32_t line = 0;
+    auto add = [&](const Text& q, std::vector<uint32_t>* want) {
+      text += q + "//x//y\r\n";
+      ++line;
+      if (want) want->push_back(line);
+    };
+    for (int i = 0; i < filler; ++i) add("F" + std::to_string(i), nullptr);
+    for (const char c : std::string("babbaab")) add(c == 'a' ? a : b, c == 'a' ? &want_a : &want_b);
+    add(a + "X", nullptr);
+    const auto bank = std::make_shared<const BankSnapshot>(text);
+    const BankIndex index(*bank, "//", 2);
+    EXPECT_EQ(index.LinesWithQuestion(*bank, a), want_a) << filler;
+    EXPECT_EQ(index.LinesWithQuestion(*bank, b), want_b) << filler;
   }
 }
 
