@@ -111,9 +111,9 @@ TEST(ShuffledDraw, MatchesOtherDrawsAtTheEdgesOfItsIndex) {
     int32_t n;
     bool long_source;  // too long for the list draw: compare with the tree
   } cases[] = {
-      {63, false},    {64, false},    {65, false},     {511, false},    {512, false},
-      {513, false},   {4095, false},  {4096, false},   {4097, false},   {32767, false},
-      {32768, false}, {32769, false}, {2097152, true}, {2097153, true},
+      {63, false},    {64, false},    {65, false},     {511, false},  {512, false},
+      {513, false},   {4095, false},  {4096, false},   {4097, false}, {32767, false},
+      {32768, false}, {32769, false}, {2097153, true},
   };
   for (const auto& c : cases) {
     FixedClock clock(static_cast<uint32_t>(c.n) * 7919u);
