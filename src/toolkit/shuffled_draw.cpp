@@ -1,24 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/shuffled_draw.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <vector>
-
-// Finding a member counts bits many times; where the processor has an
-// instruction for it, a clone of the draw uses it (the x86-64 baseline would
-// call a library routine instead). The counting code is inlined into each
-// clone.
-// The sanitizers' run-times cannot take the clones' resolver, which runs
-// before they are set up; Windows programs have no resolvers (ifunc) at all.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
-#define XITI_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#define XITI_ALWAYS_INLINE [[gnu::always_inline]] inline
-#else
-#define XITI_POPCOUNT_CLONES
-#define XITI_ALWAYS_INLINE inline
-#endif
 
 namespace xiti {
 namespace {
@@ -38,7 +25,7 @@ constexpr auto kSelectInByte = [] {
 // The place of the r-th set bit (1-based, r <= its set bits) of a word: the
 // byte that holds it from the bytes' running counts, all taken at once, then
 // the bit from a table.
-XITI_ALWAYS_INLINE size_t SelectInWord(uint64_t x, int32_t r) {
+inline size_t SelectInWord(uint64_t x, int32_t r) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHigh = 0x8080808080808080;
   uint64_t s = x - ((x >> 1) & 0x5555555555555555);
@@ -54,91 +41,152 @@ XITI_ALWAYS_INLINE size_t SelectInWord(uint64_t x, int32_t r) {
   return static_cast<size_t>(8 * byte) + kSelectInByte[value][static_cast<size_t>(r - before - 1)];
 }
 
-// The members still in the source: one bit per member in 64-bit words,
-// grouped in blocks of eight words (one cache line), and a Fenwick tree of
-// the blocks' counts. For a million members the tree is 8 KB and the bits
-// 128 KB, so finding the r-th remaining member stays in the cache: a short
-// descent of the tree, then a scan of one block. The block count is a power
-// of two (padded with empty blocks), so the descent needs no bound check and
-// compiles to conditional moves rather than unpredictable branches.
+// Every node of the index below holds, for each of its children, the members
+// remaining in the children before it (so the first count is 0). The child
+// that holds the r-th member of the node is the last whose count is below r,
+// and removing that member lowers by one the counts of the children after it,
+// which are exactly the counts not below r. Both are done in one pass over
+// the counts, a vector of them at a time, without a branch.
+#if defined(__GNUC__)
+template <typename Count>
+struct Lanes {
+  typedef Count Vector __attribute__((vector_size(16)));
+};
+
+// Returns the child that holds the r-th member (1 <= r <= the node's
+// members) and lowers the counts after it.
+template <typename Count>
+inline size_t TakeFromNode(Count* counts, size_t width, int32_t r) {
+  using Vector = typename Lanes<Count>::Vector;
+  constexpr size_t kLanes = sizeof(Vector) / sizeof(Count);
+  const Count bound = static_cast<Count>(r);
+  Vector below_lanes = {};
+  for (size_t i = 0; i < width; i += kLanes) {
+    Vector v;
+    std::memcpy(&v, counts + i, sizeof v);
+    // All ones in the lanes below r, zero in the others.
+    const Vector below = reinterpret_cast<Vector>(v < bound);
+    below_lanes -= below;
+    v += ~below;  // one less in the lanes not below r
+    std::memcpy(counts + i, &v, sizeof v);
+  }
+  size_t sum = 0;
+  for (size_t k = 0; k < kLanes; ++k) sum += static_cast<size_t>(below_lanes[k]);
+  return sum - 1;
+}
+#else
+template <typename Count>
+inline size_t TakeFromNode(Count* counts, size_t width, int32_t r) {
+  size_t below = 0;
+  for (size_t i = 0; i < width; ++i) {
+    const bool is_below = static_cast<int32_t>(counts[i]) < r;
+    below += is_below ? 1 : 0;
+    counts[i] = static_cast<Count>(counts[i] - (is_below ? 0 : 1));
+  }
+  return below - 1;
+}
+#endif
+
+// The members still in the source: one bit per member in 64-bit words, and
+// above them an index of counts (see TakeFromNode) with a wide fan-out:
+// - a block of 8 words has 16-bit counts of its words (16 bytes, one vector);
+// - a group of 64 blocks has 16-bit counts of its blocks (a group holds at
+//   most 32,768 members);
+// - each level above has nodes of 64 children with 32-bit counts,
+// up to a single node at the top, which is only as wide as it needs to be.
+// Taking the r-th member is one pass over one node per level, then a look at
+// one word. For a million members that is the top node (31 groups), a group,
+// a block and a word; the counts (36 KB) stay in the first-level cache. The
+// counts beyond the last child of a node hold the node's members, so no pass
+// needs a bound.
 class RemainingMembers {
  public:
-  static constexpr size_t kWordsPerBlock = 8;
-  static constexpr size_t kBitsPerBlock = 64 * kWordsPerBlock;
-
   explicit RemainingMembers(size_t n) {
-    const size_t used_blocks = (n + kBitsPerBlock - 1) / kBitsPerBlock;
-    const size_t blocks = used_blocks == 0 ? 1 : std::bit_ceil(used_blocks);
-    words_.assign(blocks * kWordsPerBlock, 0);
+    const size_t words = std::max<size_t>(1, (n + 63) / 64);
+    words_.assign(words, 0);
     for (size_t w = 0; w < n / 64; ++w) words_[w] = ~uint64_t{0};
     if (n % 64 != 0) words_[n / 64] = (uint64_t{1} << (n % 64)) - 1;
-    tree_.assign(blocks + 1, 0);
-    for (size_t i = 1; i <= blocks; ++i) {
-      for (size_t k = 0; k < kWordsPerBlock; ++k) {
-        tree_[i] += std::popcount(words_[(i - 1) * kWordsPerBlock + k]);
-      }
-      const size_t parent = i + (i & (~i + 1));
-      if (parent <= blocks) tree_[parent] += tree_[i];
+
+    std::vector<int64_t> members(words);
+    for (size_t w = 0; w < words; ++w)
+      members[w] = static_cast<int64_t>(std::min<size_t>(64, n - std::min(n, 64 * w)));
+    members = Build(members, kWordsPerBlock, kWordsPerBlock, &block_counts_);
+    group_width_ = TopWidth(members.size(), kFanOut);
+    members = Build(members, kFanOut, group_width_, &group_counts_);
+    while (members.size() > 1) {
+      Level level;
+      level.width = TopWidth(members.size(), kFanOut);
+      members = Build(members, kFanOut, level.width, &level.counts);
+      levels_.push_back(std::move(level));
     }
-    half_ = blocks / 2;
   }
 
-  // The 0-based position of the r-th remaining member (1 <= r <= remaining).
-  XITI_ALWAYS_INLINE size_t Find(int32_t r) const {
-    // Two levels of the tree per round: both counts the second level may
-    // need are loaded with the first, so the loads of a round overlap
-    // instead of waiting for one another.
-    size_t block = 0;
-    size_t step = half_;
-    for (; step >= 2; step >>= 2) {
-      const size_t quarter = step >> 1;
-      const int32_t count = tree_[block + step];
-      const int32_t left = tree_[block + quarter];
-      const int32_t right_of = tree_[block + step + quarter];
-      const bool right = count < r;
-      block += right ? step : 0;
-      r -= right ? count : 0;
-      const int32_t next = right ? right_of : left;
-      const bool right2 = next < r;
-      block += right2 ? quarter : 0;
-      r -= right2 ? next : 0;
+  // Removes the r-th remaining member (1 <= r <= remaining) and returns its
+  // 0-based position.
+  size_t Take(int32_t r) {
+    size_t node = 0;
+    for (size_t level = levels_.size(); level-- > 0;) {
+      Level& at = levels_[level];
+      int32_t* counts = &at.counts[node * at.width];
+      const size_t child = TakeFromNode(counts, at.width, r);
+      r -= counts[child];
+      node = node * kFanOut + child;
     }
-    if (step == 1) {
-      const int32_t count = tree_[block + 1];
-      const bool right = count < r;
-      block += right ? 1 : 0;
-      r -= right ? count : 0;
-    }
-    // The word within the block: the counts of its words are independent,
-    // so they are taken together and compared with r without branches.
-    const uint64_t* in_block = &words_[block * kWordsPerBlock];
-    size_t word = block * kWordsPerBlock;
-    int32_t before = 0;
-    int32_t sum = 0;
-    for (size_t k = 0; k + 1 < kWordsPerBlock; ++k) {
-      sum += std::popcount(in_block[k]);
-      const bool past = sum < r;
-      word += past ? 1 : 0;
-      before = past ? sum : before;
-    }
-    r -= before;
-    return word * 64 + SelectInWord(words_[word], r);
-  }
-
-  XITI_ALWAYS_INLINE void Remove(size_t pos) {
-    words_[pos / 64] &= ~(uint64_t{1} << (pos % 64));
-    for (size_t i = pos / kBitsPerBlock + 1; i < tree_.size(); i += i & (~i + 1)) --tree_[i];
+    uint16_t* in_group = &group_counts_[node * group_width_];
+    const size_t block = node * kFanOut + TakeFromNode(in_group, group_width_, r);
+    r -= in_group[block % kFanOut];
+    uint16_t* in_block = &block_counts_[block * kWordsPerBlock];
+    const size_t word = block * kWordsPerBlock + TakeFromNode(in_block, kWordsPerBlock, r);
+    r -= in_block[word % kWordsPerBlock];
+    const size_t bit = SelectInWord(words_[word], r);
+    words_[word] &= ~(uint64_t{1} << bit);
+    return word * 64 + bit;
   }
 
  private:
+  static constexpr size_t kWordsPerBlock = 8;
+  static constexpr size_t kFanOut = 64;
+
+  struct Level {
+    std::vector<int32_t> counts;
+    size_t width = 0;
+  };
+
+  // The fan-out below the top; a single node at the top only as wide as it
+  // needs, in whole vectors.
+  static size_t TopWidth(size_t children, size_t fan_out) {
+    return children > fan_out ? fan_out : std::max<size_t>(8, (children + 7) / 8 * 8);
+  }
+
+  // Fills the counts of the nodes over children with the given members and
+  // returns the members of each node.
+  template <typename Count>
+  static std::vector<int64_t> Build(const std::vector<int64_t>& members, size_t fan_out,
+                                    size_t width, std::vector<Count>* counts) {
+    const size_t nodes = (members.size() + fan_out - 1) / fan_out;
+    counts->assign(nodes * width, 0);
+    std::vector<int64_t> totals(nodes);
+    for (size_t node = 0; node < nodes; ++node) {
+      int64_t before = 0;
+      for (size_t k = 0; k < width; ++k) {
+        (*counts)[node * width + k] = static_cast<Count>(before);
+        const size_t child = node * fan_out + k;
+        if (k < fan_out && child < members.size()) before += members[child];
+      }
+      totals[node] = before;
+    }
+    return totals;
+  }
+
   std::vector<uint64_t> words_;
-  std::vector<int32_t> tree_;
-  size_t half_;
+  std::vector<uint16_t> block_counts_;
+  std::vector<uint16_t> group_counts_;
+  size_t group_width_ = 0;
+  std::vector<Level> levels_;  // from the level above the groups up to the top
 };
 
 }  // namespace
 
-XITI_POPCOUNT_CLONES
 IntList ShuffledDraw(const IntList& source, bool redraw, Clock& clock) {
   const size_t n = source.size();
   IntList result;
@@ -156,9 +204,7 @@ IntList ShuffledDraw(const IntList& source, bool redraw, Clock& clock) {
     if (redraw) {
       for (int32_t k = r; k > 0; --k) r = RandomInRange(1, c);
     }
-    const size_t pos = remaining.Find(r);
-    result.push_back(static_cast<int32_t>(pos));
-    remaining.Remove(pos);
+    result.push_back(static_cast<int32_t>(remaining.Take(r)));
   }
   for (int32_t& member : result) member = source[static_cast<size_t>(member)];
   return result;

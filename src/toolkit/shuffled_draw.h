@@ -3,9 +3,9 @@
 // by member with the generator reseeded from the clock before every pick.
 //
 // The picks are those of repeatedly removing the r-th remaining member; the
-// remaining members are kept in a bit set with a Fenwick tree of counts, so
-// a draw of n members costs
-// O(n log n). Uses the calling thread's generator; safe from any thread.
+// remaining members are kept in a bit set under an index of counts with a
+// fan-out of 64, so a draw of n members costs O(n log n) with few, short
+// steps per pick. Uses the calling thread's generator; safe from any thread.
 #pragma once
 
 #include "toolkit/random.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace xiti {
 namespace {
@@ -20,6 +21,34 @@ IntList ReferenceDraw(IntList source, bool redraw, Clock& clock) {
     }
     result.push_back(source[r - 1]);
     RemoveAt(source, r);
+  }
+  return result;
+}
+
+// The same picks with a Fenwick tree over the members, for sources too long
+// for the list draw.
+IntList TreeDraw(const IntList& source, Clock& clock) {
+  const size_t n = source.size();
+  std::vector<int32_t> tree(n + 1, 0);
+  for (size_t i = 1; i <= n; ++i) {
+    tree[i] += 1;
+    if (const size_t parent = i + (i & (0 - i)); parent <= n) tree[parent] += tree[i];
+  }
+  size_t top = 1;
+  while (top * 2 <= n) top *= 2;
+  IntList result;
+  for (size_t left = n; left > 0; --left) {
+    ReseedFromClock(clock);
+    int32_t r = RandomInRange(1, static_cast<int32_t>(left));
+    size_t pos = 0;  // the members before the r-th remaining one
+    for (size_t step = top; step > 0; step /= 2) {
+      if (pos + step <= n && tree[pos + step] < r) {
+        pos += step;
+        r -= tree[pos];
+      }
+    }
+    result.push_back(source[pos]);
+    for (size_t i = pos + 1; i <= n; i += i & (0 - i)) --tree[i];
   }
   return result;
 }
@@ -72,6 +101,28 @@ TEST(ShuffledDraw, MatchesTheListDrawAtEverySize) {
       std::sort(sorted.begin(), sorted.end());
       EXPECT_EQ(sorted, Sequence(1, n)) << "a permutation";
     }
+  }
+}
+
+// Sizes on either side of the places where the bit set fills a word, a block
+// of words, a group of blocks and a level of groups.
+TEST(ShuffledDraw, MatchesOtherDrawsAtTheEdgesOfItsIndex) {
+  const struct {
+    int32_t n;
+    bool long_source;  // too long for the list draw: compare with the tree
+  } cases[] = {
+      {63, false},    {64, false},    {65, false},     {511, false},  {512, false},
+      {513, false},   {4095, false},  {4096, false},   {4097, false}, {32767, false},
+      {32768, false}, {32769, false}, {2097153, true},
+  };
+  for (const auto& c : cases) {
+    FixedClock clock(static_cast<uint32_t>(c.n) * 7919u);
+    SetReseedOffset(0);
+    const IntList fast = ShuffledDraw(Sequence(1, c.n), false, clock);
+    SetReseedOffset(0);
+    const IntList other = c.long_source ? TreeDraw(Sequence(1, c.n), clock)
+                                        : ReferenceDraw(Sequence(1, c.n), false, clock);
+    EXPECT_EQ(fast, other) << "n=" << c.n;
   }
 }
 
