@@ -117,9 +117,7 @@ bool Unrecognised(const MarkResult& r);
 // by another run after this one listed the folder.
 bool MarkedMeanwhile(const SheetToMark& sheet, const MarkResult& r) {
   if (r.outcome != MarkOutcome::kNotReopened || FileExists(*sheet.path)) return false;
-  const size_t slash = sheet.path->rfind('/');
-  const Text folder = slash == Text::npos ? Text() : sheet.path->substr(0, slash + 1);
-  return FileExists(Concat(folder, "已批阅"_gbk, FileNamePart(*sheet.path)));
+  return FileExists(MarkedNameOf(*sheet.path));
 }
 
 // Marks one sheet as the window would: claimed, then read once, and the

@@ -140,9 +140,7 @@ bool CarriesReport(const AnsweredSheet& sheet) {
   return OldReportLength(head) > 0;
 }
 
-bool NamedMarked(const AnsweredSheet& sheet) {
-  return FileNamePart(sheet.path).starts_with("已批阅"_gbk);
-}
+bool NamedMarked(const AnsweredSheet& sheet) { return HasMarkedName(sheet.path); }
 
 // Asks once whether the sheets marked before are to be marked again.
 bool AskMarkAgain(Desktop& desktop, size_t marked_before, size_t chosen) {

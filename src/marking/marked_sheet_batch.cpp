@@ -102,11 +102,25 @@ void SettleMarkResult(MarkResult& result, const std::vector<MarkResult>& finishe
   result = finished[static_cast<size_t>(result.pending)];
 }
 
+namespace {
+const Text& MarkedPrefix() {
+  static const Text prefix = "已批阅"_gbk;
+  return prefix;
+}
+}  // namespace
+
 Text MarkedNameOf(std::string_view path) {
   const size_t slash = path.rfind('/');
   const std::string_view folder =
       slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-  return Concat(folder, "已批阅"_gbk, FileNamePart(path));
+  return Concat(folder, MarkedPrefix(), FileNamePart(path));
+}
+
+bool HasMarkedName(std::string_view path) { return FileNamePart(path).starts_with(MarkedPrefix()); }
+
+Text WithoutMarkedPrefixes(std::string_view name) {
+  while (name.starts_with(MarkedPrefix())) name.remove_prefix(MarkedPrefix().size());
+  return Text(name);
 }
 
 }  // namespace xiti

@@ -70,5 +70,9 @@ void SettleMarkResult(MarkResult& result, const std::vector<MarkResult>& finishe
 // The name a sheet at path takes once marked: "已批阅" before its file name,
 // in the same folder.
 Text MarkedNameOf(std::string_view path);
+// Whether the file name of path starts with "已批阅", as a marked sheet's does.
+bool HasMarkedName(std::string_view path);
+// A file name without the "已批阅" prefixes marking gave it.
+Text WithoutMarkedPrefixes(std::string_view name);
 
 }  // namespace xiti

@@ -71,15 +71,6 @@ int32_t OptionsAgreeing(const RecordedQuestion& q, const TextList& shown) {
   return agreeing;
 }
 
-// The sheet's name without the prefixes marking gave it.
-Text HandedInName(std::string_view name) {
-  static const Text kMarkedPrefix = "已批阅"_gbk;
-  while (name.substr(0, kMarkedPrefix.size()) == kMarkedPrefix) {
-    name.remove_prefix(kMarkedPrefix.size());
-  }
-  return Text(name);
-}
-
 // "k:...," entries up to the end of a line, at least one.
 bool IsEntries(std::string_view s) {
   if (s.empty()) return false;
@@ -283,7 +274,7 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
     if (!key.empty()) wanted.push_back(key);
   }
   if (wanted.empty()) return std::nullopt;
-  const Text name = HandedInName(handed_in);
+  const Text name = WithoutMarkedPrefixes(handed_in);
   // Only the sheets with the most questions in common can be chosen. How
   // many a sheet has in common is at most the number of the wanted
   // questions it asks, which the runs' key indexes give at once; the
@@ -465,8 +456,8 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   const bool marked_before = length > 0 && !choices.again;
   if (marked_before && choices.finish_naming && !choices.dry_run) {
     const Text marked = MarkedNameOf(path);
-    if (!FileNamePart(path).starts_with("已批阅"_gbk) && !FileExists(marked) &&
-        claimed.claim.StillNamedBy(path) && RenameFile(path, marked)) {
+    if (!HasMarkedName(path) && !FileExists(marked) && claimed.claim.StillNamedBy(path) &&
+        RenameFile(path, marked)) {
       result.mark.outcome = MarkOutcome::kMarked;
       result.mark.marked_path = marked;
       result.only_renamed = true;
