@@ -27,11 +27,13 @@ FileId IdOf(const struct stat& st) {
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-bool PWriteAll(int fd, std::string_view data, int64_t offset) {
+// Writes all of data through write_some(bytes, count, done), a write(2)-like
+// call told how much is already written; retries interrupted calls.
+template <typename WriteSome>
+bool WriteWhole(std::string_view data, WriteSome write_some) {
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t w = pwrite(fd, data.data() + done, data.size() - done,
-                             static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    const ssize_t w = write_some(data.data() + done, data.size() - done, done);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -42,18 +44,15 @@ bool PWriteAll(int fd, std::string_view data, int64_t offset) {
   return true;
 }
 
+bool PWriteAll(int fd, std::string_view data, int64_t offset) {
+  return WriteWhole(data, [fd, offset](const char* bytes, size_t count, size_t done) {
+    return pwrite(fd, bytes, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  });
+}
+
 bool WriteAll(int fd, std::string_view data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
+  return WriteWhole(
+      data, [fd](const char* bytes, size_t count, size_t) { return write(fd, bytes, count); });
 }
 
 // Makes room for bytes in out, asking for huge pages where the buffer is
