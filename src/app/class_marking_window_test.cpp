@@ -15,6 +15,7 @@
 #include "app/qt_desktop.h"
 #include "app/qt_fields.h"
 #include "app/tasks.h"
+#include "app/wired_window.h"
 #include "bank/bank.h"
 #include "feedback/outcome_texts.h"
 #include "marking/class_outputs.h"
@@ -55,11 +56,7 @@ class ClassMarkingWindowTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<QtFields> fields_;
-  std::unique_ptr<FakeDialogRunner> runner_;
-  std::unique_ptr<QtDesktop> desktop_;
-  std::unique_ptr<QtConnectionHost> host_;
+  std::unique_ptr<testing::WiredWindow> wired_;
 
   QString PathOf(std::string_view name) const { return dir_->filePath(Q(name)); }
   void Write(std::string_view name, std::string_view utf8) const {
@@ -74,10 +71,10 @@ class ClassMarkingWindowTest : public QObject {
     return f.readAll();
   }
   bool Exists(std::string_view name) const { return QFile::exists(PathOf(name)); }
-  Text Status() { return fields_->GetFieldText(field::提示编辑框); }
+  Text Status() { return wired_->fields.GetFieldText(field::提示编辑框); }
   // The text area with its CR LF line ends as LF.
   QString Area() {
-    return Q(GbkToUtf8(fields_->GetFieldText(field::样本编辑框)))
+    return Q(GbkToUtf8(wired_->fields.GetFieldText(field::样本编辑框)))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   }
 
@@ -86,17 +83,17 @@ class ClassMarkingWindowTest : public QObject {
   void MarkSheets(std::initializer_list<std::string_view> names) {
     QStringList paths;
     for (std::string_view name : names) paths << PathOf(name);
-    runner_->QueueFiles(paths);
-    const size_t asked = runner_->requests().size();
-    QTest::mouseClick(window_->Button(control::核对答案), Qt::LeftButton);
-    QTRY_VERIFY(runner_->requests().size() > asked);
+    wired_->runner.QueueFiles(paths);
+    const size_t asked = wired_->runner.requests().size();
+    QTest::mouseClick(wired_->window.Button(control::核对答案), Qt::LeftButton);
+    QTRY_VERIFY(wired_->runner.requests().size() > asked);
     QTRY_COMPARE(RunningTaskCount(), 0);
   }
   // The message boxes asked for since the request numbered from.
   std::vector<FakeDialogRunner::Request> BoxesSince(size_t from) const {
     std::vector<FakeDialogRunner::Request> boxes;
-    for (size_t i = from; i < runner_->requests().size(); ++i) {
-      if (!runner_->requests()[i].file) boxes.push_back(runner_->requests()[i]);
+    for (size_t i = from; i < wired_->runner.requests().size(); ++i) {
+      if (!wired_->runner.requests()[i].file) boxes.push_back(wired_->runner.requests()[i]);
     }
     return boxes;
   }
@@ -114,22 +111,12 @@ class ClassMarkingWindowTest : public QObject {
     QVERIFY(dir_->isValid());
     QVERIFY(QDir::setCurrent(dir_->path()));
     ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
-    window_ = std::make_unique<MainWindow>();
-    fields_ = std::make_unique<QtFields>(*window_);
-    runner_ = std::make_unique<FakeDialogRunner>();
-    desktop_ = std::make_unique<QtDesktop>(*runner_);
-    host_ = std::make_unique<QtConnectionHost>();
-    ConnectOperations(*window_, *fields_, *desktop_, *host_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    wired_ = std::make_unique<testing::WiredWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(&wired_->window));
   }
   void cleanup() {
     QTRY_COMPARE(RunningTaskCount(), 0);
-    host_.reset();
-    desktop_.reset();
-    runner_.reset();
-    fields_.reset();
-    window_.reset();
+    wired_.reset();
     ReplaceBank(nullptr);
     dir_.reset();
   }
@@ -163,8 +150,8 @@ class ClassMarkingWindowTest : public QObject {
     }
     QVERIFY(Read("成绩.csv").contains("d.txt"));
     QVERIFY(Read("班级报告.html").contains("</html>"));
-    QTRY_COMPARE(runner_->opened().size(), size_t{1});
-    QCOMPARE(runner_->opened()[0], QUrl::fromLocalFile(PathOf("班级报告.html")));
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{1});
+    QCOMPARE(wired_->runner.opened()[0], QUrl::fromLocalFile(PathOf("班级报告.html")));
 
     // The text area: the number of sheets, the mean, KR-20, the most missed.
     const QString area = Area();
@@ -203,7 +190,7 @@ class ClassMarkingWindowTest : public QObject {
     QVERIFY2(area.contains(Q("题目分析.csv:同名文件不是本程序生成的,未覆盖")), qPrintable(area));
     QVERIFY2(area.contains(Q("已写入:成绩.csv 班级报告.html")), qPrintable(area));
     QVERIFY2(area.contains(Q("习题份数: 3")), qPrintable(area));
-    QTRY_COMPARE(runner_->opened().size(), size_t{2});
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{2});
     // Every sheet of both classes was marked; nothing else is in the folder.
     QStringList names = QDir(dir_->path()).entryList(QDir::Files);
     names.sort();
@@ -219,7 +206,7 @@ class ClassMarkingWindowTest : public QObject {
     Write("b.txt", SheetText("BAB"));
     MarkSheets({"a.txt", "b.txt"});
     const QByteArray summary = Read("成绩.csv");
-    QTRY_COMPARE(runner_->opened().size(), size_t{1});
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{1});
     Write("x.txt", "not a sheet\r\n");
     Write("y.txt", "1:谁也不知道?(A)\r\nA:1  B:2  C:3  D:4  \r\n");
     MarkSheets({"x.txt", "y.txt"});
@@ -229,7 +216,7 @@ class ClassMarkingWindowTest : public QObject {
     QVERIFY2(Area().contains(Q("y.txt:无法识别答案,题目序号:1,未批阅")), qPrintable(Area()));
     QVERIFY2(Area().contains(Q("习题份数: 0")), qPrintable(Area()));
     QVERIFY2(!Area().contains(Q("已写入")), qPrintable(Area()));
-    QCOMPARE(runner_->opened().size(), size_t{1});
+    QCOMPARE(wired_->runner.opened().size(), size_t{1});
     QCOMPARE(Read("x.txt"), QByteArray("not a sheet\r\n"));
   }
 
@@ -256,8 +243,8 @@ class ClassMarkingWindowTest : public QObject {
     ReplaceBank(std::make_shared<const BankSnapshot>(G(kFixedBank)));
     Write("c.txt", SheetText("BBA"));
 
-    const size_t from = runner_->requests().size();
-    runner_->QueueButton(yes ? kButtonYes : kButtonNo);
+    const size_t from = wired_->runner.requests().size();
+    wired_->runner.QueueButton(yes ? kButtonYes : kButtonNo);
     if (several) {
       MarkSheets({"已批阅a.txt", "已批阅b.txt", "c.txt"});
     } else {

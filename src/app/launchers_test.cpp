@@ -17,6 +17,7 @@
 #include "app/qt_desktop.h"
 #include "app/qt_fields.h"
 #include "app/tasks.h"
+#include "app/wired_window.h"
 #include "bank/bank.h"
 #include "bank/displays.h"
 #include "bank/presets.h"
@@ -45,18 +46,14 @@ class LaunchersTest : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QTemporaryDir> data_dir_;  // the sheet records, never the user's
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<QtFields> fields_;
-  std::unique_ptr<FakeDialogRunner> runner_;
-  std::unique_ptr<QtDesktop> desktop_;
-  std::unique_ptr<QtConnectionHost> host_;
+  std::unique_ptr<testing::WiredWindow> wired_;
 
   void Click(std::string_view button) {
-    QPushButton* b = window_->Button(button);
+    QPushButton* b = wired_->window.Button(button);
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
   }
-  Text Status() { return fields_->GetFieldText(field::提示编辑框); }
+  Text Status() { return wired_->fields.GetFieldText(field::提示编辑框); }
 
  private slots:
   void init() {
@@ -67,26 +64,16 @@ class LaunchersTest : public QObject {
     QVERIFY(data_dir_->isValid());
     qputenv("XITI_DATA_DIR", data_dir_->path().toUtf8());
     ReplaceBank(nullptr);
-    window_ = std::make_unique<MainWindow>();
-    fields_ = std::make_unique<QtFields>(*window_);
-    runner_ = std::make_unique<FakeDialogRunner>();
-    desktop_ = std::make_unique<QtDesktop>(*runner_);
-    host_ = std::make_unique<QtConnectionHost>();
-    ConnectOperations(*window_, *fields_, *desktop_, *host_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    wired_ = std::make_unique<testing::WiredWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(&wired_->window));
   }
   void cleanup() {
     // Tasks use the window's parts: let every one end first.
-    while (runner_->OpenCount() > 0 || RunningTaskCount() > 0) {
-      runner_->AnswerOldest();
+    while (wired_->runner.OpenCount() > 0 || RunningTaskCount() > 0) {
+      wired_->runner.AnswerOldest();
       QTest::qWait(5);
     }
-    host_.reset();
-    desktop_.reset();
-    runner_.reset();
-    fields_.reset();
-    window_.reset();
+    wired_.reset();
     dir_.reset();
     qunsetenv("XITI_DATA_DIR");
     data_dir_.reset();
@@ -105,10 +92,10 @@ class LaunchersTest : public QObject {
     QFETCH(QString, button);
     MemoryFields expected;
     ApplyStylePreset(expected, preset);
-    for (std::string_view f : kFormatFields) fields_->SetFieldText(f, "-");
+    for (std::string_view f : kFormatFields) wired_->fields.SetFieldText(f, "-");
     Click(button.toStdString());
     for (std::string_view f : kFormatFields) {
-      QCOMPARE(fields_->GetFieldText(f), expected.GetFieldText(f));
+      QCOMPARE(wired_->fields.GetFieldText(f), expected.GetFieldText(f));
     }
     QCOMPARE(RunningTaskCount(), 0);
   }
@@ -119,10 +106,11 @@ class LaunchersTest : public QObject {
     const size_t lines = CurrentBank()->Count();
     QVERIFY(lines > 0);
     QCOMPARE(CountSplit(DefaultBankBytes(), "\r\n"), lines);
-    QCOMPARE(fields_->GetFieldText(field::抽提数编辑框), NumberToText(static_cast<int32_t>(lines)));
-    QCOMPARE(runner_->requests().size(), size_t{1});
-    QVERIFY(runner_->requests()[0].modal_here);
-    QCOMPARE(runner_->requests()[0].text,
+    QCOMPARE(wired_->fields.GetFieldText(field::抽提数编辑框),
+             NumberToText(static_cast<int32_t>(lines)));
+    QCOMPARE(wired_->runner.requests().size(), size_t{1});
+    QVERIFY(wired_->runner.requests()[0].modal_here);
+    QCOMPARE(wired_->runner.requests()[0].text,
              QString::fromUtf8("生成,核对习题答案使用.取消为默认题库."));
   }
 
@@ -130,8 +118,9 @@ class LaunchersTest : public QObject {
     MemoryFields expected;
     ShowRecognisedFormats(expected);
     Click(control::核对检查按钮);
-    QCOMPARE(fields_->GetFieldText(field::样本编辑框), expected.GetFieldText(field::样本编辑框));
-    QVERIFY(window_->SampleBox()->toPlainText().startsWith(QString::fromUtf8("可识别格式:")));
+    QCOMPARE(wired_->fields.GetFieldText(field::样本编辑框),
+             expected.GetFieldText(field::样本编辑框));
+    QVERIFY(wired_->window.SampleBox()->toPlainText().startsWith(QString::fromUtf8("可识别格式:")));
   }
 
   void sampleShowsTheBankLayout() {
@@ -140,50 +129,51 @@ class LaunchersTest : public QObject {
     ShowSample(expected, fake);
     const Text first_line = SplitText(expected.GetFieldText(field::样本编辑框), "\r\n")[0];
     Click(control::样本按钮);
-    QCOMPARE(SplitText(fields_->GetFieldText(field::样本编辑框), "\r\n")[0], first_line);
+    QCOMPARE(SplitText(wired_->fields.GetFieldText(field::样本编辑框), "\r\n")[0], first_line);
   }
 
   void generateWritesAndOpensASheet() {
     // Without a bank the first click imports one (here the built-in bank).
     Click(control::生成习题);
     QCOMPARE(Status(), "已导入默认"_gbk);
-    QCOMPARE(runner_->requests().size(), size_t{1});
-    QVERIFY(runner_->requests()[0].modal_here);
-    QVERIFY(runner_->opened().empty());
+    QCOMPARE(wired_->runner.requests().size(), size_t{1});
+    QVERIFY(wired_->runner.requests()[0].modal_here);
+    QVERIFY(wired_->runner.opened().empty());
     Click(control::生成习题);
     const QString sheet = dir_->filePath(QString::fromUtf8("打乱的习题[1].txt"));
     QVERIFY(QFileInfo(sheet).isFile());
     QVERIFY(Status().starts_with("生成完毕"_gbk));
-    QTRY_COMPARE(runner_->opened().size(), size_t{1});
-    QCOMPARE(runner_->opened()[0], QUrl::fromLocalFile(sheet));
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{1});
+    QCOMPARE(wired_->runner.opened()[0], QUrl::fromLocalFile(sheet));
     // What the sheet asks is kept for marking, away from the sheet.
     QCOMPARE(QDir(data_dir_->filePath("records")).entryList({"*.run"}).size(), 1);
   }
 
   void markingRunsAsATaskAndItsDialogLeavesTheWindowFree() {
-    LoadDefaultBank(*fields_);
-    runner_->SetAnswerAtOnce(false);
+    LoadDefaultBank(wired_->fields);
+    wired_->runner.SetAnswerAtOnce(false);
     Click(control::核对答案);
-    QTRY_COMPARE(runner_->OpenCount(), 1);
-    QVERIFY(!runner_->requests()[0].modal_here);
-    QCOMPARE(runner_->requests()[0].text, QString::fromUtf8("读入习题"));
+    QTRY_COMPARE(wired_->runner.OpenCount(), 1);
+    QVERIFY(!wired_->runner.requests()[0].modal_here);
+    QCOMPARE(wired_->runner.requests()[0].text, QString::fromUtf8("读入习题"));
     QCOMPARE(RunningTaskCount(), 1);
 
     // The window takes clicks while the task waits in its dialog.
     Click(control::样式2);
     MemoryFields expected;
     ApplyStylePreset(expected, 2);
-    QCOMPARE(fields_->GetFieldText(field::题标编辑框), expected.GetFieldText(field::题标编辑框));
+    QCOMPARE(wired_->fields.GetFieldText(field::题标编辑框),
+             expected.GetFieldText(field::题标编辑框));
     // A second click starts a second, independent run.
     Click(control::核对答案);
     QTRY_COMPARE(RunningTaskCount(), 2);
 
     while (RunningTaskCount() > 0) {
-      runner_->AnswerOldest();
+      wired_->runner.AnswerOldest();
       QTest::qWait(5);
     }
-    QCOMPARE(runner_->requests().size(), size_t{2});
-    QCOMPARE(runner_->requests()[1].text, QString::fromUtf8("读入习题"));
+    QCOMPARE(wired_->runner.requests().size(), size_t{2});
+    QCOMPARE(wired_->runner.requests()[1].text, QString::fromUtf8("读入习题"));
   }
 
   void lineToolsRunAsTasks_data() {
@@ -203,15 +193,15 @@ class LaunchersTest : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("b\r\na\r\nb\r\n");
     f.close();
-    runner_->SetAnswerAtOnce(false);
+    wired_->runner.SetAnswerAtOnce(false);
     Click(button.toStdString());
-    QTRY_COMPARE(runner_->OpenCount(), 1);
-    QVERIFY(!runner_->requests()[0].modal_here);
-    QCOMPARE(runner_->requests()[0].text, prompt);
-    runner_->AnswerOldest(input);
+    QTRY_COMPARE(wired_->runner.OpenCount(), 1);
+    QVERIFY(!wired_->runner.requests()[0].modal_here);
+    QCOMPARE(wired_->runner.requests()[0].text, prompt);
+    wired_->runner.AnswerOldest(input);
     QTRY_COMPARE(RunningTaskCount(), 0);
-    QTRY_COMPARE(runner_->opened().size(), size_t{1});
-    QVERIFY(QFileInfo(runner_->opened()[0].toLocalFile()).isFile());
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{1});
+    QVERIFY(QFileInfo(wired_->runner.opened()[0].toLocalFile()).isFile());
   }
 
   void updateRunsAsATask() {
@@ -223,14 +213,14 @@ class LaunchersTest : public QObject {
     probe.close();
     qputenv("XITI_RELEASE_URL",
             QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/soft/46461.html");
-    runner_->SetAnswerAtOnce(false);
+    wired_->runner.SetAnswerAtOnce(false);
     Click(control::下载更新);
-    QTRY_COMPARE_WITH_TIMEOUT(runner_->OpenCount(), 1, 60000);
-    const auto& message = runner_->requests()[0];
+    QTRY_COMPARE_WITH_TIMEOUT(wired_->runner.OpenCount(), 1, 60000);
+    const auto& message = wired_->runner.requests()[0];
     QVERIFY(!message.file);
     QVERIFY(!message.modal_here);
     QCOMPARE(message.style, kStyleSystemModalInfo);
-    runner_->AnswerOldest();
+    wired_->runner.AnswerOldest();
     QTRY_COMPARE(RunningTaskCount(), 0);
     qunsetenv("XITI_RELEASE_URL");
   }

@@ -19,6 +19,7 @@
 #include "app/qt_desktop.h"
 #include "app/qt_fields.h"
 #include "app/tasks.h"
+#include "app/wired_window.h"
 #include "bank/bank.h"
 #include "feedback/outcome_texts.h"
 #include "marking/class_outputs.h"
@@ -49,11 +50,7 @@ class PaperWindowTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<QtFields> fields_;
-  std::unique_ptr<FakeDialogRunner> runner_;
-  std::unique_ptr<QtDesktop> desktop_;
-  std::unique_ptr<QtConnectionHost> host_;
+  std::unique_ptr<testing::WiredWindow> wired_;
 
   QString PathOf(std::string_view name) const { return dir_->filePath(Q(name)); }
   void WriteBytes(std::string_view name, const QByteArray& bytes) const {
@@ -66,9 +63,9 @@ class PaperWindowTest : public QObject {
     if (!f.open(QIODevice::ReadOnly)) return QByteArray();
     return f.readAll();
   }
-  Text Status() { return fields_->GetFieldText(field::提示编辑框); }
+  Text Status() { return wired_->fields.GetFieldText(field::提示编辑框); }
   QString Area() {
-    return Q(GbkToUtf8(fields_->GetFieldText(field::样本编辑框)))
+    return Q(GbkToUtf8(wired_->fields.GetFieldText(field::样本编辑框)))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   }
   QStringList Files() const {
@@ -80,9 +77,9 @@ class PaperWindowTest : public QObject {
   // Generates count sheets of every question with a click of 生成习题 and
   // gives the codes the printable page shows, in sheet order.
   QStringList Generate(int count) {
-    fields_->SetFieldText(field::生成数编辑框, NumberToText(count));
-    fields_->SetFieldText(field::抽提数编辑框, "4");
-    QTest::mouseClick(window_->Button(control::生成习题), Qt::LeftButton);
+    wired_->fields.SetFieldText(field::生成数编辑框, NumberToText(count));
+    wired_->fields.SetFieldText(field::抽提数编辑框, "4");
+    QTest::mouseClick(wired_->window.Button(control::生成习题), Qt::LeftButton);
     const QString page = QString::fromUtf8(Read("可打印的习题.html"));
     QStringList codes;
     const QRegularExpression code(QStringLiteral("<div class=\"code\">([^<]+)</div>"));
@@ -137,16 +134,16 @@ class PaperWindowTest : public QObject {
   void Mark(const QStringList& names) {
     QStringList paths;
     for (const QString& name : names) paths << dir_->filePath(name);
-    runner_->QueueFiles(paths);
-    const size_t asked = runner_->requests().size();
-    QTest::mouseClick(window_->Button(control::核对答案), Qt::LeftButton);
-    QTRY_VERIFY(runner_->requests().size() > asked);
+    wired_->runner.QueueFiles(paths);
+    const size_t asked = wired_->runner.requests().size();
+    QTest::mouseClick(wired_->window.Button(control::核对答案), Qt::LeftButton);
+    QTRY_VERIFY(wired_->runner.requests().size() > asked);
     QTRY_COMPARE(RunningTaskCount(), 0);
   }
 
   // Double-clicks line (0-based) of the text area, scrolled into view.
   void DoubleClickLine(int line) {
-    QPlainTextEdit* box = window_->SampleBox();
+    QPlainTextEdit* box = wired_->window.SampleBox();
     const QTextCursor at(box->document()->findBlockByNumber(line));
     box->setTextCursor(at);
     box->ensureCursorVisible();
@@ -161,22 +158,12 @@ class PaperWindowTest : public QObject {
     QVERIFY(dir_->isValid());
     QVERIFY(QDir::setCurrent(dir_->path()));
     ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
-    window_ = std::make_unique<MainWindow>();
-    fields_ = std::make_unique<QtFields>(*window_);
-    runner_ = std::make_unique<FakeDialogRunner>();
-    desktop_ = std::make_unique<QtDesktop>(*runner_);
-    host_ = std::make_unique<QtConnectionHost>();
-    ConnectOperations(*window_, *fields_, *desktop_, *host_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    wired_ = std::make_unique<testing::WiredWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(&wired_->window));
   }
   void cleanup() {
     QTRY_COMPARE(RunningTaskCount(), 0);
-    host_.reset();
-    desktop_.reset();
-    runner_.reset();
-    fields_.reset();
-    window_.reset();
+    wired_.reset();
     ReplaceBank(nullptr);
     dir_.reset();
   }
@@ -190,20 +177,20 @@ class PaperWindowTest : public QObject {
     const Text folder = Concat(Utf8ToGbk(dir_->path().toStdString()), "/");
     const Text page = Concat(folder, "可打印的习题.html"_gbk);
     QCOMPARE(
-        fields_->GetFieldText(field::样本编辑框),
+        wired_->fields.GetFieldText(field::样本编辑框),
         Concat(GeneratedSheetsText(3, folder), "可打印的习题(双击此行打开):"_gbk, page, "\r\n"));
     // Each sheet was opened as always; the page only when asked for.
-    QTRY_COMPARE(runner_->opened().size(), size_t{3});
-    for (const QUrl& opened : runner_->opened()) {
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{3});
+    for (const QUrl& opened : wired_->runner.opened()) {
       QVERIFY2(opened.toLocalFile().endsWith(".txt"), qPrintable(opened.toString()));
     }
 
     DoubleClickLine(0);  // the count of sheets names no file
     DoubleClickLine(1);  // the folder is no file to open
-    QCOMPARE(runner_->opened().size(), size_t{3});
+    QCOMPARE(wired_->runner.opened().size(), size_t{3});
     DoubleClickLine(2);
-    QTRY_COMPARE(runner_->opened().size(), size_t{4});
-    QCOMPARE(runner_->opened().back(), QUrl::fromLocalFile(PathOf("可打印的习题.html")));
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{4});
+    QCOMPARE(wired_->runner.opened().back(), QUrl::fromLocalFile(PathOf("可打印的习题.html")));
 
     // A page of the teacher's own under that name stays as it is, and the
     // line says so.
@@ -230,8 +217,8 @@ class PaperWindowTest : public QObject {
     const QByteArray typed = csv.toUtf8();
     WriteBytes("答案.csv", typed);
     const QStringList before = Files();
-    QTRY_COMPARE(runner_->opened().size(), size_t{3});  // the sheets
-    const size_t opened = runner_->opened().size();
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{3});  // the sheets
+    const size_t opened = wired_->runner.opened().size();
 
     Mark({Q("答案.csv")});
     QVERIFY2(Status() == MarkedStatus(), qPrintable(Area()));
@@ -245,8 +232,8 @@ class PaperWindowTest : public QObject {
       QVERIFY2(Read("成绩.csv").contains(pupil), pupil);
     }
     QVERIFY(IsOurClassOutput(ClassOutput::kItemStats, Read("题目分析.csv").toStdString()));
-    QTRY_COMPARE(runner_->opened().size(), opened + 1);
-    QCOMPARE(runner_->opened().back(), QUrl::fromLocalFile(PathOf("班级报告.html")));
+    QTRY_COMPARE(wired_->runner.opened().size(), opened + 1);
+    QCOMPARE(wired_->runner.opened().back(), QUrl::fromLocalFile(PathOf("班级报告.html")));
     const QString typed_area = Area();
     QVERIFY2(typed_area.contains(Q("习题份数: 3")), qPrintable(typed_area));
     QVERIFY2(typed_area.contains(Q("已写入:成绩.csv 题目分析.csv 班级报告.html")),
