@@ -7,12 +7,13 @@
 #
 #   scripts/test-windows-window.sh [BUILD-WINDOWS]
 #
-# Everything happens in a fresh Wine prefix in a temporary folder; the
-# user's own prefix and display are never touched. In that prefix Wine draws
-# the windows' frames itself (there is no window manager), and the fonts a
-# Chinese Windows would use are replaced by WenQuanYi Micro Hei, so the
-# Chinese texts are legible. Without the window test program in the build
-# (the window is not built) the whole run is skipped with a message.
+# Everything happens in a fresh Wine prefix in a temporary folder, with a
+# home folder of its own; the user's own prefix, home and display are never
+# touched. In that prefix Wine draws the windows' frames itself (there is no
+# window manager), and the fonts a Chinese Windows would use are replaced by
+# WenQuanYi Micro Hei, so the Chinese texts are legible. Without the window
+# test program in the build (the window is not built) the whole run is
+# skipped with a message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wbuild="$(realpath "${1:-build-windows}")"
@@ -29,6 +30,13 @@ fi
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
+# The new prefix's desktop, documents and other shell folders lead into the
+# home folder: one of this run's own, so that what the tests save there (a
+# downloaded package on the desktop) never reaches the user's home, nor
+# meets another run's files.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR
+mkdir -p "$HOME/Desktop"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko prompts
 export LC_ALL=zh_CN.UTF-8                 # Chinese arguments and file names pass
