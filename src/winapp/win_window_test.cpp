@@ -2,16 +2,18 @@
 // The Win32 window as a person meets it: the live controls read back against
 // the window's table, the digit filter, the tab stops, the colours and the
 // visual style; the fields from a task; the dialogs each click asks for;
-// and import, generation, marking, both line tools and the update check
-// through real button clicks. Needs a display. Waits pump the window
-// thread's messages; nothing sleeps.
+// and import, generation, marking, both line tools, the update check and
+// the download of a newer package through real button clicks. Needs a
+// display. Waits pump the window thread's messages; nothing sleeps.
 #include <windows.h>
-// commctrl.h and commdlg.h need windows.h first.
+// commctrl.h, commdlg.h and shlobj.h need windows.h first.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -23,12 +25,14 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "feedback/outcome_texts.h"
 #include "feedback/window_controls.h"
 #include "test_http_server.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 #include "toolkit/codec_os.h"
 #include "toolkit/dialogs.h"
+#include "update/update.h"
 #include "winapp/win_desktop.h"
 #include "winapp/win_dialogs.h"
 #include "winapp/win_fields.h"
@@ -40,6 +44,10 @@ namespace xiti {
 namespace {
 
 using testing::G;
+using testing::Hold;
+using testing::HttpResponse;
+using testing::ScriptedServer;
+using testing::Send;
 using testing::U;
 
 constexpr const char* kBank = "一加一等于几?//2//3//4//5\r\n一年有几个月?//12//10//11//13\r\n";
@@ -650,6 +658,177 @@ TEST_F(WinWindowTest, TheUpdateCheckTellsThatTheVersionIsTheNewest) {
   ASSERT_TRUE(
       PumpUntil([&] { return Field(field::提示编辑框) == InitialFieldText(field::提示编辑框); }));
   ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+}
+
+// Bytes of every value, so that a lost, doubled or changed byte shows.
+std::string PackageBytes(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+  return s;
+}
+
+// A release page whose mirror entry links to link.
+std::string ReleasePage(const std::string& link) {
+  return HttpResponse("200 OK",
+                      G("<ul><li><a href=\"http://elsewhere/\">[河北]互联港湾下载</a> <a href=\"") +
+                          link + G("\">下载</a></li><li>联通/网通</li></ul>"));
+}
+
+std::string ZipResponse(const std::string& body) {
+  return HttpResponse(
+      "200 OK", body,
+      "Content-Type: application/zip\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
+}
+
+// The user's desktop folder, where the window saves a downloaded package.
+std::wstring DesktopFolder() {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path)) && path) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+// The names in a folder, sorted.
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+// A package download through the window, saved on the user's desktop (a
+// folder of the test run's own under scripts/test-windows-window.sh) under
+// a name of this test only; the package goes when the test ends.
+class WinUpdateTest : public WinWindowTest {
+ protected:
+  void SetUp() override {
+    WinWindowTest::SetUp();
+    desktop_ = DesktopFolder();
+    ASSERT_FALSE(desktop_.empty());
+    name_ = "xiti" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(GetTickCount64()) + "_v1.3.zip";
+    saved_ = desktop_ + L"\\" + W(name_);
+    ASSERT_EQ(GetFileAttributesW(saved_.c_str()), INVALID_FILE_ATTRIBUTES) << U8(saved_);
+    before_ = NamesIn(desktop_);
+  }
+  void TearDown() override {
+    page_server_.Release();
+    package_server_.Release();
+    _putenv_s("XITI_RELEASE_URL", "");
+    EXPECT_TRUE(PumpUntil([] { return !Program().window.busy() && !UpdateRunning(); }));
+    DeleteFileW(saved_.c_str());
+    WinWindowTest::TearDown();
+  }
+
+  // Clicks 下载更新 with the release page of page_server_, which links to
+  // the package on package_server_.
+  void ClickUpdate() {
+    const std::string url = page_server_.Url("/soft/46461.html");
+    _putenv_s("XITI_RELEASE_URL", url.c_str());
+    Click(control::下载更新);
+    _putenv_s("XITI_RELEASE_URL", "");
+  }
+  std::string Link() const { return package_server_.Url("/d/" + name_); }
+  // The status the window showed before the click.
+  bool StatusBack() {
+    return Field(field::提示编辑框) == InitialFieldText(field::提示编辑框) &&
+           !Program().window.busy();
+  }
+
+  std::wstring desktop_;
+  std::string name_;  // the package's file name
+  std::wstring saved_;
+  std::vector<std::wstring> before_;  // on the desktop before the download
+  ScriptedServer page_server_;
+  ScriptedServer package_server_;
+};
+
+TEST_F(WinUpdateTest, ANewerPackageIsDownloadedToTheDesktopWithItsProgressShown) {
+  page_server_.Serve({Hold(), Send(ReleasePage(Link()))});
+  const std::string package = PackageBytes(300 * 1024);
+  const std::string response = ZipResponse(package);
+  const size_t half = response.size() / 2;
+  package_server_.Serve({Send(response.substr(0, half)), Hold(), Send(response.substr(half))});
+
+  ClickUpdate();
+  EXPECT_EQ(U(Field(field::提示编辑框)), U(CheckingUpdateStatus()));
+  ASSERT_TRUE(PumpUntil([&] { return page_server_.Requests().size() == 1; }));
+  ASSERT_TRUE(PumpUntil([] { return Program().window.busy(); }));
+  EXPECT_EQ(U(Field(field::提示编辑框)), U(CheckingUpdateStatus()));
+  EXPECT_TRUE(IsWindowEnabled(Control(control::下载更新)));
+
+  // A second click starts nothing and says so.
+  Click(control::下载更新);
+  EXPECT_TRUE(Field(field::样本编辑框).ends_with(UpdateAlreadyRunningLine()))
+      << U(Field(field::样本编辑框));
+  EXPECT_EQ(page_server_.Requests().size(), 1u);
+
+  // Half the package in: the count shows, nothing has the package's name.
+  page_server_.Release();
+  ASSERT_TRUE(PumpUntil([&] { return Field(field::提示编辑框) == DownloadedStatus(half); }))
+      << U(Field(field::提示编辑框));
+  EXPECT_TRUE(Program().window.busy());
+  EXPECT_EQ(GetFileAttributesW(saved_.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(U8(WindowText(Main())), "生成打乱习题,自动判断核对习题对错。");
+
+  package_server_.Release();
+  ASSERT_TRUE(PumpUntil([] { return U8(WindowText(Main())) == "最新版本1.3压缩包下载完毕！"; }));
+  ASSERT_TRUE(PumpUntil([&] { return StatusBack(); })) << U(Field(field::提示编辑框));
+  EXPECT_EQ(ReadWholeFile(saved_), package);
+  std::vector<std::wstring> expected = before_;
+  expected.push_back(W(name_));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesIn(desktop_), expected) << "the package alone is new; no temporary file is left";
+  // The package is opened; nothing needed a message box.
+  EXPECT_EQ(Dialogs().opened(), std::vector<std::wstring>{saved_});
+  EXPECT_TRUE(Dialogs().messages().empty());
+  const auto requests = package_server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("GET " + Link() + " HTTP/1.0\r\n", 0), 0u) << requests[0];
+}
+
+TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
+  page_server_.Serve({Send(ReleasePage(Link()))});
+  const std::string response = ZipResponse(PackageBytes(300 * 1024));
+  // The server closes the connection after half the announced package.
+  package_server_.Serve({Send(response.substr(0, response.size() / 2))});
+
+  ClickUpdate();
+  ASSERT_TRUE(PumpUntil([&] { return StatusBack() && !UpdateRunning(); }))
+      << U(Field(field::提示编辑框));
+  EXPECT_EQ(GetFileAttributesW(saved_.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(NamesIn(desktop_), before_) << "no temporary file is left";
+  EXPECT_TRUE(Dialogs().opened().empty());
+  EXPECT_EQ(U8(WindowText(Main())), "生成打乱习题,自动判断核对习题对错。");
+  // The failure is told in a box of its own thread.
+  ASSERT_TRUE(PumpUntil([] { return !Dialogs().messages().empty(); }));
+  const auto messages = Dialogs().messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(U8(messages[0].text), "软件升级失败。");
+  EXPECT_EQ(U8(messages[0].title), "软件升级");
+  EXPECT_EQ(messages[0].style, UINT{MB_ICONINFORMATION | MB_TASKMODAL});
+  EXPECT_NE(messages[0].thread, GetCurrentThreadId()) << "the window is not held by the box";
+  EXPECT_EQ(package_server_.Requests().size(), 1u);
 }
 
 // Seen by the timer while the real dialog is open.
