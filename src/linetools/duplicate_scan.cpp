@@ -394,7 +394,7 @@ class DistinctLines {
 }  // namespace
 
 size_t ScanTextLines(std::string_view text, DuplicateMode mode,
-                     const std::function<void(std::string_view)>& emit, size_t distinct_limit) {
+                     const std::function<void(std::string_view)>& take, size_t distinct_limit) {
   size_t non_empty = 0;
   {
     LineReader reader(text);
@@ -423,7 +423,7 @@ size_t ScanTextLines(std::string_view text, DuplicateMode mode,
     for (size_t j = 0; j < lines.size(); ++j) {
       // Remove keeps one copy of each line; extract every copy of a repeated one.
       const size_t copies = mode == DuplicateMode::kRemove ? 1 : counts[j] >= 2 ? counts[j] : 0;
-      for (size_t c = 0; c < copies; ++c) emit(lines[j]);
+      for (size_t c = 0; c < copies; ++c) take(lines[j]);
       kept += copies;
     }
     return kept;
@@ -453,7 +453,7 @@ size_t ScanTextLines(std::string_view text, DuplicateMode mode,
   };
   return WalkSortedLines(
       lines.size(), mode, [&](size_t j) { return same[j] != 0; }, is_empty,
-      [&](size_t j) { emit(lines[j]); });
+      [&](size_t j) { take(lines[j]); });
 }
 
 }  // namespace xiti
