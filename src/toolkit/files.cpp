@@ -222,23 +222,21 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
   e->id = id;
   // Lock the entry before it becomes visible, so that nobody uses the file
   // before a truncating open has truncated it.
-  e->mu.Lock();
-  const FileHandle h = FileTable::Get().AddDisk(e);
-  if (h == 0) {
-    os::Close(fd);
-    e->mu.Unlock();
-    return 0;
-  }
-  if (open_mode == OpenMode::kWriteTruncate && !os::Truncate(fd)) {
+  FileHandle h = 0;
+  {
+    MutexLock lock(&e->mu);
+    h = FileTable::Get().AddDisk(e);
+    if (h == 0) {
+      os::Close(fd);
+      return 0;
+    }
+    if (open_mode != OpenMode::kWriteTruncate || os::Truncate(fd)) return h;
     e->closed = true;
     os::Close(fd);
     e->fd = os::kNoFile;
-    e->mu.Unlock();
-    FileTable::Get().Remove(h);
-    return 0;
   }
-  e->mu.Unlock();
-  return h;
+  FileTable::Get().Remove(h);
+  return 0;
 }
 
 FileHandle CreateNewDiskFile(std::string_view name, Share share) {
