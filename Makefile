@@ -2,7 +2,10 @@
 # Two commands do all the set-up on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
-# Further targets: build, package, test-asan, test-tsan, bench, format, format-check, clean.
+# Further targets: build, package, test-asan, test-tsan, check-thread-safety, bench, format,
+# format-check, clean.
+#   make check-thread-safety   build-tsa/ built with clang, whose -Wthread-safety
+#                              checks the lock annotations (src/toolkit/mutex.h)
 #   make package        the Debian package $(BUILD)/xiti_<version>_<arch>.deb
 #   make windows        build-windows/xiti.exe, its tests and the portable zip
 #                       build-windows/xiti-<version>-windows-x64.zip, cross-built with mingw-w64
@@ -13,8 +16,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test package test-asan test-tsan bench clean format format-check \
-	windows test-windows
+.PHONY: all deps build run test package test-asan test-tsan check-thread-safety bench clean \
+	format format-check windows test-windows
 
 all: build
 
@@ -50,6 +53,15 @@ test-tsan: deps
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Every member marked XITI_GUARDED_BY touched only with its mutex held:
+# clang checks it while compiling the programs, the window and the tests'
+# helpers (the tests themselves and the benchmarks add nothing to check).
+check-thread-safety: deps
+	cmake -S . -B build-tsa -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DXITI_BUILD_TESTS=ON -DXITI_BUILD_BENCH=OFF
+	cmake --build build-tsa -j $(JOBS) --target xiti xiti_test_support xiti_test_http_server \
+	  xiti_app_test_support
+
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
@@ -70,7 +82,7 @@ test-windows: windows
 	@scripts/test-windows-window.sh build-windows
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-windows
+	rm -rf $(BUILD) build-asan build-tsan build-tsa build-windows
 
 # Every C++ file of ours, formatted by .clang-format.
 FORMAT_FILES = $(shell git ls-files -- 'src/*.cpp' 'src/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'tests/*.cpp' 'tests/*.h')

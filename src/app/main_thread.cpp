@@ -5,23 +5,25 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
+
+#include "toolkit/mutex.h"
 
 namespace xiti {
 namespace {
 
+// Guards the queue and every job's done flag.
+Mutex g_queue_mu;
+
 struct Job {
   std::function<void()> fn;
-  bool done = false;  // guarded by JobQueue::mu
+  bool done XITI_GUARDED_BY(g_queue_mu) = false;
 };
 
 struct JobQueue {
-  std::mutex mu;
-  std::condition_variable finished;
-  std::deque<std::shared_ptr<Job>> jobs;  // guarded by mu
+  CondVar finished;
+  std::deque<std::shared_ptr<Job>> jobs XITI_GUARDED_BY(g_queue_mu);
 };
 
 JobQueue& Queue() {
@@ -40,7 +42,7 @@ class MainThreadDispatcher : public QObject {
     for (;;) {
       std::shared_ptr<Job> job;
       {
-        std::lock_guard<std::mutex> lock(q.mu);
+        MutexLock lock(&g_queue_mu);
         if (q.jobs.empty()) return;
         job = std::move(q.jobs.front());
         q.jobs.pop_front();
@@ -49,10 +51,10 @@ class MainThreadDispatcher : public QObject {
       // queue further; the lock is not held meanwhile.
       if (job->fn) job->fn();
       {
-        std::lock_guard<std::mutex> lock(q.mu);
+        MutexLock lock(&g_queue_mu);
         job->done = true;
       }
-      q.finished.notify_all();
+      q.finished.SignalAll();
     }
   }
 };
@@ -72,7 +74,7 @@ std::shared_ptr<Job> Enqueue(std::function<void()> fn) {
   auto job = std::make_shared<Job>();
   job->fn = std::move(fn);
   JobQueue& q = Queue();
-  std::lock_guard<std::mutex> lock(q.mu);
+  MutexLock lock(&g_queue_mu);
   q.jobs.push_back(job);
   return job;
 }
@@ -97,8 +99,8 @@ void Call(const std::function<void()>& fn) {
   // queued call is dropped).
   QMetaObject::invokeMethod(Dispatcher(), "RunPending", Qt::BlockingQueuedConnection);
   JobQueue& q = Queue();
-  std::unique_lock<std::mutex> lock(q.mu);
-  q.finished.wait(lock, [&] { return job->done; });
+  MutexLock lock(&g_queue_mu);
+  while (!job->done) q.finished.Wait(&g_queue_mu);
 }
 
 void Post(std::function<void()> fn) {

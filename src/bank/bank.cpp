@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank.h"
 
-#include <mutex>
 #include <new>
 
 #include "bank/bank_scan.h"
@@ -11,13 +10,14 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/encoding.h"
 #include "toolkit/files.h"
+#include "toolkit/mutex.h"
 
 namespace xiti {
 namespace {
 
 struct BankSlot {
-  std::mutex mu;
-  BankPtr bank = std::make_shared<const BankSnapshot>();  // guarded by mu
+  Mutex mu;
+  BankPtr bank XITI_GUARDED_BY(mu) = std::make_shared<const BankSnapshot>();
 };
 
 BankSlot& Slot() {
@@ -31,7 +31,7 @@ BankSnapshot::BankSnapshot(Text content) : lines_(std::move(content)) {}
 
 BankPtr CurrentBank() {
   BankSlot& s = Slot();
-  std::lock_guard<std::mutex> lock(s.mu);
+  MutexLock lock(&s.mu);
   return s.bank;
 }
 
@@ -40,7 +40,7 @@ void ReplaceBank(BankPtr bank) {
   BankPtr old;
   {
     BankSlot& s = Slot();
-    std::lock_guard<std::mutex> lock(s.mu);
+    MutexLock lock(&s.mu);
     old = std::move(s.bank);
     s.bank = std::move(bank);
   }

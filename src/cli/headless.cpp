@@ -6,22 +6,22 @@
 namespace xiti {
 
 void HeadlessDesktop::QueueChoice(Text path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   choices_.push_back(std::move(path));
 }
 
 void HeadlessDesktop::FixClock(uint32_t ms) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   fixed_clock_.emplace(ms);
 }
 
 void HeadlessDesktop::SetSpecialFolder(Folder folder, Text path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   folders_[folder] = std::move(path);
 }
 
 std::optional<Text> HeadlessDesktop::ChooseFile(const Text&) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   if (choices_.empty()) return std::nullopt;
   Text path = std::move(choices_.front());
   choices_.pop_front();
@@ -29,26 +29,26 @@ std::optional<Text> HeadlessDesktop::ChooseFile(const Text&) {
 }
 
 int HeadlessDesktop::ShowMessage(const Text& text, int, const Text& title) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   out_ << GbkToUtf8(title) << " " << GbkToUtf8(text) << "\n";
   out_.flush();
   return 0;
 }
 
 void HeadlessDesktop::ShellOpen(const Text& path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   out_ << GbkToUtf8(path) << "\n";
   out_.flush();
 }
 
 Clock& HeadlessDesktop::GetClock() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   if (fixed_clock_) return *fixed_clock_;
   return SystemClock::Instance();
 }
 
 Text HeadlessDesktop::SpecialFolder(Folder folder) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   auto it = folders_.find(folder);
   return it == folders_.end() ? Desktop::SpecialFolder(folder) : it->second;
 }

@@ -9,7 +9,6 @@
 
 #include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/memory_fields.h"
+#include "toolkit/mutex.h"
 
 namespace xiti {
 
@@ -42,11 +42,11 @@ class HeadlessDesktop : public Desktop {
   Text SpecialFolder(Folder folder) override;
 
  private:
-  std::mutex mu_;
+  Mutex mu_;
   std::ostream& out_;
-  std::deque<Text> choices_;               // guarded by mu_
-  std::optional<FixedClock> fixed_clock_;  // guarded by mu_
-  std::map<Folder, Text> folders_;         // guarded by mu_
+  std::deque<Text> choices_ XITI_GUARDED_BY(mu_);
+  std::optional<FixedClock> fixed_clock_ XITI_GUARDED_BY(mu_);
+  std::map<Folder, Text> folders_ XITI_GUARDED_BY(mu_);
 };
 
 }  // namespace xiti

@@ -12,19 +12,19 @@ bool Progress::IsProgressText(const Text& status) const {
 void Progress::Begin(const Text& status) {
   bool first = false;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     first = running_++ == 0;
   }
   if (first) {
     const Text current = fields_.GetFieldText(field::提示编辑框);
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     // A progress text still showing (of works just ended or begun meanwhile)
     // is never what comes back.
     if (!IsProgressText(current) && current != status) before_ = current;
     if (running_ == 1) begun_.clear();
   }
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     if (std::find(begun_.begin(), begun_.end(), status) == begun_.end()) begun_.push_back(status);
   }
   fields_.SetFieldText(field::提示编辑框, status);
@@ -33,7 +33,7 @@ void Progress::Begin(const Text& status) {
 
 void Progress::Show(const Text& status) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     if (running_ == 0) return;
     shown_ = status;
   }
@@ -43,7 +43,7 @@ void Progress::Show(const Text& status) {
 void Progress::End() {
   Text before;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     if (running_ == 0) return;
     if (--running_ != 0) return;
     before = before_;
@@ -51,7 +51,7 @@ void Progress::End() {
   const Text current = fields_.GetFieldText(field::提示编辑框);
   bool restore = false;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     restore = IsProgressText(current);
   }
   if (restore) fields_.SetFieldText(field::提示编辑框, before);
@@ -59,7 +59,7 @@ void Progress::End() {
 }
 
 bool Progress::Busy() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return running_ > 0;
 }
 

@@ -13,10 +13,10 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "toolkit/fields.h"
+#include "toolkit/mutex.h"
 #include "toolkit/text.h"
 
 namespace xiti {
@@ -43,15 +43,15 @@ class Progress {
  private:
   Fields& fields_;
   std::function<void()> changed_;
-  mutable std::mutex mu_;
+  mutable Mutex mu_;
   // True for a text that Begin or Show put into the status (the texts given
   // to Begin since the first running work began, and the last of Show).
-  bool IsProgressText(const Text& status) const;  // needs mu_
+  bool IsProgressText(const Text& status) const XITI_REQUIRES(mu_);
 
-  int running_ = 0;          // guarded by mu_
-  Text before_;              // guarded by mu_: the status before the first running work
-  std::vector<Text> begun_;  // guarded by mu_: distinct texts given to Begin
-  Text shown_;               // guarded by mu_: the text given to Show last
+  int running_ XITI_GUARDED_BY(mu_) = 0;
+  Text before_ XITI_GUARDED_BY(mu_);              // the status before the first running work
+  std::vector<Text> begun_ XITI_GUARDED_BY(mu_);  // distinct texts given to Begin
+  Text shown_ XITI_GUARDED_BY(mu_);               // the text given to Show last
 };
 
 // One work of an operation: begins at the first Begin (or not at all) and

@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "toolkit/mutex.h"
 #include "toolkit/text_lines.h"
 
 namespace xiti {
@@ -109,7 +108,10 @@ class RadixSorter {
 
   void Run() {
     if (items_.size() < 2) return;
-    shared_.push_back(Task{0, items_.size(), 0, 0});
+    {
+      MutexLock lock(&mu_);
+      shared_.push_back(Task{0, items_.size(), 0, 0});
+    }
     if (!parallel_) {
       Worker();
       return;
@@ -131,8 +133,8 @@ class RadixSorter {
     for (;;) {
       Task task;
       {
-        std::unique_lock<std::mutex> lock(mu_);
-        cv_.wait(lock, [this] { return !shared_.empty() || busy_ == 0; });
+        MutexLock lock(&mu_);
+        while (shared_.empty() && busy_ != 0) cv_.Wait(&mu_);
         if (shared_.empty()) return;  // busy_ == 0: nothing can come
         task = shared_.back();
         shared_.pop_back();
@@ -145,20 +147,20 @@ class RadixSorter {
         Process(t, local);
       }
       {
-        std::lock_guard<std::mutex> lock(mu_);
+        MutexLock lock(&mu_);
         --busy_;
       }
-      cv_.notify_all();
+      cv_.SignalAll();
     }
   }
 
   void Push(const Task& t, std::vector<Task>& local) {
     if (parallel_ && t.hi - t.lo >= kShareableRange) {
       {
-        std::lock_guard<std::mutex> lock(mu_);
+        MutexLock lock(&mu_);
         shared_.push_back(t);
       }
-      cv_.notify_one();
+      cv_.Signal();
     } else {
       local.push_back(t);
     }
@@ -264,10 +266,10 @@ class RadixSorter {
   std::vector<Item> scratch_;
   uint8_t* const same_;
   const bool parallel_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Task> shared_;  // guarded by mu_
-  int busy_ = 0;              // guarded by mu_
+  Mutex mu_;
+  CondVar cv_;
+  std::vector<Task> shared_ XITI_GUARDED_BY(mu_);
+  int busy_ XITI_GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace
@@ -394,7 +396,7 @@ class DistinctLines {
 }  // namespace
 
 size_t ScanTextLines(std::string_view text, DuplicateMode mode,
-                     const std::function<void(std::string_view)>& emit, size_t distinct_limit) {
+                     const std::function<void(std::string_view)>& take, size_t distinct_limit) {
   size_t non_empty = 0;
   {
     LineReader reader(text);
@@ -423,7 +425,7 @@ size_t ScanTextLines(std::string_view text, DuplicateMode mode,
     for (size_t j = 0; j < lines.size(); ++j) {
       // Remove keeps one copy of each line; extract every copy of a repeated one.
       const size_t copies = mode == DuplicateMode::kRemove ? 1 : counts[j] >= 2 ? counts[j] : 0;
-      for (size_t c = 0; c < copies; ++c) emit(lines[j]);
+      for (size_t c = 0; c < copies; ++c) take(lines[j]);
       kept += copies;
     }
     return kept;
@@ -453,7 +455,7 @@ size_t ScanTextLines(std::string_view text, DuplicateMode mode,
   };
   return WalkSortedLines(
       lines.size(), mode, [&](size_t j) { return same[j] != 0; }, is_empty,
-      [&](size_t j) { emit(lines[j]); });
+      [&](size_t j) { take(lines[j]); });
 }
 
 }  // namespace xiti

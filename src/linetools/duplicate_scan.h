@@ -40,7 +40,7 @@ void SortLines(std::span<std::string_view> lines, std::vector<uint8_t>* same_as_
 
 // The walk over n sorted lines that decides which lines a mode keeps, with
 // the comparisons supplied: same_as_previous(j) tells whether line j equals
-// line j - 1 (j >= 1), is_empty(j) whether line j is empty; emit(j) is
+// line j - 1 (j >= 1), is_empty(j) whether line j is empty; take(j) is
 // called for each kept line, in order. Gives the number of kept lines.
 // With last the last kept line (the empty text before the first) and next
 // the line after the current one (the empty text after the last line):
@@ -50,9 +50,9 @@ void SortLines(std::span<std::string_view> lines, std::vector<uint8_t>* same_as_
 // So empty lines are never kept. Equal lines stand together once sorted,
 // which lets "equals last" be read off the run of equal lines that holds
 // the current one.
-template <typename SameAsPrevious, typename IsEmpty, typename Emit>
+template <typename SameAsPrevious, typename IsEmpty, typename Take>
 size_t WalkSortedLines(size_t n, DuplicateMode mode, SameAsPrevious&& same_as_previous,
-                       IsEmpty&& is_empty, Emit&& emit) {
+                       IsEmpty&& is_empty, Take&& take) {
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t last = kNone;   // index of the last kept line
   size_t run_start = 0;  // first line of the run of equal lines that holds j
@@ -67,15 +67,15 @@ size_t WalkSortedLines(size_t n, DuplicateMode mode, SameAsPrevious&& same_as_pr
     if (keep) {
       last = j;
       ++kept;
-      emit(j);
+      take(j);
     }
   }
   return kept;
 }
 
-// The walk over sorted lines that compares them itself; emit(line).
-template <typename Emit>
-size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode mode, Emit&& emit) {
+// The walk over sorted lines that compares them itself; take(line).
+template <typename Take>
+size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode mode, Take&& take) {
   return WalkSortedLines(
       sorted.size(), mode,
       [&](size_t j) {
@@ -84,7 +84,7 @@ size_t ScanSortedLines(std::span<const std::string_view> sorted, DuplicateMode m
         return a.size() == b.size() &&
                (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
       },
-      [&](size_t j) { return sorted[j].empty(); }, [&](size_t j) { emit(sorted[j]); });
+      [&](size_t j) { return sorted[j].empty(); }, [&](size_t j) { take(sorted[j]); });
 }
 
 // Sorts a copy of the lines and gives the kept lines, each followed by
@@ -96,7 +96,7 @@ Text DuplicateScan(std::span<const std::string_view> lines, DuplicateMode mode);
 inline constexpr size_t kDistinctByShare = static_cast<size_t>(-1);
 
 // The lines of text (ended as SplitLineViews ends them) that mode keeps,
-// each given to emit in the order DuplicateScan gives them; returns how
+// each given to take in the order DuplicateScan gives them; returns how
 // many. Empty lines are never kept, so they take no memory. The distinct
 // non-empty lines are first counted in a table of 16 bytes per distinct
 // line; when there are at most distinct_limit of them, only they are
@@ -104,7 +104,7 @@ inline constexpr size_t kDistinctByShare = static_cast<size_t>(-1);
 // as SortLines sorts (about 65 bytes a line). Throws std::bad_alloc when
 // the memory cannot be had.
 size_t ScanTextLines(std::string_view text, DuplicateMode mode,
-                     const std::function<void(std::string_view)>& emit,
+                     const std::function<void(std::string_view)>& take,
                      size_t distinct_limit = kDistinctByShare);
 
 }  // namespace xiti

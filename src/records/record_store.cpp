@@ -158,7 +158,7 @@ std::string RecordStore::Save(RunRecord& run) {
     record_folder::RemoveFile(run_path);  // an unindexed run would never be found
     return "cannot write " + index_path;
   }
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(&mu_);
   index_loaded_ = false;  // read again on the next lookup
   return {};
 }
@@ -200,7 +200,7 @@ bool RecordStore::Remove(const std::string& tag) {
   std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
   if (!WriteWhole(index_path, IndexText(index))) return false;
   if (!record_folder::RemoveFile(run_path)) return false;
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(&mu_);
   index_loaded_ = false;
   if (auto run = runs_.find(tag); run != runs_.end() && run->second) {
     std::erase_if(keys_,
@@ -212,7 +212,7 @@ bool RecordStore::Remove(const std::string& tag) {
 
 std::vector<std::shared_ptr<const RunRecord>> RecordStore::RunsAsking(
     const std::vector<Text>& keys) {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(&mu_);
   if (!index_loaded_) {
     index_ = LoadIndex(folder_);
     index_loaded_ = true;
@@ -247,7 +247,7 @@ std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) 
 }
 
 std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string& body) {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(&mu_);
   for (const std::string& tag : RunTagsIn(folder_)) {
     if (body.size() <= tag.size() || body.compare(0, tag.size(), tag) != 0) continue;
     const std::string number = body.substr(tag.size());
@@ -262,7 +262,7 @@ std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string
 }
 
 std::shared_ptr<const std::vector<Text>> RecordStore::SheetKeys(const RunRecord& run, size_t s) {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(&mu_);
   auto& keys = keys_[{&run, s}];
   if (!keys) {
     std::vector<Text> made;
@@ -277,7 +277,7 @@ std::shared_ptr<const std::vector<Text>> RecordStore::SheetKeys(const RunRecord&
 }
 
 std::shared_ptr<const RecordStore::RunKeyIndex> RecordStore::KeysOfRun(const RunRecord& run) {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(&mu_);
   auto& index = run_keys_[&run];
   if (!index) {
     RunKeyIndex made;

@@ -10,12 +10,11 @@
 // and a command line generating at once do not lose each other's entries;
 // every file is written whole beside its final name and renamed into place.
 // A RecordStore object is safe to use from several threads: its caches are
-// guarded by mu_.
+// guarded by mu_, and the annotations let the compiler check it.
 #pragma once
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "records/sheet_records.h"
+#include "toolkit/mutex.h"
 
 namespace xiti {
 
@@ -89,17 +89,18 @@ class RecordStore {
   std::shared_ptr<const RunKeyIndex> KeysOfRun(const RunRecord& run);
 
  private:
-  // The run of tag, read once and kept; null when it cannot be. mu_ held.
-  std::shared_ptr<const RunRecord> RunLocked(const std::string& tag);
+  // The run of tag, read once and kept; null when it cannot be.
+  std::shared_ptr<const RunRecord> RunLocked(const std::string& tag) XITI_REQUIRES(mu_);
 
   std::string folder_;  // native, ".../records"
-  std::mutex mu_;
-  bool index_loaded_ = false;                                     // guarded by mu_
-  std::multimap<uint64_t, std::string> index_;                    // guarded by mu_
-  std::map<std::string, std::shared_ptr<const RunRecord>> runs_;  // guarded by mu_
-  // The question keys of each sheet, by run and sheet; guarded by mu_
-  std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_;
-  std::map<const RunRecord*, std::shared_ptr<const RunKeyIndex>> run_keys_;  // guarded by mu_
+  Mutex mu_;
+  bool index_loaded_ XITI_GUARDED_BY(mu_) = false;
+  std::multimap<uint64_t, std::string> index_ XITI_GUARDED_BY(mu_);
+  std::map<std::string, std::shared_ptr<const RunRecord>> runs_ XITI_GUARDED_BY(mu_);
+  // The question keys of each sheet, by run and sheet.
+  std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_
+      XITI_GUARDED_BY(mu_);
+  std::map<const RunRecord*, std::shared_ptr<const RunKeyIndex>> run_keys_ XITI_GUARDED_BY(mu_);
 };
 
 // The stable hash under which the index files a question (RecordKey form).

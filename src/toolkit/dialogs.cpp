@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/dialogs.h"
 
-#include <mutex>
-
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
+#include "toolkit/mutex.h"
 
 namespace xiti {
 namespace {
 
-std::mutex& PathMutex() {
-  static std::mutex* mu = new std::mutex;  // lives to the end of the process
-  return *mu;
-}
+// The path last opened in a dialog.
+struct LastPath {
+  Mutex mu;
+  Text value XITI_GUARDED_BY(mu);
+};
 
-Text& PathValue() {
-  static Text* value = new Text;
-  return *value;
+LastPath& Last() {
+  static LastPath* last = new LastPath;  // lives to the end of the process
+  return *last;
 }
 
 }  // namespace
@@ -105,13 +105,15 @@ int ShowMessage(Desktop& desktop, const Text& text, int style, const Text& title
 }
 
 Text LastOpenedPath() {
-  std::lock_guard<std::mutex> lock(PathMutex());
-  return PathValue();
+  LastPath& last = Last();
+  MutexLock lock(&last.mu);
+  return last.value;
 }
 
 void SetLastOpenedPath(const Text& path) {
-  std::lock_guard<std::mutex> lock(PathMutex());
-  PathValue() = path;
+  LastPath& last = Last();
+  MutexLock lock(&last.mu);
+  last.value = path;
 }
 
 }  // namespace xiti

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "toolkit/codec.h"
 #include "toolkit/files_os.h"
+#include "toolkit/mutex.h"
 #include "toolkit/writable.h"
 
 namespace xiti {
@@ -18,19 +18,23 @@ namespace {
 
 enum class Kind { kDisk, kMemory };
 
-// One open file. Every member below mu is guarded by mu.
+// One open file. Its kind and share bookkeeping are set before it enters
+// the table and never change after; the rest is guarded by mu.
 struct Entry {
-  std::mutex mu;
-  Kind kind = Kind::kDisk;
-  os::NativeFile fd = os::kNoFile;
-  bool closed = false;
-  int64_t position = 0;
-  std::string memory;  // contents of a memory file
+  explicit Entry(Kind kind, os::NativeFile fd = os::kNoFile) : kind(kind), fd(fd) {}
+
+  const Kind kind;
   // Share bookkeeping of a disk file.
   bool can_read = false;
   bool can_write = false;
   Share share = Share::kReadWrite;
   os::FileId id;
+
+  Mutex mu;
+  os::NativeFile fd XITI_GUARDED_BY(mu);
+  bool closed XITI_GUARDED_BY(mu) = false;
+  int64_t position XITI_GUARDED_BY(mu) = 0;
+  std::string memory XITI_GUARDED_BY(mu);  // contents of a memory file
 };
 
 bool ShareAllowsRead(Share share) { return share == Share::kReadWrite || share == Share::kRead; }
@@ -48,7 +52,7 @@ class FileTable {
   }
 
   std::shared_ptr<Entry> Find(FileHandle h) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     auto it = entries_.find(h);
     return it == entries_.end() ? nullptr : it->second;
   }
@@ -56,7 +60,7 @@ class FileTable {
   // Adds a disk entry when its access and share agree with every open of the
   // same file; 0 otherwise.
   FileHandle AddDisk(std::shared_ptr<Entry> e) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     for (const auto& [h, other] : entries_) {
       if (os::SystemEnforcesSharing()) break;  // the system has checked
       if (other->kind != Kind::kDisk || other->id != e->id) continue;
@@ -69,12 +73,12 @@ class FileTable {
   }
 
   FileHandle AddMemory(std::shared_ptr<Entry> e) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     return AddLocked(std::move(e));
   }
 
   std::shared_ptr<Entry> Remove(FileHandle h) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     auto it = entries_.find(h);
     if (it == entries_.end()) return nullptr;
     auto e = it->second;
@@ -84,7 +88,7 @@ class FileTable {
 
   // True when some open of the file forbids others to write (or delete) it.
   bool HeldAgainstWriting(const os::FileId& id) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     for (const auto& [h, other] : entries_) {
       if (other->kind == Kind::kDisk && other->id == id && !ShareAllowsWrite(other->share)) {
         return true;
@@ -94,7 +98,7 @@ class FileTable {
   }
 
   bool IsOpen(const os::FileId& id) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     for (const auto& [h, other] : entries_) {
       if (other->kind == Kind::kDisk && other->id == id) return true;
     }
@@ -102,38 +106,23 @@ class FileTable {
   }
 
  private:
-  FileHandle AddLocked(std::shared_ptr<Entry> e) {
+  FileHandle AddLocked(std::shared_ptr<Entry> e) XITI_REQUIRES(mu_) {
     FileHandle h = ++last_handle_;
     if (h == 0) h = ++last_handle_;  // after 2^32 opens; 0 is never a handle
     entries_.emplace(h, std::move(e));
     return h;
   }
 
-  std::mutex mu_;
-  FileHandle last_handle_ = 0;                                      // guarded by mu_
-  std::unordered_map<FileHandle, std::shared_ptr<Entry>> entries_;  // guarded by mu_
+  Mutex mu_;
+  FileHandle last_handle_ XITI_GUARDED_BY(mu_) = 0;
+  std::unordered_map<FileHandle, std::shared_ptr<Entry>> entries_ XITI_GUARDED_BY(mu_);
 };
 
-// Looks a handle up and locks its entry; empty when the handle is invalid.
-struct Locked {
-  std::shared_ptr<Entry> entry;
-  std::unique_lock<std::mutex> lock;
-  explicit operator bool() const { return entry != nullptr; }
-  Entry* operator->() const { return entry.get(); }
-};
-
-Locked LockHandle(FileHandle h) {
-  Locked l;
-  if (h == 0) return l;
-  auto e = FileTable::Get().Find(h);
-  if (!e) return l;
-  l.lock = std::unique_lock<std::mutex>(e->mu);
-  if (e->closed) {
-    l.lock.unlock();
-    return Locked{};
-  }
-  l.entry = std::move(e);
-  return l;
+// The entry of a handle, null when the handle is invalid. Its user locks it
+// and treats a closed entry as an invalid handle.
+std::shared_ptr<Entry> FindEntry(FileHandle h) {
+  if (h == 0) return nullptr;
+  return FileTable::Get().Find(h);
 }
 
 // Where the text of bytes stops: at a zero byte or 0x1A, stepping over
@@ -167,13 +156,14 @@ size_t TextStop(std::string_view bytes, size_t* stop_position) {
   return size;
 }
 
-int64_t CurrentLength(Entry& e) {
+int64_t CurrentLength(Entry& e) XITI_REQUIRES(e.mu) {
   if (e.kind == Kind::kMemory) return static_cast<int64_t>(e.memory.size());
   return os::Length(e.fd);
 }
 
-// Writes the pieces at the entry's position (the entry is locked).
-bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts, bool line_ends) {
+// Writes the pieces at the entry's position.
+bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts, bool line_ends)
+    XITI_REQUIRES(e.mu) {
   const int64_t start = e.position;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
@@ -194,9 +184,12 @@ bool WritePieces(Entry& e, std::initializer_list<std::string_view> parts, bool l
 }
 
 bool WriteHandle(FileHandle h, std::initializer_list<std::string_view> parts, bool line_ends) {
-  Locked l = LockHandle(h);
-  if (!l) return false;
-  return WritePieces(*l.entry, parts, line_ends);
+  const std::shared_ptr<Entry> found = FindEntry(h);
+  if (!found) return false;
+  Entry& e = *found;
+  MutexLock lock(&e.mu);
+  if (e.closed) return false;
+  return WritePieces(e, parts, line_ends);
 }
 
 std::atomic<uint32_t> g_temp_counter{0};
@@ -221,9 +214,7 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
   os::FileId id;
   const os::NativeFile fd = os::Open(name, open_mode, share, &id);
   if (fd == os::kNoFile) return 0;
-  auto e = std::make_shared<Entry>();
-  e->kind = Kind::kDisk;
-  e->fd = fd;
+  auto e = std::make_shared<Entry>(Kind::kDisk, fd);
   e->can_read = open_mode == OpenMode::kRead || open_mode == OpenMode::kReadWrite ||
                 open_mode == OpenMode::kReadWriteCreate;
   e->can_write = open_mode != OpenMode::kRead;
@@ -231,21 +222,21 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
   e->id = id;
   // Lock the entry before it becomes visible, so that nobody uses the file
   // before a truncating open has truncated it.
-  std::unique_lock<std::mutex> lock(e->mu);
-  const FileHandle h = FileTable::Get().AddDisk(e);
-  if (h == 0) {
-    os::Close(fd);
-    return 0;
-  }
-  if (open_mode == OpenMode::kWriteTruncate && !os::Truncate(fd)) {
+  FileHandle h = 0;
+  {
+    MutexLock lock(&e->mu);
+    h = FileTable::Get().AddDisk(e);
+    if (h == 0) {
+      os::Close(fd);
+      return 0;
+    }
+    if (open_mode != OpenMode::kWriteTruncate || os::Truncate(fd)) return h;
     e->closed = true;
     os::Close(fd);
     e->fd = os::kNoFile;
-    lock.unlock();
-    FileTable::Get().Remove(h);
-    return 0;
   }
-  return h;
+  FileTable::Get().Remove(h);
+  return 0;
 }
 
 FileHandle CreateNewDiskFile(std::string_view name, Share share) {
@@ -253,9 +244,7 @@ FileHandle CreateNewDiskFile(std::string_view name, Share share) {
   os::FileId id;
   const os::NativeFile fd = os::CreateNew(name, share, &id);
   if (fd == os::kNoFile) return 0;
-  auto e = std::make_shared<Entry>();
-  e->kind = Kind::kDisk;
-  e->fd = fd;
+  auto e = std::make_shared<Entry>(Kind::kDisk, fd);
   e->can_write = true;
   e->share = share;
   e->id = id;
@@ -268,16 +257,14 @@ FileHandle CreateNewDiskFile(std::string_view name, Share share) {
 }
 
 FileHandle OpenMemoryFile() {
-  auto e = std::make_shared<Entry>();
-  e->kind = Kind::kMemory;
-  return FileTable::Get().AddMemory(std::move(e));
+  return FileTable::Get().AddMemory(std::make_shared<Entry>(Kind::kMemory));
 }
 
 void CloseFile(FileHandle handle) {
   if (handle == 0) return;
   auto e = FileTable::Get().Remove(handle);
   if (!e) return;
-  std::lock_guard<std::mutex> lock(e->mu);
+  MutexLock lock(&e->mu);
   e->closed = true;
   if (e->fd != os::kNoFile) {
     os::Close(e->fd);
@@ -287,16 +274,21 @@ void CloseFile(FileHandle handle) {
 }
 
 bool SeekToStart(FileHandle handle) {
-  Locked l = LockHandle(handle);
-  if (!l) return false;
-  l->position = 0;
+  const std::shared_ptr<Entry> found = FindEntry(handle);
+  if (!found) return false;
+  Entry& e = *found;
+  MutexLock lock(&e.mu);
+  if (e.closed) return false;
+  e.position = 0;
   return true;
 }
 
 Text ReadAllText(FileHandle handle) {
-  Locked l = LockHandle(handle);
-  if (!l) return Text();
-  Entry& e = *l.entry;
+  const std::shared_ptr<Entry> found = FindEntry(handle);
+  if (!found) return Text();
+  Entry& e = *found;
+  MutexLock lock(&e.mu);
+  if (e.closed) return Text();
   const int64_t n = CurrentLength(e);
   if (n <= 0) return Text();
   if (n > kMaxFileBytes) {  // too large to be one text
@@ -329,9 +321,11 @@ std::string_view TextOfBytes(std::string_view bytes) {
 }
 
 ByteBuffer ReadAllBytes(FileHandle handle) {
-  Locked l = LockHandle(handle);
-  if (!l) return ByteBuffer();
-  Entry& e = *l.entry;
+  const std::shared_ptr<Entry> found = FindEntry(handle);
+  if (!found) return ByteBuffer();
+  Entry& e = *found;
+  MutexLock lock(&e.mu);
+  if (e.closed) return ByteBuffer();
   const int64_t n = CurrentLength(e);
   if (n <= 0 || n > kMaxFileBytes) return ByteBuffer();
   std::string bytes;
@@ -357,9 +351,12 @@ bool WriteBytes(FileHandle handle, std::initializer_list<std::string_view> parts
 }
 
 bool FlushToDisk(FileHandle handle) {
-  Locked l = LockHandle(handle);
-  if (!l || l->kind != Kind::kDisk || l->fd == os::kNoFile) return false;
-  return os::Flush(l->fd);
+  const std::shared_ptr<Entry> found = FindEntry(handle);
+  if (!found) return false;
+  Entry& e = *found;
+  MutexLock lock(&e.mu);
+  if (e.closed || e.kind != Kind::kDisk || e.fd == os::kNoFile) return false;
+  return os::Flush(e.fd);
 }
 
 std::optional<Text> ReadDiskText(std::string_view name) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/locks.h"
 
-#include <mutex>
 #include <unordered_set>
+
+#include "toolkit/mutex.h"
 
 namespace xiti {
 
@@ -12,8 +13,8 @@ struct Lock {};
 namespace {
 
 struct Registry {
-  std::mutex mu;
-  std::unordered_set<Lock*> live;  // guarded by mu
+  Mutex mu;
+  std::unordered_set<Lock*> live XITI_GUARDED_BY(mu);
 };
 
 Registry& Get() {
@@ -26,14 +27,14 @@ Registry& Get() {
 Lock* CreateLock() {
   Lock* lock = new Lock;
   Registry& r = Get();
-  std::lock_guard<std::mutex> guard(r.mu);
+  MutexLock guard(&r.mu);
   r.live.insert(lock);
   return lock;
 }
 
 bool DeleteLock(Lock* lock) {
   Registry& r = Get();
-  std::lock_guard<std::mutex> guard(r.mu);
+  MutexLock guard(&r.mu);
   if (!r.live.erase(lock)) return false;
   delete lock;
   return true;
@@ -41,7 +42,7 @@ bool DeleteLock(Lock* lock) {
 
 bool IsRegisteredLock(Lock* lock) {
   Registry& r = Get();
-  std::lock_guard<std::mutex> guard(r.mu);
+  MutexLock guard(&r.mu);
   return r.live.count(lock) != 0;
 }
 

@@ -10,19 +10,19 @@ InMemoryFields::InMemoryFields() {
 }
 
 Text InMemoryFields::GetFieldText(std::string_view name) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   auto it = texts_.find(name);
   return it == texts_.end() ? Text() : it->second;
 }
 
 void InMemoryFields::SetFieldText(std::string_view name, std::string_view text) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   texts_[std::string(name)] = Text(text);
 }
 
 void InMemoryFields::AppendFieldTexts(std::string_view name,
                                       std::span<const std::string_view> texts) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   Text& t = texts_[std::string(name)];
   for (std::string_view piece : texts) t.append(piece);
 }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "toolkit/fields.h"
+#include "toolkit/mutex.h"
 
 namespace xiti {
 
@@ -22,8 +22,8 @@ class InMemoryFields : public Fields {
   void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override;
 
  private:
-  std::mutex mu_;
-  std::map<std::string, Text, std::less<>> texts_;  // guarded by mu_
+  Mutex mu_;
+  std::map<std::string, Text, std::less<>> texts_ XITI_GUARDED_BY(mu_);
 };
 
 }  // namespace xiti

@@ -1,30 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/sheet_claim.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "toolkit/files.h"
 #include "toolkit/files_os.h"
+#include "toolkit/mutex.h"
 
 namespace xiti {
 namespace {
 
 // The claims this process holds, for ReleaseClaimsOn. Never destroyed.
-std::mutex g_claims_mu;
-std::vector<SheetClaim*>& Claims() {
+Mutex g_claims_mu;
+std::vector<SheetClaim*>& Claims() XITI_REQUIRES(g_claims_mu) {
   static auto* claims = new std::vector<SheetClaim*>;
   return *claims;
 }
 
 void Register(SheetClaim* claim) {
-  std::lock_guard<std::mutex> lock(g_claims_mu);
+  MutexLock lock(&g_claims_mu);
   Claims().push_back(claim);
 }
 
 void Unregister(SheetClaim* claim) {
-  std::lock_guard<std::mutex> lock(g_claims_mu);
+  MutexLock lock(&g_claims_mu);
   std::erase(Claims(), claim);
 }
 
@@ -33,7 +33,7 @@ void Unregister(SheetClaim* claim) {
 bool os::ReleaseClaimsOn(const FileIdentity& file) {
   std::vector<SheetClaim*> found;
   {
-    std::lock_guard<std::mutex> lock(g_claims_mu);
+    MutexLock lock(&g_claims_mu);
     for (SheetClaim* claim : Claims()) {
       if (claim->identity().device == file.device && claim->identity().inode == file.inode) {
         found.push_back(claim);

@@ -97,10 +97,10 @@ ScriptedServer::ScriptedServer() {
 
 ScriptedServer::~ScriptedServer() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stopping_ = true;
   }
-  stopped_cv_.notify_all();
+  stopped_cv_.SignalAll();
 #ifndef _WIN32
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(stop_fd_, &one, sizeof one);
@@ -118,27 +118,30 @@ std::string ScriptedServer::Url(std::string_view path) const {
 }
 
 void ScriptedServer::Serve(ServerScript script) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   scripts_.push_back(std::move(script));
 }
 
 std::vector<std::string> ScriptedServer::Requests() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return requests_;
 }
 
 bool ScriptedServer::WaitForRequests(size_t n) {
-  std::unique_lock<std::mutex> lock(mu_);
-  return stopped_cv_.wait_for(lock, std::chrono::seconds(30),
-                              [&] { return requests_.size() >= n; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  MutexLock lock(&mu_);
+  while (requests_.size() < n) {
+    if (!stopped_cv_.WaitUntil(&mu_, deadline)) return requests_.size() >= n;
+  }
+  return true;
 }
 
 void ScriptedServer::Release() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     released_ = true;
   }
-  stopped_cv_.notify_all();
+  stopped_cv_.SignalAll();
 }
 
 int ScriptedServer::RefusedPort() {
@@ -154,7 +157,7 @@ bool ScriptedServer::WaitReadable(int fd) {
   // Readable, or the server stops (looked at every 50 ms).
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       if (stopping_) return false;
     }
     WSAPOLLFD p{static_cast<SOCKET>(fd), POLLRDNORM, 0};
@@ -172,15 +175,19 @@ bool ScriptedServer::WaitReadable(int fd) {
 }
 
 bool ScriptedServer::SleepUnlessStopped(int ms) {
-  std::unique_lock<std::mutex> lock(mu_);
-  return !stopped_cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  MutexLock lock(&mu_);
+  while (!stopping_) {
+    if (!stopped_cv_.WaitUntil(&mu_, deadline)) return !stopping_;
+  }
+  return false;
 }
 
 void ScriptedServer::AcceptLoop() {
   while (WaitReadable(listen_fd_)) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     handlers_.emplace_back([this, fd] { Handle(fd); });
   }
 }
@@ -197,14 +204,14 @@ void ScriptedServer::Handle(int fd) {
   }
   ServerScript script;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     requests_.push_back(request);
     if (!scripts_.empty()) {
       script = std::move(scripts_.front());
       scripts_.pop_front();
     }
   }
-  stopped_cv_.notify_all();
+  stopped_cv_.SignalAll();
   for (const ServerStep& step : script) {
     if (step.kind == ServerStep::kSend) {
       bool sent = true;
@@ -213,13 +220,13 @@ void ScriptedServer::Handle(int fd) {
     }
     if (step.kind == ServerStep::kPause && !SleepUnlessStopped(step.ms)) break;
     if (step.kind == ServerStep::kHold) {
-      std::unique_lock<std::mutex> lock(mu_);
-      stopped_cv_.wait(lock, [&] { return stopping_ || released_; });
+      MutexLock lock(&mu_);
+      while (!stopping_ && !released_) stopped_cv_.Wait(&mu_);
       if (stopping_) break;
     }
     if (step.kind == ServerStep::kSilent) {
-      std::unique_lock<std::mutex> lock(mu_);
-      stopped_cv_.wait(lock, [&] { return stopping_; });
+      MutexLock lock(&mu_);
+      while (!stopping_) stopped_cv_.Wait(&mu_);
       break;
     }
   }

@@ -9,14 +9,14 @@
 // thread. The destructor stops every thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "toolkit/mutex.h"
 
 namespace xiti::testing {
 
@@ -77,13 +77,13 @@ class ScriptedServer {
   int listen_fd_ = -1;
   int stop_fd_ = -1;
   int port_ = 0;
-  std::mutex mu_;
-  std::condition_variable stopped_cv_;  // stop, release, new request
-  bool stopping_ = false;               // guarded by mu_
-  bool released_ = false;               // guarded by mu_
-  std::deque<ServerScript> scripts_;    // guarded by mu_
-  std::vector<std::string> requests_;   // guarded by mu_
-  std::vector<std::thread> handlers_;   // guarded by mu_
+  Mutex mu_;
+  CondVar stopped_cv_;  // stop, release, new request
+  bool stopping_ XITI_GUARDED_BY(mu_) = false;
+  bool released_ XITI_GUARDED_BY(mu_) = false;
+  std::deque<ServerScript> scripts_ XITI_GUARDED_BY(mu_);
+  std::vector<std::string> requests_ XITI_GUARDED_BY(mu_);
+  std::vector<std::thread> handlers_ XITI_GUARDED_BY(mu_);
   std::thread acceptor_;
 };
 

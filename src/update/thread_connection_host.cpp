@@ -34,7 +34,7 @@ ThreadConnectionHost::ThreadConnectionHost() {
 
 ThreadConnectionHost::~ThreadConnectionHost() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stopping_ = true;
   }
   Wake();
@@ -51,7 +51,7 @@ void ThreadConnectionHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> event
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     pending_.push_back(Pending{fd, std::move(events), limits});
   }
   Wake();
@@ -65,7 +65,7 @@ void ThreadConnectionHost::Run() {
   std::vector<bool> readable;
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       if (stopping_) break;
       for (Pending& p : pending_) {
         watched.push_back(Watched{p.fd, std::move(p.events), p.limits,

@@ -13,10 +13,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "toolkit/mutex.h"
 #include "update/connection.h"
 
 namespace xiti {
@@ -41,9 +41,9 @@ class ThreadConnectionHost final : public ConnectionHost {
   void Wake();
 
   int wake_fd_ = -1;  // eventfd: new sockets, or stop
-  std::mutex mu_;
-  std::vector<Pending> pending_;  // guarded by mu_
-  bool stopping_ = false;         // guarded by mu_
+  Mutex mu_;
+  std::vector<Pending> pending_ XITI_GUARDED_BY(mu_);
+  bool stopping_ XITI_GUARDED_BY(mu_) = false;
   std::thread thread_;
 };
 

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/mutex.h"
 #include "update/client_connect.h"
 #include "update/download_address.h"
 #include "update/package_download.h"
@@ -28,10 +28,10 @@ std::atomic<bool> g_update_running{false};
 std::atomic<Lock*> g_update_lock{nullptr};
 
 struct Remembered {
-  std::mutex mu;
-  Text latest_version;      // guarded by mu
-  Text download_host;       // guarded by mu
-  Text download_file_name;  // guarded by mu
+  Mutex mu;
+  Text latest_version XITI_GUARDED_BY(mu);
+  Text download_host XITI_GUARDED_BY(mu);
+  Text download_file_name XITI_GUARDED_BY(mu);
 };
 
 Remembered& Memory() {
@@ -40,13 +40,15 @@ Remembered& Memory() {
 }
 
 void Remember(Text Remembered::*member, const Text& value) {
-  std::lock_guard<std::mutex> lock(Memory().mu);
-  Memory().*member = value;
+  Remembered& memory = Memory();
+  MutexLock lock(&memory.mu);
+  memory.*member = value;
 }
 
 Text Recall(Text Remembered::*member) {
-  std::lock_guard<std::mutex> lock(Memory().mu);
-  return Memory().*member;
+  Remembered& memory = Memory();
+  MutexLock lock(&memory.mu);
+  return memory.*member;
 }
 
 void EndUpdate(const UpdateSettings& settings, UpdateOutcome outcome, Text path = Text()) {

@@ -85,7 +85,7 @@ WindowSocketHost::~WindowSocketHost() {
     DestroyWindow(window_);  // drops the messages still queued for it
   }
   for (auto& [socket, connection] : connections_) closesocket(socket);
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (const Pending& p : pending_) closesocket(p.socket);
   if (winsock_started_) WSACleanup();
 }
@@ -99,7 +99,7 @@ void WindowSocketHost::Adopt(int fd, std::shared_ptr<ConnectionEvents> events,
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     pending_.push_back(Pending{socket, std::move(events), limits});
   }
   // Without a window (it could not be made) the socket waits in pending_
@@ -131,7 +131,7 @@ LRESULT CALLBACK WindowSocketHost::WindowProc(HWND window, UINT message, WPARAM 
 void WindowSocketHost::TakePending() {
   std::vector<Pending> taken;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     taken.swap(pending_);
   }
   for (Pending& p : taken) {

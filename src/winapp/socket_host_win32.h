@@ -21,9 +21,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "toolkit/mutex.h"
 #include "update/connection.h"
 
 namespace xiti {
@@ -63,8 +63,8 @@ class WindowSocketHost final : public ConnectionHost {
   std::map<SOCKET, std::unique_ptr<Connection>> connections_;
   std::map<UINT_PTR, SOCKET> timers_;
 
-  std::mutex mu_;
-  std::vector<Pending> pending_;  // guarded by mu_
+  Mutex mu_;
+  std::vector<Pending> pending_ XITI_GUARDED_BY(mu_);
 };
 
 }  // namespace xiti

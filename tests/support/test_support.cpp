@@ -127,17 +127,17 @@ void MemoryFields::SetUtf8(std::string_view name, std::string_view utf8) {
 }
 
 void FakeDesktop::QueueChoice(std::optional<Text> path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   choices_.push_back(std::move(path));
 }
 
 void FakeDesktop::SetSpecialFolder(Folder folder, Text path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   folders_[folder] = std::move(path);
 }
 
 std::optional<Text> FakeDesktop::ChooseFile(const Text& prompt) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   prompts_.push_back(prompt);
   if (choices_.empty()) return std::nullopt;
   auto c = choices_.front();
@@ -146,34 +146,34 @@ std::optional<Text> FakeDesktop::ChooseFile(const Text& prompt) {
 }
 
 int FakeDesktop::ShowMessage(const Text& text, int style, const Text& title) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   messages_.push_back({text, style, title});
   return 0;
 }
 
 void FakeDesktop::ShellOpen(const Text& path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   opened_.push_back(path);
 }
 
 Text FakeDesktop::SpecialFolder(Folder folder) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   auto it = folders_.find(folder);
   return it == folders_.end() ? Desktop::SpecialFolder(folder) : it->second;
 }
 
 std::vector<Text> FakeDesktop::prompts() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return prompts_;
 }
 
 std::vector<FakeDesktop::Message> FakeDesktop::messages() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return messages_;
 }
 
 std::vector<Text> FakeDesktop::opened() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return opened_;
 }
 

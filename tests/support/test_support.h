@@ -11,7 +11,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/memory_fields.h"
+#include "toolkit/mutex.h"
 #include "toolkit/text.h"
 
 namespace xiti::testing {
@@ -95,13 +95,13 @@ class FakeDesktop : public Desktop {
   FixedClock& clock() { return clock_; }
 
  private:
-  std::mutex mu_;
+  Mutex mu_;
   FixedClock clock_;
-  std::deque<std::optional<Text>> choices_;
-  std::vector<Text> prompts_;
-  std::vector<Message> messages_;
-  std::vector<Text> opened_;
-  std::map<Folder, Text> folders_;
+  std::deque<std::optional<Text>> choices_ XITI_GUARDED_BY(mu_);
+  std::vector<Text> prompts_ XITI_GUARDED_BY(mu_);
+  std::vector<Message> messages_ XITI_GUARDED_BY(mu_);
+  std::vector<Text> opened_ XITI_GUARDED_BY(mu_);
+  std::map<Folder, Text> folders_ XITI_GUARDED_BY(mu_);
 };
 
 // The name the next TempFileName call in folder will give (the call counter
