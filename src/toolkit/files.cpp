@@ -248,10 +248,10 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
   return h;
 }
 
-FileHandle CreateNewDiskFile(std::string_view name, Share share) {
+FileHandle CreateNewDiskFile(std::string_view name, Share share, Visibility visibility) {
   if (name.empty() || !ValidShare(share)) return 0;
   os::FileId id;
-  const os::NativeFile fd = os::CreateNew(name, share, &id);
+  const os::NativeFile fd = os::CreateNew(name, share, visibility, &id);
   if (fd == os::kNoFile) return 0;
   auto e = std::make_shared<Entry>();
   e->kind = Kind::kDisk;
@@ -360,6 +360,12 @@ bool FlushToDisk(FileHandle handle) {
   Locked l = LockHandle(handle);
   if (!l || l->kind != Kind::kDisk || l->fd == os::kNoFile) return false;
   return os::Flush(l->fd);
+}
+
+bool SetFileVisibility(FileHandle handle, Visibility visibility) {
+  Locked l = LockHandle(handle);
+  if (!l || l->kind != Kind::kDisk || l->fd == os::kNoFile) return false;
+  return os::SetVisibility(l->fd, visibility);
 }
 
 std::optional<Text> ReadDiskText(std::string_view name) {
