@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Runs the Windows build's tests under Wine, in a fresh Wine prefix in a
-# temporary folder: each test program once through ctest (Wine's ANSI code
-# page 1252 with LC_ALL=C.UTF-8), the file-name and codec cases again with
-# code page 936 (zh_CN.UTF-8), the portable zip unpacked into a folder with
-# a Chinese name, then xiti.exe against the Linux build's xiti, which must
-# give the same files, statuses and request bytes.
+# temporary folder with a home folder of its own (the user's home is never
+# touched): each test program once through ctest (Wine's ANSI code page 1252
+# with LC_ALL=C.UTF-8), the file-name and codec cases again with code page
+# 936 (zh_CN.UTF-8), the portable zip unpacked into a folder with a Chinese
+# name, then xiti.exe against the Linux build's xiti, which must give the
+# same files, statuses and request bytes.
 #
 #   scripts/test-windows.sh [BUILD-WINDOWS [BUILD-LINUX]]
 set -euo pipefail
@@ -15,6 +16,12 @@ lbuild="${2:-build}"
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
+# The new prefix's desktop, documents and other shell folders lead into the
+# home folder: one of this run's own, so that what the tests save there
+# never reaches the user's home, nor meets another run's files.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR
+mkdir -p "$HOME/Desktop"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts
 export LANG=C.UTF-8
@@ -28,6 +35,10 @@ trap cleanup EXIT
 # start its own (seconds each).
 setsid -f wineserver -p >/dev/null 2>&1
 LC_ALL=C wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Files whose names begin with "." are plain files, as on Windows, rather
+# than hidden by Wine for their names: a file the tests expect hidden must
+# carry the hidden attribute.
+LC_ALL=C wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null
 
 # The tests create their folders under TMPDIR, which Wine sees as Z:\...
 export TMPDIR="$work/tmp"

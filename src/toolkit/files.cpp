@@ -239,10 +239,10 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode open_mode, Share share) 
   return 0;
 }
 
-FileHandle CreateNewDiskFile(std::string_view name, Share share) {
+FileHandle CreateNewDiskFile(std::string_view name, Share share, Visibility visibility) {
   if (name.empty() || !ValidShare(share)) return 0;
   os::FileId id;
-  const os::NativeFile fd = os::CreateNew(name, share, &id);
+  const os::NativeFile fd = os::CreateNew(name, share, visibility, &id);
   if (fd == os::kNoFile) return 0;
   auto e = std::make_shared<Entry>(Kind::kDisk, fd);
   e->can_write = true;
@@ -357,6 +357,12 @@ bool FlushToDisk(FileHandle handle) {
   MutexLock lock(&e.mu);
   if (e.closed || e.kind != Kind::kDisk || e.fd == os::kNoFile) return false;
   return os::Flush(e.fd);
+}
+
+bool SetFileVisibility(FileHandle handle, Visibility visibility) {
+  Locked l = LockHandle(handle);
+  if (!l || l->kind != Kind::kDisk || l->fd == os::kNoFile) return false;
+  return os::SetVisibility(l->fd, visibility);
 }
 
 std::optional<Text> ReadDiskText(std::string_view name) {

@@ -62,6 +62,14 @@ enum class Share : int {
   kNone = 4,
 };
 
+// Whether a file shows in its folder. Windows hides a file by its hidden
+// attribute; Linux hides names that begin with ".", which no attribute
+// changes, so there the choice does nothing.
+enum class Visibility {
+  kShown,
+  kHidden,
+};
+
 // Gives 0 for an empty name, a bad mode or share, a folder, a refusal of the
 // system or a share conflict. A truncating open truncates only after the
 // share check has passed.
@@ -69,8 +77,15 @@ FileHandle OpenDiskFile(std::string_view name, OpenMode mode = OpenMode::kReadWr
                         Share share = Share::kReadWrite);
 // Creates name, which must not exist (not even as a symbolic link, which is
 // never followed), open for writing at position 0 with the given share mode.
-// Gives 0 when it exists, the share is bad or the system refuses.
-FileHandle CreateNewDiskFile(std::string_view name, Share share = Share::kNone);
+// It is made hidden from the start when visibility says so. Gives 0 when it
+// exists, the share is bad or the system refuses.
+FileHandle CreateNewDiskFile(std::string_view name, Share share = Share::kNone,
+                             Visibility visibility = Visibility::kShown);
+// Shows or hides an open disk file through its handle, so that it works
+// while the file is held without sharing; the file's other attributes and
+// times stay. False when the handle is not an open disk file's or the system
+// refuses (Linux: nothing to change, true for any open disk file).
+bool SetFileVisibility(FileHandle handle, Visibility visibility);
 // A new empty in-memory file.
 FileHandle OpenMemoryFile();
 // Closes and retires the handle; an invalid handle does nothing.

@@ -38,8 +38,12 @@ bool SystemEnforcesSharing();
 // Opens an existing file (or creates one, as the mode says) that is not a
 // folder, without truncating it. kNoFile on any failure.
 NativeFile Open(std::string_view name, OpenMode mode, Share share, FileId* id);
-// Creates name, which must not exist (a link counts as existing).
-NativeFile CreateNew(std::string_view name, Share share, FileId* id);
+// Creates name, which must not exist (a link counts as existing), hidden
+// from the start where visibility asks it and the system has the attribute.
+NativeFile CreateNew(std::string_view name, Share share, Visibility visibility, FileId* id);
+// Sets or clears the hidden attribute through the open file (true without
+// any change where the system has none).
+bool SetVisibility(NativeFile file, Visibility visibility);
 void Close(NativeFile file);
 
 bool WriteAt(NativeFile file, std::string_view data, int64_t offset);

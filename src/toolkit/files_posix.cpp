@@ -278,7 +278,7 @@ NativeFile Open(std::string_view name, OpenMode open_mode, Share share, FileId* 
   return fd;
 }
 
-NativeFile CreateNew(std::string_view name, Share share, FileId* id) {
+NativeFile CreateNew(std::string_view name, Share, Visibility, FileId* id) {
   const auto native = NativeName(name);
   if (!native) return kNoFile;
   // O_EXCL with O_CREAT fails on any existing name, a link included.
@@ -293,6 +293,9 @@ NativeFile CreateNew(std::string_view name, Share share, FileId* id) {
   *id = IdOf(st);
   return fd;
 }
+
+// A name that begins with "." is what hides a file here.
+bool SetVisibility(NativeFile, Visibility) { return true; }
 
 void Close(NativeFile file) { close(static_cast<int>(file)); }
 

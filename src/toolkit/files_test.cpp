@@ -64,9 +64,14 @@ TEST_F(FilesTest, InvalidHandlesAndArguments) {
   ASSERT_NE(h, 0u);
   CloseFile(h);
   EXPECT_EQ(ReadAllText(h), "") << "closed handle";
+  EXPECT_FALSE(SetFileVisibility(h, Visibility::kShown)) << "closed handle";
   const FileHandle again = OpenDiskFile("a.txt");
   EXPECT_NE(again, h) << "handles are not reused";
+  EXPECT_TRUE(SetFileVisibility(again, Visibility::kShown));
   CloseFile(again);
+  const FileHandle memory = OpenMemoryFile();
+  EXPECT_FALSE(SetFileVisibility(memory, Visibility::kHidden)) << "no file on disk";
+  CloseFile(memory);
 }
 
 TEST_F(FilesTest, ShareModesWithinTheProcess) {

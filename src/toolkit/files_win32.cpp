@@ -149,11 +149,13 @@ NativeFile Open(std::string_view name, OpenMode open_mode, Share share, FileId* 
   return reinterpret_cast<NativeFile>(h);
 }
 
-NativeFile CreateNew(std::string_view name, Share share, FileId* id) {
+NativeFile CreateNew(std::string_view name, Share share, Visibility visibility, FileId* id) {
   const auto wide = WideFromGbk(name);
   if (!wide) return kNoFile;
-  const HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE, ShareFlags(share), nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Reading the attributes too, so that SetVisibility can keep the others.
+  const HANDLE h = CreateFileW(
+      wide->c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, ShareFlags(share), nullptr, CREATE_NEW,
+      visibility == Visibility::kHidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return kNoFile;
   if (!IdOf(h, id)) {
     CloseHandle(h);
@@ -161,6 +163,27 @@ NativeFile CreateNew(std::string_view name, Share share, FileId* id) {
     return kNoFile;
   }
   return reinterpret_cast<NativeFile>(h);
+}
+
+bool SetVisibility(NativeFile file, Visibility visibility) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(AsHandle(file), FileBasicInfo, &info, sizeof info)) {
+    return false;
+  }
+  DWORD attributes = info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL;
+  if (visibility == Visibility::kHidden) {
+    attributes |= FILE_ATTRIBUTE_HIDDEN;
+  } else {
+    attributes &= ~FILE_ATTRIBUTE_HIDDEN;
+  }
+  if (attributes == (info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL)) return true;
+  // Through the handle rather than the name: it is this very file, held
+  // without sharing perhaps, whatever its name leads to meanwhile. Zero
+  // times are left as they are; no attributes at all are written as
+  // "normal".
+  FILE_BASIC_INFO change{};
+  change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &change, sizeof change) != 0;
 }
 
 void Close(NativeFile file) { CloseHandle(AsHandle(file)); }

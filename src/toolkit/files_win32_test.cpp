@@ -120,6 +120,47 @@ TEST_F(FilesWindowsTest, NewFilesAreExclusive) {
   EXPECT_EQ(CreateNewDiskFile("missing-folder/x.bin"), 0u);
 }
 
+// A file hidden from its making and shown through its handle while no other
+// open may touch it; looks by name see the attribute each time, and the
+// file's other attributes and contents stay. The names have no leading dot,
+// which Wine may hide by itself.
+TEST_F(FilesWindowsTest, NewFilesHiddenAndShownThroughTheirHandle) {
+  const auto attributes = [&](const std::string& name) {
+    return GetFileAttributesW(Wide(Path(name)).c_str());
+  };
+  const FileHandle h = CreateNewDiskFile("pkg.part", Share::kNone, Visibility::kHidden);
+  ASSERT_NE(h, 0u);
+  ASSERT_NE(attributes("pkg.part"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes("pkg.part") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_TRUE(WriteBytes(h, {"PK", std::string_view("\0\x1A", 2)}));
+  EXPECT_EQ(Hold("pkg.part", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+            INVALID_HANDLE_VALUE)
+      << "held without sharing";
+  EXPECT_TRUE(SetFileVisibility(h, Visibility::kShown));
+  EXPECT_EQ(attributes("pkg.part") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_TRUE(SetFileVisibility(h, Visibility::kShown)) << "already shown";
+  EXPECT_TRUE(SetFileVisibility(h, Visibility::kHidden));
+  EXPECT_NE(attributes("pkg.part") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_TRUE(SetFileVisibility(h, Visibility::kShown));
+  CloseFile(h);
+  EXPECT_EQ(attributes("pkg.part") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(ReadFile(Path("pkg.part")), std::string("PK\0\x1A", 4));
+
+  // Shown from the start; hiding and showing it leave its system attribute.
+  const FileHandle plain = CreateNewDiskFile("plain.bin", Share::kReadWrite);
+  ASSERT_NE(plain, 0u);
+  EXPECT_EQ(attributes("plain.bin") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  ASSERT_TRUE(SetFileAttributesW(Wide(Path("plain.bin")).c_str(), FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_TRUE(SetFileVisibility(plain, Visibility::kHidden));
+  EXPECT_EQ(attributes("plain.bin") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_TRUE(SetFileVisibility(plain, Visibility::kShown));
+  EXPECT_EQ(attributes("plain.bin") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            static_cast<DWORD>(FILE_ATTRIBUTE_SYSTEM));
+  CloseFile(plain);
+  SetFileAttributesW(Wide(Path("plain.bin")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Marking's claim: no other writer and no second claim while it is held,
 // and the marked file replaces the claimed one and is claimed in its turn.
 TEST_F(FilesWindowsTest, SheetClaimsHoldAgainstWritersAndOtherClaims) {

@@ -29,8 +29,10 @@ bool PackageFile::Create(const Text& folder) {
     const Text temp = Concat(folder, name);
     const auto native = NativeName(temp);
     if (!native) return false;
-    // A new file only: never an existing one, never through a link.
-    const FileHandle file = CreateNewDiskFile(temp, Share::kNone);
+    // A new file only: never an existing one, never through a link. Hidden
+    // while it is written: the dot hides it on Linux, the attribute on
+    // Windows.
+    const FileHandle file = CreateNewDiskFile(temp, Share::kNone, Visibility::kHidden);
     if (file == 0) {
       if (FileExists(temp)) continue;
       return false;
@@ -49,6 +51,9 @@ bool PackageFile::Append(std::string_view bytes) {
 
 Text PackageFile::Keep(const Text& name) {
   if (file_ == 0) return Text();
+  // The whole package shows like any other file once it has its name. Should
+  // the system refuse that, it is kept all the same: complete, only hidden.
+  SetFileVisibility(file_, Visibility::kShown);
   const bool flushed = FlushToDisk(file_);
   CloseFile(file_);
   file_ = 0;

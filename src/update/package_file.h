@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The package on its way to disk: its bytes go to a hidden temporary file in
-// the target folder, which is flushed and given the package's name only when
-// the package is whole, so no partial package is ever seen under that name.
+// the target folder (a name that begins with "." and, on Windows, the hidden
+// attribute), which is flushed and given the package's name only when the
+// package is whole, so no partial package is ever seen under that name; it
+// is shown again first, so that the package is an ordinary visible file.
 // The temporary file is removed when the package is dropped, when the object
 // goes away unkept, and (through the temporary-file registry) when the
 // program is interrupted.
