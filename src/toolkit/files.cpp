@@ -360,9 +360,12 @@ bool FlushToDisk(FileHandle handle) {
 }
 
 bool SetFileVisibility(FileHandle handle, Visibility visibility) {
-  Locked l = LockHandle(handle);
-  if (!l || l->kind != Kind::kDisk || l->fd == os::kNoFile) return false;
-  return os::SetVisibility(l->fd, visibility);
+  const std::shared_ptr<Entry> found = FindEntry(handle);
+  if (!found) return false;
+  Entry& e = *found;
+  MutexLock lock(&e.mu);
+  if (e.closed || e.kind != Kind::kDisk || e.fd == os::kNoFile) return false;
+  return os::SetVisibility(e.fd, visibility);
 }
 
 std::optional<Text> ReadDiskText(std::string_view name) {
