@@ -16,6 +16,9 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "toolkit/codec.h"
+#include "toolkit/text.h"
+
 namespace xiti::testing {
 namespace {
 
@@ -82,6 +85,25 @@ std::string HttpResponse(std::string_view status, std::string_view body,
   std::string r = "HTTP/1.0 ";
   r.append(status).append("\r\n").append(header_lines).append("\r\n").append(body);
   return r;
+}
+
+std::string PackageBytes(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+  return s;
+}
+
+std::string ReleasePage(std::string_view link) {
+  return HttpResponse(
+      "200 OK", Concat(Utf8ToGbk("<ul><li><a href=\"http://elsewhere/\">[河北]互联港湾下载</a> "
+                                 "<a href=\""),
+                       link, Utf8ToGbk("\">下载</a></li><li>联通/网通</li></ul>")));
+}
+
+std::string ZipResponse(std::string_view body) {
+  return HttpResponse(
+      "200 OK", body,
+      "Content-Type: application/zip\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
 }
 
 ScriptedServer::ScriptedServer() {

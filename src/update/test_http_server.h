@@ -44,6 +44,14 @@ inline ServerStep Hold() { return {ServerStep::kHold, {}, 0}; }
 std::string HttpResponse(std::string_view status, std::string_view body,
                          std::string_view header_lines = "Content-Type: text/html\r\n");
 
+// Bytes of every value, so that a lost, doubled or changed byte of a
+// downloaded package shows.
+std::string PackageBytes(size_t n);
+// A release page (GBK) whose mirror entry links to link.
+std::string ReleasePage(std::string_view link);
+// A 200 answer carrying body as a zip package of its length.
+std::string ZipResponse(std::string_view body);
+
 class ScriptedServer {
  public:
   ScriptedServer();

@@ -26,32 +26,15 @@ namespace {
 using testing::G;
 using testing::Hold;
 using testing::HttpResponse;
+using testing::PackageBytes;
 using testing::Pause;
+using testing::ReleasePage;
 using testing::ScriptedServer;
 using testing::Send;
 using testing::SendRepeated;
 using testing::ServerScript;
 using testing::Silent;
-
-// Bytes of every value, so that a lost, doubled or changed byte shows.
-std::string PackageBytes(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-  return s;
-}
-
-// A release page whose mirror entry links to link.
-std::string ReleasePage(const std::string& link) {
-  return HttpResponse("200 OK",
-                      G("<ul><li><a href=\"http://elsewhere/\">[河北]互联港湾下载</a> <a href=\"") +
-                          link + G("\">下载</a></li><li>联通/网通</li></ul>"));
-}
-
-std::string ZipResponse(const std::string& body) {
-  return HttpResponse(
-      "200 OK", body,
-      "Content-Type: application/zip\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
-}
+using testing::ZipResponse;
 
 // Cuts bytes into pieces of n with a pause after each.
 ServerScript InPieces(const std::string& bytes, size_t n) {

@@ -46,9 +46,12 @@ namespace {
 using testing::G;
 using testing::Hold;
 using testing::HttpResponse;
+using testing::PackageBytes;
+using testing::ReleasePage;
 using testing::ScriptedServer;
 using testing::Send;
 using testing::U;
+using testing::ZipResponse;
 
 constexpr const char* kBank = "一加一等于几?//2//3//4//5\r\n一年有几个月?//12//10//11//13\r\n";
 
@@ -658,26 +661,6 @@ TEST_F(WinWindowTest, TheUpdateCheckTellsThatTheVersionIsTheNewest) {
   ASSERT_TRUE(
       PumpUntil([&] { return Field(field::提示编辑框) == InitialFieldText(field::提示编辑框); }));
   ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
-}
-
-// Bytes of every value, so that a lost, doubled or changed byte shows.
-std::string PackageBytes(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-  return s;
-}
-
-// A release page whose mirror entry links to link.
-std::string ReleasePage(const std::string& link) {
-  return HttpResponse("200 OK",
-                      G("<ul><li><a href=\"http://elsewhere/\">[河北]互联港湾下载</a> <a href=\"") +
-                          link + G("\">下载</a></li><li>联通/网通</li></ul>"));
-}
-
-std::string ZipResponse(const std::string& body) {
-  return HttpResponse(
-      "200 OK", body,
-      "Content-Type: application/zip\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
 }
 
 // The user's desktop folder, where the window saves a downloaded package.
