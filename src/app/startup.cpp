@@ -32,9 +32,9 @@ std::string ChooseStartFolder(const std::string& program_folder,
 std::string ProgramFolder() {
   // Started by the command-line program: its folder is the program's folder.
   // The variable is not handed on to the programs the window opens.
-  if (const char* started_by = std::getenv("XITI_PROGRAM_FOLDER")) {
+  if (const char* started_by = std::getenv(kProgramFolderVariable)) {
     std::string folder = started_by;
-    unsetenv("XITI_PROGRAM_FOLDER");
+    unsetenv(kProgramFolderVariable);
     if (!folder.empty()) return folder;
   }
   return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();

@@ -18,8 +18,6 @@ namespace xiti::cli {
 
 // The name of the window program's file.
 inline constexpr const char* kWindowProgramName = "xiti-window";
-// The environment variable that carries the starting program's folder.
-inline constexpr const char* kProgramFolderVariable = "XITI_PROGRAM_FOLDER";
 
 // The window program for a command-line program at program_path: the first
 // of the places above that holds an executable regular file.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "feedback/start_folder.h"
+
 namespace xiti::cli {
 namespace {
 

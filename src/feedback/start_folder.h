@@ -20,6 +20,10 @@ enum class PathCase { kExact, kIgnoreAsciiCase };
 // both separate folders; a trailing separator on either side is ignored.
 bool LiesUnder(std::string_view path, std::string_view folder, PathCase path_case);
 
+// The environment variable in which a program that starts the window as a
+// program of its own hands over its folder: the window's program folder.
+inline constexpr const char* kProgramFolderVariable = "XITI_PROGRAM_FOLDER";
+
 struct StartFolderCandidates {
   std::string program;    // the folder holding the program
   std::string documents;  // the user's documents
