@@ -159,6 +159,11 @@ int RunGenerate(Invocation& inv) {
   if (questions) fields.SetFieldText(field::抽提数编辑框, question_count);
 
   const GenerationResult result = GenerateRecordedSheetsIn(fields, *inv.desktop, folder, recording);
+  if (result.refused) {
+    return inv.Fail(
+        "no sheet written, as their record cannot be kept: " +
+        RecordsProblemText(result.record_problem, recording, WithoutRecords::kPossible));
+  }
   const int32_t written = result.written;
   if (!result.record_problem.empty()) {
     *inv.err << "xiti: the sheets' record was not kept (" << result.record_problem

@@ -519,6 +519,10 @@ int RunMark(Invocation& inv) {
   }
   std::optional<RecordStore> store;
   if (recording.record) choices.records = &store.emplace(recording.data_folder);
+  // Records that cannot be read at all stop the run before anything is marked.
+  if (const std::string problem = store ? store->Open() : std::string(); !problem.empty()) {
+    return inv.Fail(RecordsProblemText(problem, recording, WithoutRecords::kPossible));
+  }
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
 
   Fields& fields = *inv.fields;
@@ -561,6 +565,7 @@ int RunMark(Invocation& inv) {
   for (size_t i = sheets.size(); i < outcomes.size(); ++i) {
     all_marked &= Report(*inv.out, outcomes[i], style);
   }
+  if (store) PrintRecordFaults(*inv.err, store->Faults());
   if (unrecognised) {
     // The window's text area: the formats, then the question that stopped
     // each sheet.

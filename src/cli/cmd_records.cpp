@@ -24,12 +24,18 @@ std::string LocalTime(int64_t microseconds) {
 
 int RunRecords(Invocation& inv) {
   if (inv.arguments.empty()) return inv.Usage("records needs 'list' or 'remove'");
-  RecordStore store(RecordingOptions(inv).data_folder);
+  const RecordingChoice recording = RecordingOptions(inv);
+  RecordStore store(recording.data_folder);
+  // The folder unusable as a whole is said before anything is done.
+  auto unusable = [&] {
+    return inv.Fail(RecordsProblemText(store.Open(), recording, WithoutRecords::kImpossible));
+  };
   const std::string& action = inv.arguments[0];
   if (action == "list") {
     if (inv.arguments.size() > 1) return inv.Usage("records list takes no arguments");
     const auto runs = store.List();
-    if (!runs) return inv.Fail("cannot read the records folder " + store.Folder());
+    if (!runs) return unusable();
+    PrintRecordFaults(*inv.err, store.Faults());
     for (const RunSummary& run : *runs) {
       *inv.out << run.tag << "  " << LocalTime(run.created) << "  " << run.sheets
                << (run.sheets == 1 ? " sheet" : " sheets") << ", " << run.questions
@@ -43,19 +49,22 @@ int RunRecords(Invocation& inv) {
   if (inv.Option("--all")) {
     if (!tags.empty()) return inv.Usage("records remove takes tags or --all, not both");
     const auto runs = store.List();
-    if (!runs) return inv.Fail("cannot read the records folder " + store.Folder());
+    if (!runs) return unusable();
     for (const RunSummary& run : *runs) tags.push_back(run.tag);
   } else if (tags.empty()) {
     return inv.Usage("records remove needs the tags of runs (see 'xiti records list') or --all");
   }
+  if (!store.Open().empty()) return unusable();
   int status = kExitOk;
   for (const std::string& tag : tags) {
-    if (store.Remove(tag)) {
+    std::string problem;
+    if (store.Remove(tag, &problem)) {
       *inv.out << "removed " << tag << "\n";
     } else {
-      status = inv.Fail("no record '" + tag + "' to remove in " + store.Folder());
+      status = inv.Fail("run '" + tag + "' not removed: " + problem);
     }
   }
+  PrintRecordFaults(*inv.err, store.Faults());
   return status;
 }
 

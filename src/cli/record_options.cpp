@@ -15,4 +15,19 @@ RecordingChoice RecordingOptions(const Invocation& inv) {
   return choice;
 }
 
+std::string RecordsProblemText(const std::string& problem, const RecordingChoice& choice,
+                               WithoutRecords without) {
+  std::string text = problem;
+  if (choice.data_folder.empty()) text += "; give --data-dir DIR or set XITI_DATA_DIR";
+  if (without == WithoutRecords::kPossible) {
+    text += choice.data_folder.empty() ? ", or --no-record to do without records"
+                                       : "; --no-record does without records";
+  }
+  return text;
+}
+
+void PrintRecordFaults(std::ostream& err, const std::vector<std::string>& faults) {
+  for (const std::string& fault : faults) err << "xiti: note: sheet records: " << fault << "\n";
+}
+
 }  // namespace xiti::cli

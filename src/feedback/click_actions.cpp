@@ -141,7 +141,8 @@ void GenerateClick(Fields& fields, Desktop& desktop) {
   recording.describe = true;  // for the printable sheets, also when not kept
   const GenerationResult result = GenerateRecordedSheetsIn(fields, desktop, folder, recording);
   const int32_t written = result.written;
-  if (!result.record_problem.empty()) {
+  // A run the records stopped says so itself.
+  if (!result.record_problem.empty() && !result.refused) {
     // The sheets are written; only marking them against their record is lost.
     fields.AppendFieldText(field::样本编辑框,
                            {"\r\n"_gbk, "未保存出题记录: "_gbk, Utf8ToGbk(result.record_problem)});

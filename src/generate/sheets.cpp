@@ -96,6 +96,8 @@ bool WriteSheet(Fields& fields, Desktop& desktop, std::span<const std::string_vi
   return WriteSheetRecorded(fields, desktop, selection, {}, n, folder, nullptr);
 }
 
+Text RecordsUnusableText() { return "未生成习题: 出题记录无法保存: "_gbk; }
+
 RecordingChoice RecordingFromEnvironment() {
   return RecordingChoice{!RecordsOffByEnvironment(), DefaultDataFolder()};
 }
@@ -126,6 +128,20 @@ GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, cons
     fields.AppendFieldText(field::样本编辑框, {"\r\n", BlockedSheetText(*blocked)});
     return result;
   }
+  // A record that could not be kept would leave sheets that can only be
+  // marked from the pupils' own options: the run stops before the first.
+  std::optional<RecordStore> store;
+  if (recording.record) {
+    if (std::string problem = store.emplace(recording.data_folder).CheckWritable();
+        !problem.empty()) {
+      fields.SetFieldText(field::提示编辑框, NotGeneratedStatus());
+      fields.AppendFieldText(field::样本编辑框,
+                             {"\r\n"_gbk, RecordsUnusableText(), Utf8ToGbk(problem)});
+      result.record_problem = std::move(problem);
+      result.refused = true;
+      return result;
+    }
+  }
   const int32_t bank_count = static_cast<int32_t>(bank->Count());
   RunRecord run;
   for (int32_t n = 1; n <= sheets; ++n) {
@@ -148,9 +164,8 @@ GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, cons
     ++result.written;
     if (described) run.sheets.push_back(std::move(sheet));
   }
-  if (recording.record && result.written > 0) {
-    RecordStore store(recording.data_folder);
-    result.record_problem = store.Save(run);
+  if (store && result.written > 0) {
+    result.record_problem = store->Save(run);
     if (!result.record_problem.empty()) run.tag.clear();
   }
   if ((recording.record || recording.describe) && result.written > 0) result.run = std::move(run);
@@ -162,7 +177,7 @@ void GenerateSheets(Fields& fields, Desktop& desktop) {
   // directory cannot split a run over two folders.
   const GenerationResult result =
       GenerateRecordedSheetsIn(fields, desktop, CurrentDirectory(), RecordingFromEnvironment());
-  if (!result.record_problem.empty()) {
+  if (!result.record_problem.empty() && !result.refused) {
     // The sheets are written; only marking them against their record is lost.
     fields.AppendFieldText(field::样本编辑框,
                            {"\r\n"_gbk, "未保存出题记录: "_gbk, Utf8ToGbk(result.record_problem)});

@@ -54,10 +54,19 @@ struct GenerationResult {
   // without a tag when only described.
   std::optional<RunRecord> run;
   std::string record_problem;  // why the record could not be kept
+  // No sheet was written because the record could not be kept (see
+  // RecordStore::CheckWritable): record_problem says why, the status
+  // "未生成习题" and the text area's last line too.
+  bool refused = false;
 };
 
+// The start of the text area's line when the records stop a run, before
+// the reason.
+Text RecordsUnusableText();
+
 // GenerateSheetsIn that also keeps the run's sheet record (unless recording
-// is off), after the last sheet written.
+// is off), after the last sheet written. With recording on, a records folder
+// that cannot be written stops the run before the first sheet.
 GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, const Text& folder,
                                           const RecordingChoice& recording);
 

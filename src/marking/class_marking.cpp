@@ -252,6 +252,8 @@ std::optional<Text> ClassFileFailureText(ClassFileStatus status) {
   return ":无法写入,未生成"_gbk;
 }
 
+Text RecordsUnreadableText() { return "未批阅: 出题记录无法读取: "_gbk; }
+
 MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   MarkingClick click;
   const MarkingSettings settings = ReadMarkingSettings(fields);
@@ -265,6 +267,20 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
     ValidateBank(fields, desktop, bank.bank->Lines());  // reports the bad line
     ImportBank(fields, desktop);
     return click;
+  }
+  // Against each sheet's record when generation kept one. Records that
+  // cannot be read at all stop the click before any sheet is chosen.
+  std::optional<RecordStore> store;
+  MarkingChoices choices;
+  if (!RecordsOffByEnvironment()) {
+    choices.records = &store.emplace(DefaultDataFolder());
+    if (std::string problem = store->Open(); !problem.empty()) {
+      fields.SetFieldText(field::提示编辑框, MarkFailedStatus());
+      fields.AppendFieldText(field::样本编辑框,
+                             {"\r\n"_gbk, RecordsUnreadableText(), Utf8ToGbk(problem)});
+      click.records_problem = std::move(problem);
+      return click;
+    }
   }
   static const Text kPrompt = "读入习题"_gbk;
   const std::vector<Text> paths = ChooseSeveral(desktop, kPrompt);
@@ -300,10 +316,6 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   }
   const bool again = marked_before > 0 && AskMarkAgain(desktop, marked_before, chosen.size());
 
-  // Against each sheet's record when generation kept one.
-  std::optional<RecordStore> store;
-  MarkingChoices choices;
-  if (!RecordsOffByEnvironment()) choices.records = &store.emplace(DefaultDataFolder());
   auto choices_for = [&](size_t i) {
     MarkingChoices c = choices;
     c.again = again && carries[i];

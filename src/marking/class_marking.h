@@ -109,7 +109,14 @@ struct MarkingClick {
   std::optional<MarkResult> one;
   bool one_marked_again = false;  // one's old report was replaced; it keeps its name
   std::optional<ClassMarking> several;
+  // Why nothing was marked when the sheet records cannot be read (see
+  // RecordStore::Open); the status and the text area say it too.
+  std::string records_problem;
 };
+
+// The start of the text area's line when unreadable records stop a
+// marking, before the reason.
+Text RecordsUnreadableText();
 
 // The action of 核对答案, run as a background task: loads a bank first when
 // none is usable, otherwise asks for one or more sheets. A chosen file of
@@ -121,7 +128,8 @@ struct MarkingClick {
 // one; no marks them as any other sheet. One sheet is marked and reported
 // as MarkAnsweredSheet says. Several are each marked in the same way; then
 // the class files are written beside them and the report is opened (not
-// when none of them could be judged). The
+// when none of them could be judged). Sheet records that cannot be read
+// stop the click before any sheet is chosen (see records_problem). The
 // fields are left to the caller for a class, except that unrecognised
 // questions show the recognised formats as they do for one sheet.
 MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The records folder's calls to the system, one implementation per system
 // (record_folder_posix.cpp, record_folder_win32.cpp). Paths are the on-disk
-// (UTF-8) form with "/" between folders.
+// (UTF-8) form with "/" between folders. Whatever fails says why in the
+// system's own words (strerror, or the text of GetLastError); no call ever
+// waits on a pipe or a device that has a name in the folder.
 //
 // Free functions without shared state, safe from any thread; a FolderLock
 // belongs to the thread that made it.
@@ -23,30 +25,75 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   bool Held() const { return handle_ != -1; }
+  // Why the lock is not held; empty when it is.
+  const std::string& Reason() const { return reason_; }
 
  private:
   intptr_t handle_ = -1;  // a descriptor or a HANDLE
+  std::string reason_;
 };
 
+// How a name of the records folder was found.
+enum class Found {
+  kPresent,  // there and usable as asked
+  kMissing,  // no such name
+  kRefused,  // there but unusable, or the system said no: see the reason
+};
+
+// The records folder itself: a folder (a link to one counts) owned by the
+// user who runs this, or missing, or refused with the reason ("Permission
+// denied", "a regular file, not a folder", "a symbolic link to nothing",
+// "owned by nobody (uid 65534), not by you (uid 1000)").
+struct FolderState {
+  Found found = Found::kRefused;
+  std::string reason;
+};
+FolderState LookAtFolder(const std::string& folder);
+
 // Makes the folder and those above it (private to the user where the system
-// has such modes); whether it is a folder now.
-bool MakeFolders(const std::string& path);
-// A regular file read whole (not through a symbolic link); nullopt when it
-// is missing or something else.
-std::optional<std::string> ReadRegular(const std::string& path);
-// The names in a folder: empty when it does not exist, nullopt when it
-// cannot be read.
-std::optional<std::vector<std::string>> NamesIn(const std::string& folder);
+// has such modes); empty when it is a folder now, else why not.
+std::string MakeFolders(const std::string& path);
+
+// Whether this user may make and replace files in the folder: empty, or why
+// not.
+std::string WritableReason(const std::string& folder);
+
+// A regular file read whole, never through a symbolic link and never
+// waiting on a pipe: bytes when kPresent, the reason when kRefused ("a FIFO,
+// not a regular file", "Permission denied").
+struct FileBytes {
+  Found found = Found::kRefused;
+  std::string bytes;
+  std::string reason;
+};
+FileBytes ReadRegularFile(const std::string& path);
+
+// The names in a folder: kMissing (no names) when it does not exist,
+// kRefused with the reason when it cannot be read.
+struct FolderNames {
+  Found found = Found::kRefused;
+  std::vector<std::string> names;
+  std::string reason;
+};
+FolderNames ListFolder(const std::string& folder);
+
+// What kind of thing has the name, without following a link: empty for a
+// regular file, "missing" when nothing has it, otherwise what it is ("a FIFO",
+// "a symbolic link", "a folder"...).
+std::string NotRegularReason(const std::string& path);
 // Whether anything (a link included) has the name.
 bool NameTaken(const std::string& path);
-// Whether the name itself is a regular file (not a link to one).
-bool IsRegularFile(const std::string& path);
-bool RemoveFile(const std::string& path);
+// Removes the name: empty, or why not.
+std::string RemoveFile(const std::string& path);
+// The system's reason for the call that failed last on this thread.
+std::string LastSystemReason();
 // An environment variable as UTF-8; empty when unset.
 std::string Variable(const char* name);
 // Where this user's data goes without XITI_DATA_DIR: the XDG data folder on
 // Linux, %APPDATA% (the roaming application data) on Windows; "/xiti" is
-// added. Empty when it cannot be had.
+// added. Empty when it cannot be had (see NoUserDataFolderReason).
 std::string UserDataFolder();
+// Why UserDataFolder is empty ("HOME is not set"), for a message.
+std::string NoUserDataFolderReason();
 
 }  // namespace xiti::record_folder

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "records/record_folder.h"
 #include "toolkit/codec_os.h"
@@ -26,17 +27,38 @@ std::string WithSlashes(std::wstring path) {
   return os::Utf8FromWide(path);
 }
 
+std::string SystemReason(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L'.' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return os::Utf8FromWide(message);
+}
+
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 }  // namespace
 
 FolderLock::FolderLock(const std::string& folder) {
   const HANDLE h = CreateFileW(Wide(folder + "/lock").c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  if (h == INVALID_HANDLE_VALUE) {
+    reason_ = SystemReason(GetLastError());
+    return;
+  }
   OVERLAPPED at{};
   // Waits for the other run, as flock does; closing the handle (or the end
   // of the process) releases it.
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    reason_ = SystemReason(GetLastError());
     CloseHandle(h);
     return;
   }
@@ -47,7 +69,37 @@ FolderLock::~FolderLock() {
   if (handle_ != -1) CloseHandle(AsHandle(handle_));
 }
 
-bool MakeFolders(const std::string& path) {
+FolderState LookAtFolder(const std::string& folder) {
+  // The folder's own handle (a junction followed): what it is, and whether
+  // it can be opened at all.
+  const HANDLE h = CreateFileW(Wide(folder).c_str(), FILE_LIST_DIRECTORY,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (Missing(error)) {
+      const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return {Found::kRefused, "a link to nothing"};
+      }
+      return {Found::kMissing, {}};
+    }
+    return {Found::kRefused, SystemReason(error)};
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  if (!known) return {Found::kRefused, SystemReason(error)};
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return {Found::kRefused, "a file, not a folder"};
+  }
+  // The folder lies in the user's own profile, which Windows keeps to the
+  // user; its owner (often the Administrators group) is not compared.
+  return {Found::kPresent, {}};
+}
+
+std::string MakeFolders(const std::string& path) {
   for (size_t p = 1; p <= path.size(); ++p) {
     if (p != path.size() && path[p] != '/' && path[p] != '\\') continue;
     const std::string part = path.substr(0, p);
@@ -55,69 +107,113 @@ bool MakeFolders(const std::string& path) {
     if (part.size() <= 2 || part.back() == ':') continue;
     if (!CreateDirectoryW(Wide(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
         GetLastError() != ERROR_ACCESS_DENIED) {
-      return false;
+      return part + ": " + SystemReason(GetLastError());
     }
   }
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemReason(GetLastError());
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? std::string() : "a file, not a folder";
 }
 
-std::optional<std::string> ReadRegular(const std::string& path) {
+std::string WritableReason(const std::string& folder) {
+  // A file made and gone again: the only sure answer on Windows.
+  const std::wstring probe = Wide(folder + "/.probe-" + std::to_string(GetCurrentProcessId()));
+  const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return SystemReason(GetLastError());
+  CloseHandle(h);
+  return {};
+}
+
+FileBytes ReadRegularFile(const std::string& path) {
   const std::wstring wide = Wide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-    return std::nullopt;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (Missing(error)) return {Found::kMissing, {}, {}};
+    return {Found::kRefused, {}, SystemReason(error)};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Found::kRefused, {}, "a folder, not a file"};
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    return {Found::kRefused, {}, "a link, not a regular file"};
   }
   const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
+  if (h == INVALID_HANDLE_VALUE) return {Found::kRefused, {}, SystemReason(GetLastError())};
+  FileBytes file;
+  // A pipe or a device under the name is never read: it could wait.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    file.reason = "not a regular file";
+    return file;
+  }
   char buffer[65536];
   DWORD n = 0;
-  bool ok = true;
   for (;;) {
     if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
-      ok = false;
+      file.reason = SystemReason(GetLastError());
       break;
     }
-    if (n == 0) break;
-    bytes.append(buffer, n);
+    if (n == 0) {
+      file.found = Found::kPresent;
+      break;
+    }
+    file.bytes.append(buffer, n);
   }
   CloseHandle(h);
-  if (!ok) return std::nullopt;
-  return bytes;
+  if (file.found != Found::kPresent) file.bytes.clear();
+  return file;
 }
 
-std::optional<std::vector<std::string>> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
+FolderNames ListFolder(const std::string& folder) {
+  FolderNames listed;
   WIN32_FIND_DATAW found{};
   const HANDLE h = FindFirstFileW(Wide(folder + "/*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return names;
-    return std::nullopt;
+    if (Missing(error)) {
+      listed.found = Found::kMissing;
+    } else {
+      listed.reason = SystemReason(error);
+    }
+    return listed;
   }
   do {
-    names.push_back(os::Utf8FromWide(found.cFileName));
+    listed.names.push_back(os::Utf8FromWide(found.cFileName));
   } while (FindNextFileW(h, &found));
+  const DWORD error = GetLastError();
   FindClose(h);
-  return names;
+  if (error != ERROR_NO_MORE_FILES) {
+    listed.names.clear();
+    listed.reason = SystemReason(error);
+    return listed;
+  }
+  listed.found = Found::kPresent;
+  return listed;
+}
+
+std::string NotRegularReason(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return Missing(error) ? "missing" : SystemReason(error);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder";
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link";
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return "a device";
+  return {};
 }
 
 bool NameTaken(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsRegularFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         !(attributes &
-           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+std::string RemoveFile(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) ? std::string() : SystemReason(GetLastError());
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+std::string LastSystemReason() { return SystemReason(GetLastError()); }
 
 std::string Variable(const char* name) {
   const wchar_t* v = _wgetenv(Wide(name).c_str());
@@ -133,5 +229,7 @@ std::string UserDataFolder() {
   CoTaskMemFree(path);
   return folder;
 }
+
+std::string NoUserDataFolderReason() { return "the application data folder is unknown"; }
 
 }  // namespace xiti::record_folder

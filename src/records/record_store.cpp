@@ -16,7 +16,7 @@ constexpr std::string_view kIndexHeader = "xiti-record-index 1\n";
 constexpr std::string_view kRunSuffix = ".run";
 
 using record_folder::FolderLock;
-using record_folder::ReadRegular;
+using record_folder::ReadRegularFile;
 
 // Writes bytes under a native name the way every output is written: whole,
 // beside its final name, then renamed into place.
@@ -28,12 +28,17 @@ bool WriteWhole(const std::string& native, std::string_view bytes) {
 // The entries of an index text; nullopt when it is not one.
 std::optional<std::multimap<uint64_t, std::string>> ParseIndex(std::string_view text) {
   std::multimap<uint64_t, std::string> index;
-  if (text.substr(0, kIndexHeader.size()) != kIndexHeader) return std::nullopt;
-  text.remove_prefix(kIndexHeader.size());
+  const std::string_view header = kIndexHeader.substr(0, kIndexHeader.size() - 1);
+  if (text.substr(0, header.size()) != header) return std::nullopt;
+  text.remove_prefix(header.size());
+  if (text.substr(0, 2) == "\r\n") text.remove_prefix(1);
+  if (text.substr(0, 1) != "\n") return std::nullopt;
+  text.remove_prefix(1);
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
+    std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a CR LF copy
     const size_t tab = line.find('\t');
     if (tab != 16) continue;
     const std::string hex(line.substr(0, 16));
@@ -74,16 +79,13 @@ bool SafeTag(const std::string& tag) {
          tag.find_first_not_of("0123456789ABCDEFGHJKMNPQRSTVWXYZ") == std::string::npos;
 }
 
-// The tags of the run files in folder.
-std::vector<std::string> RunTagsIn(const std::string& folder) {
-  std::vector<std::string> tags;
-  for (const std::string& name : record_folder::NamesIn(folder).value_or(tags)) {
-    if (name.size() > kRunSuffix.size() &&
-        name.compare(name.size() - kRunSuffix.size(), kRunSuffix.size(), kRunSuffix) == 0) {
-      tags.push_back(name.substr(0, name.size() - kRunSuffix.size()));
-    }
-  }
-  return tags;
+bool IsRunName(const std::string& name) {
+  return name.size() > kRunSuffix.size() &&
+         name.compare(name.size() - kRunSuffix.size(), kRunSuffix.size(), kRunSuffix) == 0;
+}
+
+std::string TagOf(const std::string& run_name) {
+  return run_name.substr(0, run_name.size() - kRunSuffix.size());
 }
 
 void AddToIndex(std::multimap<uint64_t, std::string>& index, const RunRecord& run) {
@@ -96,18 +98,64 @@ void AddToIndex(std::multimap<uint64_t, std::string>& index, const RunRecord& ru
   for (const uint64_t h : hashes) index.emplace(h, run.tag);
 }
 
-// The folder's index; when it is missing or damaged, made again from every
-// run file (the only time a lookup reads them all).
-std::multimap<uint64_t, std::string> LoadIndex(const std::string& folder) {
-  if (auto index = ParseIndex(ReadRegular(folder + "/index").value_or(""))) return *index;
+// A run file read and checked: the run, or why it is left out.
+std::optional<RunRecord> ReadRun(const std::string& folder, const std::string& tag,
+                                 std::string& fault) {
+  const std::string path = folder + "/" + tag + std::string(kRunSuffix);
+  const record_folder::FileBytes file = ReadRegularFile(path);
+  std::string problem;
+  if (file.found != record_folder::Found::kPresent) {
+    problem = file.found == record_folder::Found::kMissing ? "gone while read" : file.reason;
+  } else if (auto run = RunFromText(file.bytes, &problem)) {
+    if (run->tag == tag) return run;
+    problem = "holds the run " + run->tag + ", not " + tag;
+  }
+  fault = path + ": " + problem + "; this run is not used";
+  return std::nullopt;
+}
+
+// What the index of folder says, with every run file it does not know (a
+// run copied in) added; when the index is missing or damaged, made again
+// from every run file. Files left out are added to faults. nullopt with
+// the reason in *problem when the folder cannot be read.
+std::optional<std::multimap<uint64_t, std::string>> LoadIndex(const std::string& folder,
+                                                              std::vector<std::string>& faults,
+                                                              std::string* problem) {
+  const record_folder::FolderNames names = record_folder::ListFolder(folder);
+  if (names.found == record_folder::Found::kRefused) {
+    if (problem) *problem = "cannot read the records folder " + folder + ": " + names.reason;
+    return std::nullopt;
+  }
   std::multimap<uint64_t, std::string> index;
-  for (const std::string& tag : RunTagsIn(folder)) {
-    const auto text = ReadRegular(folder + "/" + tag + std::string(kRunSuffix));
-    if (auto run = text ? RunFromText(*text) : std::nullopt; run && run->tag == tag) {
+  const std::string index_path = folder + "/index";
+  const record_folder::FileBytes file = ReadRegularFile(index_path);
+  if (file.found == record_folder::Found::kPresent) {
+    if (auto parsed = ParseIndex(file.bytes)) {
+      index = std::move(*parsed);
+    } else {
+      faults.push_back(index_path + ": not an index of runs; made again from the run files");
+    }
+  } else if (file.found == record_folder::Found::kRefused) {
+    faults.push_back(index_path + ": " + file.reason + "; made again from the run files");
+  }
+  std::set<std::string> indexed;
+  for (const auto& entry : index) indexed.insert(entry.second);
+  for (const std::string& name : names.names) {
+    if (!IsRunName(name)) continue;
+    const std::string tag = TagOf(name);
+    if (!SafeTag(tag) || indexed.count(tag)) continue;
+    std::string fault;
+    if (auto run = ReadRun(folder, tag, fault)) {
       AddToIndex(index, *run);
+    } else {
+      faults.push_back(std::move(fault));
     }
   }
   return index;
+}
+
+std::string NoDataFolder() {
+  return "no data folder for the sheet records: " + record_folder::NoUserDataFolderReason();
 }
 
 }  // namespace
@@ -130,12 +178,63 @@ uint64_t RecordHash(std::string_view key) {
   return h;
 }
 
-RecordStore::RecordStore(std::string data_folder) : folder_(std::move(data_folder) + "/records") {}
+RecordStore::RecordStore(std::string data_folder)
+    : folder_(data_folder.empty() ? std::string() : std::move(data_folder) + "/records") {}
+
+void RecordStore::AddFault(std::string fault) {
+  if (std::find(faults_.begin(), faults_.end(), fault) == faults_.end()) {
+    faults_.push_back(std::move(fault));
+  }
+}
+
+std::vector<std::string> RecordStore::Faults() const {
+  MutexLock guard(&mu_);
+  return faults_;
+}
+
+std::string RecordStore::OpenLocked() {
+  if (index_loaded_) return open_problem_;
+  index_.clear();
+  open_problem_.clear();
+  index_loaded_ = true;
+  if (folder_.empty()) return open_problem_ = NoDataFolder();
+  const record_folder::FolderState state = record_folder::LookAtFolder(folder_);
+  if (state.found == record_folder::Found::kMissing) return {};  // no run kept yet
+  if (state.found == record_folder::Found::kRefused) {
+    return open_problem_ = "the records folder " + folder_ + " is not used: " + state.reason;
+  }
+  std::vector<std::string> faults;
+  auto index = LoadIndex(folder_, faults, &open_problem_);
+  for (std::string& fault : faults) AddFault(std::move(fault));
+  if (index) index_ = std::move(*index);
+  return open_problem_;
+}
+
+std::string RecordStore::Open() {
+  MutexLock guard(&mu_);
+  return OpenLocked();
+}
+
+std::string RecordStore::CheckWritable() {
+  if (folder_.empty()) return NoDataFolder();
+  if (const std::string problem = record_folder::MakeFolders(folder_); !problem.empty()) {
+    return "cannot make the records folder " + folder_ + ": " + problem;
+  }
+  {
+    MutexLock guard(&mu_);
+    index_loaded_ = false;  // looked at again, now that the folder is there
+    if (std::string problem = OpenLocked(); !problem.empty()) return problem;
+  }
+  if (const std::string problem = record_folder::WritableReason(folder_); !problem.empty()) {
+    return "cannot write in the records folder " + folder_ + ": " + problem;
+  }
+  return {};
+}
 
 std::string RecordStore::Save(RunRecord& run) {
-  if (!record_folder::MakeFolders(folder_)) return "cannot make the records folder " + folder_;
+  if (std::string problem = CheckWritable(); !problem.empty()) return problem;
   FolderLock lock(folder_);
-  if (!lock.Held()) return "cannot lock the records folder " + folder_;
+  if (!lock.Held()) return "cannot lock the records folder " + folder_ + ": " + lock.Reason();
   std::string tag;
   for (int attempt = 0; attempt < 100 && tag.empty(); ++attempt) {
     tag = NewTag();
@@ -147,33 +246,46 @@ std::string RecordStore::Save(RunRecord& run) {
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
   const std::string run_path = folder_ + "/" + tag + std::string(kRunSuffix);
-  if (!WriteWhole(run_path, RunToText(run))) return "cannot write " + run_path;
+  if (!WriteWhole(run_path, RunToText(run))) {
+    return "cannot write " + run_path + ": " + record_folder::LastSystemReason();
+  }
 
   const std::string index_path = folder_ + "/index";
   // Read under the lock, after the run file: a rebuilt index holds it already.
-  std::multimap<uint64_t, std::string> index = LoadIndex(folder_);
-  std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
-  AddToIndex(index, run);
-  if (!WriteWhole(index_path, IndexText(index))) {
+  std::vector<std::string> faults;
+  std::string problem;
+  std::optional<std::multimap<uint64_t, std::string>> index = LoadIndex(folder_, faults, &problem);
+  if (index) {
+    std::erase_if(*index, [&tag](const auto& entry) { return entry.second == tag; });
+    AddToIndex(*index, run);
+    if (!WriteWhole(index_path, IndexText(*index))) {
+      problem = "cannot write " + index_path + ": " + record_folder::LastSystemReason();
+    }
+  }
+  if (!problem.empty()) {
     record_folder::RemoveFile(run_path);  // an unindexed run would never be found
-    return "cannot write " + index_path;
+    return problem;
   }
   MutexLock guard(&mu_);
+  for (std::string& fault : faults) AddFault(std::move(fault));
   index_loaded_ = false;  // read again on the next lookup
   return {};
 }
 
-std::optional<std::vector<RunSummary>> RecordStore::List() const {
+std::optional<std::vector<RunSummary>> RecordStore::List() {
+  MutexLock guard(&mu_);
+  if (!OpenLocked().empty()) return std::nullopt;
   std::vector<RunSummary> runs;
-  const std::optional<std::vector<std::string>> names = record_folder::NamesIn(folder_);
-  if (!names) return std::nullopt;
-  for (const std::string& name : *names) {
-    if (name.size() <= kRunSuffix.size() ||
-        name.compare(name.size() - kRunSuffix.size(), kRunSuffix.size(), kRunSuffix) != 0) {
-      continue;
-    }
-    const std::optional<std::string> text = ReadRegular(folder_ + "/" + name);
-    const std::optional<RunRecord> run = text ? RunFromText(*text) : std::nullopt;
+  const record_folder::FolderNames names = record_folder::ListFolder(folder_);
+  if (names.found == record_folder::Found::kRefused) {
+    open_problem_ = "cannot read the records folder " + folder_ + ": " + names.reason;
+    return std::nullopt;
+  }
+  for (const std::string& name : names.names) {
+    if (!IsRunName(name)) continue;
+    const std::string tag = TagOf(name);
+    if (!SafeTag(tag)) continue;
+    const std::shared_ptr<const RunRecord> run = RunLocked(tag);
     if (!run) continue;
     RunSummary s{run->tag, run->created, static_cast<int32_t>(run->sheets.size()), 0};
     for (const SheetRecord& sheet : run->sheets) {
@@ -187,19 +299,32 @@ std::optional<std::vector<RunSummary>> RecordStore::List() const {
   return runs;
 }
 
-bool RecordStore::Remove(const std::string& tag) {
-  if (!SafeTag(tag)) return false;
-  FolderLock lock(folder_);
-  if (!lock.Held()) return false;
+bool RecordStore::Remove(const std::string& tag, std::string* problem) {
+  auto fail = [problem](std::string why) {
+    if (problem) *problem = std::move(why);
+    return false;
+  };
+  if (!SafeTag(tag)) return fail("no such run in " + folder_);
+  if (std::string opened = Open(); !opened.empty()) return fail(opened);
   const std::string run_path = folder_ + "/" + tag + std::string(kRunSuffix);
-  if (!record_folder::IsRegularFile(run_path)) return false;
+  if (!record_folder::NameTaken(run_path)) return fail("no such run in " + folder_);
+  FolderLock lock(folder_);
+  if (!lock.Held()) return fail("cannot lock the records folder " + folder_ + ": " + lock.Reason());
   // The index first: a run without entries is never found, an entry without
   // its run is skipped.
   const std::string index_path = folder_ + "/index";
-  std::multimap<uint64_t, std::string> index = LoadIndex(folder_);
-  std::erase_if(index, [&tag](const auto& entry) { return entry.second == tag; });
-  if (!WriteWhole(index_path, IndexText(index))) return false;
-  if (!record_folder::RemoveFile(run_path)) return false;
+  std::vector<std::string> faults;
+  std::string unread;
+  auto index = LoadIndex(folder_, faults, &unread);
+  if (!index) return fail(unread);
+  std::erase_if(*index, [&tag](const auto& entry) { return entry.second == tag; });
+  if (!WriteWhole(index_path, IndexText(*index))) {
+    return fail("cannot write " + index_path + ": " + record_folder::LastSystemReason());
+  }
+  // A FIFO or a link under a run's name goes as a damaged run file does.
+  if (std::string removed = record_folder::RemoveFile(run_path); !removed.empty()) {
+    return fail("cannot remove " + run_path + ": " + removed);
+  }
   MutexLock guard(&mu_);
   index_loaded_ = false;
   if (auto run = runs_.find(tag); run != runs_.end() && run->second) {
@@ -213,10 +338,7 @@ bool RecordStore::Remove(const std::string& tag) {
 std::vector<std::shared_ptr<const RunRecord>> RecordStore::RunsAsking(
     const std::vector<Text>& keys) {
   MutexLock guard(&mu_);
-  if (!index_loaded_) {
-    index_ = LoadIndex(folder_);
-    index_loaded_ = true;
-  }
+  if (!OpenLocked().empty()) return {};  // the folder is refused: no run is used
   std::set<std::string> tags;
   for (const Text& key : keys) {
     const auto [first, last] = index_.equal_range(RecordHash(key));
@@ -236,9 +358,11 @@ std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) 
   if (cached == runs_.end()) {
     std::shared_ptr<const RunRecord> run;
     if (SafeTag(tag)) {
-      const auto text = ReadRegular(folder_ + "/" + tag + std::string(kRunSuffix));
-      if (auto parsed = text ? RunFromText(*text) : std::nullopt; parsed && parsed->tag == tag) {
+      std::string fault;
+      if (auto parsed = ReadRun(folder_, tag, fault)) {
         run = std::make_shared<const RunRecord>(std::move(*parsed));
+      } else if (record_folder::NameTaken(folder_ + "/" + tag + std::string(kRunSuffix))) {
+        AddFault(std::move(fault));  // an index entry whose run was removed is no fault
       }
     }
     cached = runs_.emplace(tag, std::move(run)).first;
@@ -248,7 +372,10 @@ std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) 
 
 std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string& body) {
   MutexLock guard(&mu_);
-  for (const std::string& tag : RunTagsIn(folder_)) {
+  if (!OpenLocked().empty()) return std::nullopt;
+  for (const std::string& name : record_folder::ListFolder(folder_).names) {
+    if (!IsRunName(name)) continue;
+    const std::string tag = TagOf(name);
     if (body.size() <= tag.size() || body.compare(0, tag.size(), tag) != 0) continue;
     const std::string number = body.substr(tag.size());
     if (number.find_first_not_of("0123456789") != std::string::npos || number[0] == '0') continue;

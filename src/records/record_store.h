@@ -6,6 +6,14 @@
 // to the runs that asked it, so that finding a sheet's record reads the index
 // and only the runs that hold its questions.
 //
+// Nothing in the folder is used unless it can be trusted and read: the
+// folder must be this user's own (a link to one counts), each file a regular
+// file; a run file that is damaged, or named like a run but something else
+// (a FIFO, a link), is left out and said in Faults() with its name and the
+// reason, and never waited on. A run file that the index does not know (one
+// copied in from another computer) is read and used all the same; a damaged
+// or missing index is made again from the run files.
+//
 // Writers (Save, Remove) take an exclusive lock on the folder, so a window
 // and a command line generating at once do not lose each other's entries;
 // every file is written whole beside its final name and renamed into place.
@@ -29,7 +37,8 @@ namespace xiti {
 // True when the environment turns records off (XITI_NO_RECORDS=1).
 bool RecordsOffByEnvironment();
 
-// The data folder (native path, no trailing "/") from the environment.
+// The data folder (native path, no trailing "/") from the environment;
+// empty when there is none (no HOME, no XDG_DATA_HOME, no XITI_DATA_DIR).
 std::string DefaultDataFolder();
 
 // One kept run as `records list` shows it.
@@ -43,23 +52,42 @@ struct RunSummary {
 class RecordStore {
  public:
   // data_folder: a native path; the records go into its "records" folder,
-  // made when the first run is saved.
+  // made when the first run is saved. An empty data_folder is no folder:
+  // every use says so.
   explicit RecordStore(std::string data_folder);
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
 
   const std::string& Folder() const { return folder_; }
 
+  // Looks at the folder and reads its index now: empty when the records can
+  // be read (a missing folder holds no run), otherwise why not, naming the
+  // folder and giving the system's reason. Marking asks this before it
+  // marks anything.
+  std::string Open();
+
+  // Whether a run can be kept now: makes the folder, then gives an empty
+  // text, or why not (as Open, or the folder is not writable). Generation
+  // asks this before it writes any sheet.
+  std::string CheckWritable();
+
+  // The files of the store left out so far, each with its name and why
+  // ("…/records/K7Q2M.run: line 9 is not part of a run record; not used"),
+  // in the order found, each once.
+  std::vector<std::string> Faults() const;
+
   // Keeps run under a new tag and the current time (both set in run).
   // Gives an empty text, or what went wrong.
   std::string Save(RunRecord& run);
 
-  // Every kept run, oldest first; nullopt when the folder cannot be read.
-  // A missing folder holds no run.
-  std::optional<std::vector<RunSummary>> List() const;
+  // Every kept run, oldest first; nullopt when the folder cannot be read
+  // (Open says why). A missing folder holds no run; a run file that cannot
+  // be read is left out and added to Faults().
+  std::optional<std::vector<RunSummary>> List();
 
-  // Removes the run of tag; false when there is none (or it cannot be).
-  bool Remove(const std::string& tag);
+  // Removes the run of tag; false when there is none or it cannot be, with
+  // why in *problem when given.
+  bool Remove(const std::string& tag, std::string* problem = nullptr);
 
   // The runs holding at least one of the questions (given in RecordKey
   // form), oldest first. Read once per store object and kept.
@@ -89,11 +117,16 @@ class RecordStore {
   std::shared_ptr<const RunKeyIndex> KeysOfRun(const RunRecord& run);
 
  private:
-  // The run of tag, read once and kept; null when it cannot be.
+  // The run of tag, read once and kept; null when it cannot be (a fault).
   std::shared_ptr<const RunRecord> RunLocked(const std::string& tag) XITI_REQUIRES(mu_);
+  // Open with mu_ held: reads the index unless it is read already.
+  std::string OpenLocked() XITI_REQUIRES(mu_);
+  void AddFault(std::string fault) XITI_REQUIRES(mu_);
 
-  std::string folder_;  // native, ".../records"
-  Mutex mu_;
+  std::string folder_;  // native, ".../records"; empty: no data folder
+  mutable Mutex mu_;
+  std::vector<std::string> faults_ XITI_GUARDED_BY(mu_);
+  std::string open_problem_ XITI_GUARDED_BY(mu_);  // Open's answer while index_loaded_
   bool index_loaded_ XITI_GUARDED_BY(mu_) = false;
   std::multimap<uint64_t, std::string> index_ XITI_GUARDED_BY(mu_);
   std::map<std::string, std::shared_ptr<const RunRecord>> runs_ XITI_GUARDED_BY(mu_);

@@ -163,38 +163,51 @@ std::string RunToText(const RunRecord& run) {
   return out;
 }
 
-std::optional<RunRecord> RunFromText(std::string_view text) {
+std::optional<RunRecord> RunFromText(std::string_view text, std::string* problem) {
   std::vector<std::string_view> lines = Split(text, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (lines.size() < 2 || lines[0] != kHeader) return std::nullopt;
+  for (std::string_view& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  auto fail = [problem](std::string what) -> std::optional<RunRecord> {
+    if (problem) *problem = std::move(what);
+    return std::nullopt;
+  };
+  if (lines.empty() || lines[0] != kHeader) {
+    return fail("not a run record (no \"" + std::string(kHeader) + "\" line first)");
+  }
+  if (lines.size() < 2) return fail("a run record cut short after its first line");
   RunRecord run;
   const auto head = Split(lines[1], '\t');
-  if (head.size() != 3 || head[0] != "run" || !ParseInt(head[2], run.created)) return std::nullopt;
+  if (head.size() != 3 || head[0] != "run" || !ParseInt(head[2], run.created)) {
+    return fail("line 2 is not the run's tag and time");
+  }
   const auto tag = Unescaped(head[1]);
-  if (!tag || tag->empty()) return std::nullopt;
+  if (!tag || tag->empty()) return fail("line 2 is not the run's tag and time");
   run.tag = *tag;
   for (size_t i = 2; i < lines.size(); ++i) {
     const auto parts = Split(lines[i], '\t');
+    const std::string bad = "line " + std::to_string(i + 1) + " is not part of a run record";
     if (parts[0] == "sheet" && parts.size() == 3) {
       SheetRecord sheet;
       const auto name = Unescaped(parts[2]);
-      if (!ParseInt(parts[1], sheet.number) || !name) return std::nullopt;
+      if (!ParseInt(parts[1], sheet.number) || !name) return fail(bad);
       sheet.file_name = *name;
       run.sheets.push_back(std::move(sheet));
     } else if (parts[0] == "q" && parts.size() >= 4 && !run.sheets.empty()) {
       RecordedQuestion q;
-      if (!ParseInt(parts[1], q.number) || !ParseInt(parts[2], q.bank_line)) return std::nullopt;
+      if (!ParseInt(parts[1], q.number) || !ParseInt(parts[2], q.bank_line)) return fail(bad);
       const auto question = Unescaped(parts[3]);
-      if (!question) return std::nullopt;
+      if (!question) return fail(bad);
       q.question = *question;
       for (size_t f = 4; f < parts.size(); ++f) {
         const auto option = Unescaped(parts[f]);
-        if (!option) return std::nullopt;
+        if (!option) return fail(bad);
         q.options.push_back(*option);
       }
       run.sheets.back().questions.push_back(std::move(q));
     } else {
-      return std::nullopt;
+      return fail(bad);
     }
   }
   return run;

@@ -71,8 +71,11 @@ struct TypedSheetCode {
 TypedSheetCode ReadSheetCode(std::string_view typed);
 
 // The text form of a run (one line per item, fields apart by tabs, with tab,
-// CR, LF and backslash escaped) and back; nullopt for a text that is not one.
+// CR, LF and backslash escaped) and back; nullopt for a text that is not one,
+// with what is wrong in *problem when given ("line 7 is not part of a run
+// record"). Lines ending in CR LF (a copy through a Windows tool) read as
+// lines ending in LF: a CR inside a field is always escaped.
 std::string RunToText(const RunRecord& run);
-std::optional<RunRecord> RunFromText(std::string_view text);
+std::optional<RunRecord> RunFromText(std::string_view text, std::string* problem = nullptr);
 
 }  // namespace xiti
