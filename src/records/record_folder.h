@@ -43,7 +43,8 @@ enum class Found {
 // The records folder itself: a folder (a link to one counts) owned by the
 // user who runs this, or missing, or refused with the reason ("Permission
 // denied", "a regular file, not a folder", "a symbolic link to nothing",
-// "owned by nobody (uid 65534), not by you (uid 1000)").
+// "owned by nobody (uid 65534); only a folder owned by ann (uid 1000), who
+// runs this, is used"). Root too is refused another user's folder.
 struct FolderState {
   Found found = Found::kRefused;
   std::string reason;

@@ -70,8 +70,8 @@ FolderState LookAtFolder(const std::string& folder) {
   // As ssh does with its keys: another user's folder (root's included) could
   // hold runs this user never made.
   if (st.st_uid != geteuid()) {
-    return {Found::kRefused, "owned by " + UserName(st.st_uid) + ", not by " + UserName(geteuid()) +
-                                 " who runs this"};
+    return {Found::kRefused, "owned by " + UserName(st.st_uid) + "; only a folder owned by " +
+                                 UserName(geteuid()) + ", who runs this, is used"};
   }
   return {Found::kPresent, {}};
 }

@@ -217,13 +217,13 @@ std::string RecordStore::Open() {
 
 std::string RecordStore::CheckWritable() {
   if (folder_.empty()) return NoDataFolder();
-  if (const std::string problem = record_folder::MakeFolders(folder_); !problem.empty()) {
-    return "cannot make the records folder " + folder_ + ": " + problem;
-  }
   {
     MutexLock guard(&mu_);
-    index_loaded_ = false;  // looked at again, now that the folder is there
+    index_loaded_ = false;  // looked at again: another run may have changed it
     if (std::string problem = OpenLocked(); !problem.empty()) return problem;
+  }
+  if (const std::string problem = record_folder::MakeFolders(folder_); !problem.empty()) {
+    return "cannot make the records folder " + folder_ + ": " + problem;
   }
   if (const std::string problem = record_folder::WritableReason(folder_); !problem.empty()) {
     return "cannot write in the records folder " + folder_ + ": " + problem;
