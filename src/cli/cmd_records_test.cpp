@@ -31,6 +31,7 @@ enum class StoreUse {
   kRefused,   // nothing can be read or kept: every command stops and says why
   kLeftOut,   // one file is left out, named with the reason; the rest is used
   kUsedAsIs,  // the store works as if nothing were wrong
+  kReadOnly,  // read as it is, but generation stops before its first sheet
 };
 
 // Whether the marked sheet still finds its record.
@@ -86,6 +87,12 @@ TEST_F(RecordStoreFaultTest, EveryFaultIsUsedOrSaidAndNothingWaits) {
          ASSERT_EQ(chmod((f + "/data/records").c_str(), 0), 0);
        },
        StoreUse::kRefused, SheetRecord::kLost, "data/records: Permission denied"},
+      {"a folder of mode 0500", Runner::kNotRoot,
+       [](const std::string& f, const std::string&) {
+         ASSERT_EQ(chmod((f + "/data/records").c_str(), 0500), 0);
+       },
+       StoreUse::kReadOnly, SheetRecord::kFound,
+       "cannot write in the records folder data/records: Permission denied"},
       {"a folder of mode 000, read by root", Runner::kRoot,
        [](const std::string& f, const std::string&) {
          ASSERT_EQ(chmod((f + "/data/records").c_str(), 0), 0);
@@ -189,6 +196,14 @@ TEST_F(RecordStoreFaultTest, EveryFaultIsUsedOrSaidAndNothingWaits) {
         EXPECT_EQ(Xiti(f, "generate --no-record --bank bank.txt --out new").status, 0);
         break;
       }
+      case StoreUse::kReadOnly:
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(mark.status, 0) << mark.err;
+        EXPECT_NE(mark.out.find("(sheet "), std::string::npos) << mark.out;
+        EXPECT_EQ(generate.status, 1);
+        EXPECT_NE(generate.err.find(fault.said), std::string::npos) << generate.err;
+        EXPECT_FALSE(new_sheet);
+        break;
       case StoreUse::kLeftOut:
       case StoreUse::kUsedAsIs: {
         const bool said = fault.use == StoreUse::kLeftOut;

@@ -97,6 +97,14 @@ void ShowOutOfMemory(Fields& fields, Desktop& desktop) {
   ShowMessage(desktop, OutOfMemoryText(), kStyleTaskModalInfo);
 }
 
+// The files of the sheet records a marking left out, each on a line of the
+// text area after what the marking says.
+void AppendRecordFaults(Fields& fields, const MarkingClick& click) {
+  for (const std::string& fault : click.record_faults) {
+    fields.AppendFieldText(field::样本编辑框, {"\r\n出题记录中未用的文件: "_gbk, Utf8ToGbk(fault)});
+  }
+}
+
 }  // namespace
 
 void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
@@ -113,10 +121,14 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   if (click.several) {
     fields.SetFieldText(field::提示编辑框, ClassMarkingStatus(*click.several));
     fields.SetFieldText(field::样本编辑框, ClassMarkingTextArea(*click.several));
+    AppendRecordFaults(fields, click);
     return;
   }
   const std::optional<MarkResult>& result = click.one;
-  if (!result || result->outcome != MarkOutcome::kMarked) return;
+  if (!result || result->outcome != MarkOutcome::kMarked) {
+    AppendRecordFaults(fields, click);
+    return;
+  }
   fields.SetFieldText(field::提示编辑框, MarkedStatus());
   const Text report = MarkReport(result->verdict);
   const Text name = FileNamePart(result->marked_path);
@@ -125,6 +137,7 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
                                       click.one_marked_again ? MarkedAgainLines(report, name)
                                                              : MarkedSheetLines(report, name),
                                       Text()));
+  AppendRecordFaults(fields, click);
 }
 
 void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode) {

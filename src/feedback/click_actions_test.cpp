@@ -273,6 +273,43 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   EXPECT_EQ(Area(), "");
 }
 
+TEST_F(ClickActionsTest, RecordsThatCannotBeUsedStopAClickAndLeftOutFilesAreSaid) {
+  // A file where the records folder should be: nothing is generated or
+  // marked, and the text area says why.
+  std::filesystem::create_directories(data_folder_);
+  WriteFile(data_folder_ + "/records", "not a folder");
+  const std::string why =
+      "the records folder " + data_folder_ + "/records is not used: a regular file, not a folder";
+  GenerateClick(fields_, desktop_);
+  EXPECT_EQ(Status(), "未生成习题");
+  EXPECT_TRUE(Area().ends_with("\r\n未生成习题: 出题记录无法保存: " + why)) << Area();
+  EXPECT_FALSE(Exists(Path("打乱的习题[1].txt")));
+  const std::string sheet = G("1:一加一等于几?(B)\r\nA:3  B:2  C:4  D:5  \r\n");
+  WriteFile(Path("卷.txt"), sheet);
+  MarkClick(fields_, desktop_, progress_);  // no file is asked for
+  EXPECT_EQ(Status(), "批阅未完成");
+  EXPECT_TRUE(Area().ends_with("\r\n未批阅: 出题记录无法读取: " + why)) << Area();
+  EXPECT_EQ(ReadFile(Path("卷.txt")), sheet);
+  EXPECT_FALSE(progress_.Busy());
+
+  // A damaged run is left out and named after the marking's report.
+  Remove(data_folder_ + "/records");
+  GenerateClick(fields_, desktop_);
+  ASSERT_EQ(Status(), "生成完毕1");
+  std::string run;
+  for (const auto& entry : std::filesystem::directory_iterator(data_folder_ + "/records")) {
+    if (entry.path().extension() == ".run") run = entry.path().string();
+  }
+  ASSERT_FALSE(run.empty());
+  WriteFile(run, ReadFile(run) + "tail\n");
+  desktop_.QueueChoice(GbkPath("打乱的习题[1].txt"));
+  MarkClick(fields_, desktop_, progress_);
+  EXPECT_TRUE(Exists(Path("已批阅打乱的习题[1].txt")));
+  EXPECT_TRUE(Area().ends_with("\r\n出题记录中未用的文件: " + run +
+                               ": line 6 is not part of a run record; this run is not used"))
+      << Area();
+}
+
 TEST_F(ClickActionsTest, AClickWhileAnUpdateRunsStartsNothingAndSaysSo) {
   std::vector<std::function<void()>> started;
   TaskStarter keep = [&](std::function<void()> task) {

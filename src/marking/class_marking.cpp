@@ -342,6 +342,7 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
         break;
     }
     click.one = result;
+    if (store) click.record_faults = store->Faults();
     return click;
   }
 
@@ -404,6 +405,7 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
       desktop.ShellOpen(file.path);
     }
   }
+  if (store) click.record_faults = store->Faults();
   return click;
 }
 

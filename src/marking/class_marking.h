@@ -112,6 +112,9 @@ struct MarkingClick {
   // Why nothing was marked when the sheet records cannot be read (see
   // RecordStore::Open); the status and the text area say it too.
   std::string records_problem;
+  // The files of the records left out (RecordStore::Faults), for the text
+  // area after the marking's own lines.
+  std::vector<std::string> record_faults;
 };
 
 // The start of the text area's line when unreadable records stop a

@@ -130,5 +130,28 @@ TEST_F(RecordStoreTest, AFolderThatCannotBeMadeIsReported) {
   EXPECT_TRUE(run.tag.empty() || !Exists(Path("file/records")));
 }
 
+TEST_F(RecordStoreTest, NoDataFolderIsSaidAndNothingIsWritten) {
+  RecordStore store("");
+  EXPECT_NE(store.Open().find("no data folder for the sheet records"), std::string::npos);
+  RunRecord run = OneSheetRun({"q"});
+  EXPECT_NE(store.Save(run).find("no data folder"), std::string::npos);
+  EXPECT_FALSE(store.List());
+  EXPECT_TRUE(store.RunsAsking({RecordKey("q")}).empty());
+  EXPECT_FALSE(Exists("/records"));
+}
+
+TEST_F(RecordStoreTest, LeftOutFilesAreSaidOnceWithTheirReason) {
+  RunRecord run = OneSheetRun({"q"});
+  ASSERT_EQ(RecordStore(data_folder_).Save(run), "");
+  const std::string path = data_folder_ + "/records/" + run.tag + ".run";
+  WriteFile(path, ReadFile(path) + "tail");
+  RecordStore store(data_folder_);
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_TRUE(store.RunsAsking({RecordKey("q")}).empty());
+  EXPECT_TRUE(store.List()->empty());
+  EXPECT_EQ(store.Faults(), std::vector<std::string>{path + ": line 4 is not part of a run record; "
+                                                            "this run is not used"});
+}
+
 }  // namespace
 }  // namespace xiti

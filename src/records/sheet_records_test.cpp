@@ -32,6 +32,21 @@ TEST(SheetRecordsTest, DamagedTextsAreRefused) {
        }) {
     EXPECT_FALSE(RunFromText(bad)) << bad;
   }
+  // What is wrong is said with the line it is on.
+  std::string problem;
+  EXPECT_FALSE(RunFromText(good + "garbage\n", &problem));
+  EXPECT_EQ(problem, "line 5 is not part of a run record");
+  EXPECT_FALSE(RunFromText("PK\x03\x04", &problem));
+  EXPECT_EQ(problem, "not a run record (no \"xiti-run-record 1\" line first)");
+}
+
+TEST(SheetRecordsTest, CrLfCopiesReadAsTheRun) {
+  const RunRecord run{"ABCDE", 5, {{1, "s", {{1, 2, "q\r", {"a\r\n", "b"}}}}}};
+  std::string crlf;
+  for (const char c : RunToText(run)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::optional<RunRecord> back = RunFromText(crlf);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, run);  // a CR of the texts is escaped, never a line's end
 }
 
 TEST(SheetRecordsTest, KeyFoldsAsMarkingDoes) {
