@@ -159,6 +159,7 @@ int RunGenerate(Invocation& inv) {
   if (questions) fields.SetFieldText(field::抽提数编辑框, question_count);
 
   const GenerationResult result = GenerateRecordedSheetsIn(fields, *inv.desktop, folder, recording);
+  PrintRecordFaults(*inv.err, result.record_faults);
   if (result.refused) {
     return inv.Fail(
         "no sheet written, as their record cannot be kept: " +

@@ -229,6 +229,11 @@ TEST_F(RecordStoreFaultTest, EveryFaultIsUsedOrSaidAndNothingWaits) {
             << mark.out;
         EXPECT_EQ(generate.status, 0) << generate.err;
         EXPECT_TRUE(new_sheet);
+        // Generation reads only the index and the runs it does not know.
+        if (generate.err.find("sheet records:") != std::string::npos) {
+          EXPECT_TRUE(said);
+          EXPECT_NE(generate.err.find(fault.said), std::string::npos) << generate.err;
+        }
         break;
       }
     }

@@ -97,10 +97,10 @@ void ShowOutOfMemory(Fields& fields, Desktop& desktop) {
   ShowMessage(desktop, OutOfMemoryText(), kStyleTaskModalInfo);
 }
 
-// The files of the sheet records a marking left out, each on a line of the
-// text area after what the marking says.
-void AppendRecordFaults(Fields& fields, const MarkingClick& click) {
-  for (const std::string& fault : click.record_faults) {
+// The files of the sheet records a click left out, each on a line of the
+// text area after what the click says.
+void AppendRecordFaults(Fields& fields, const std::vector<std::string>& faults) {
+  for (const std::string& fault : faults) {
     fields.AppendFieldText(field::样本编辑框, {"\r\n出题记录中未用的文件: "_gbk, Utf8ToGbk(fault)});
   }
 }
@@ -121,12 +121,12 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   if (click.several) {
     fields.SetFieldText(field::提示编辑框, ClassMarkingStatus(*click.several));
     fields.SetFieldText(field::样本编辑框, ClassMarkingTextArea(*click.several));
-    AppendRecordFaults(fields, click);
+    AppendRecordFaults(fields, click.record_faults);
     return;
   }
   const std::optional<MarkResult>& result = click.one;
   if (!result || result->outcome != MarkOutcome::kMarked) {
-    AppendRecordFaults(fields, click);
+    AppendRecordFaults(fields, click.record_faults);
     return;
   }
   fields.SetFieldText(field::提示编辑框, MarkedStatus());
@@ -137,7 +137,7 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
                                       click.one_marked_again ? MarkedAgainLines(report, name)
                                                              : MarkedSheetLines(report, name),
                                       Text()));
-  AppendRecordFaults(fields, click);
+  AppendRecordFaults(fields, click.record_faults);
 }
 
 void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode) {
@@ -174,6 +174,7 @@ void GenerateClick(Fields& fields, Desktop& desktop) {
         field::样本编辑框,
         {PrintableSheetsLine(WritePrintableSheetsIn(folder, *result.run, labels))});
   }
+  AppendRecordFaults(fields, result.record_faults);
 }
 
 void UpdateClick(Fields& fields, Desktop& desktop, ConnectionHost& host, Progress& progress,

@@ -139,6 +139,7 @@ GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, cons
                              {"\r\n"_gbk, RecordsUnusableText(), Utf8ToGbk(problem)});
       result.record_problem = std::move(problem);
       result.refused = true;
+      result.record_faults = store->Faults();
       return result;
     }
   }
@@ -166,6 +167,7 @@ GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, cons
   }
   if (store && result.written > 0) {
     result.record_problem = store->Save(run);
+    result.record_faults = store->Faults();
     if (!result.record_problem.empty()) run.tag.clear();
   }
   if ((recording.record || recording.describe) && result.written > 0) result.run = std::move(run);

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/sheet_records.h"
 
@@ -58,6 +59,8 @@ struct GenerationResult {
   // RecordStore::CheckWritable): record_problem says why, the status
   // "未生成习题" and the text area's last line too.
   bool refused = false;
+  // The files of the records left out on the way (RecordStore::Faults).
+  std::vector<std::string> record_faults;
 };
 
 // The start of the text area's line when the records stop a run, before
