@@ -174,7 +174,9 @@ std::string RemoveFile(const std::string& path) {
   return unlink(path.c_str()) == 0 ? std::string() : SystemReason(errno);
 }
 
-std::string LastSystemReason() { return SystemReason(errno); }
+std::string LastSystemReason() {
+  return errno != 0 ? SystemReason(errno) : std::string("the system gave no reason");
+}
 
 std::string Variable(const char* name) {
   const char* v = getenv(name);

@@ -6,6 +6,7 @@
 // windows.h first: the shell headers need its types.
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -117,7 +118,12 @@ std::string MakeFolders(const std::string& path) {
 
 std::string WritableReason(const std::string& folder) {
   // A file made and gone again: the only sure answer on Windows.
-  const std::wstring probe = Wide(folder + "/.probe-" + std::to_string(GetCurrentProcessId()));
+  // Named apart for each process, thread and call: runs and threads probe
+  // at once.
+  static std::atomic<unsigned> calls{0};
+  const std::wstring probe =
+      Wide(folder + "/.probe-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetCurrentThreadId()) + "-" + std::to_string(calls++));
   const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) return SystemReason(GetLastError());
@@ -213,7 +219,10 @@ std::string RemoveFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) ? std::string() : SystemReason(GetLastError());
 }
 
-std::string LastSystemReason() { return SystemReason(GetLastError()); }
+std::string LastSystemReason() {
+  const DWORD error = GetLastError();
+  return error != 0 ? SystemReason(error) : std::string("the system gave no reason");
+}
 
 std::string Variable(const char* name) {
   const wchar_t* v = _wgetenv(Wide(name).c_str());

@@ -149,7 +149,7 @@ TEST_F(RecordStoreTest, LeftOutFilesAreSaidOnceWithTheirReason) {
   EXPECT_EQ(store.Open(), "");
   EXPECT_TRUE(store.RunsAsking({RecordKey("q")}).empty());
   EXPECT_TRUE(store.List()->empty());
-  EXPECT_EQ(store.Faults(), std::vector<std::string>{path + ": line 4 is not part of a run record; "
+  EXPECT_EQ(store.Faults(), std::vector<std::string>{path + ": line 5 is not part of a run record; "
                                                             "this run is not used"});
 }
 
