@@ -15,13 +15,14 @@ set(XITI_NOT_UNDER_WINE
   # refuse that) and expects the waiting files unnamed -> compare-windows.py
   # marks a class through the same batches
   marked_sheet_batch_test.cpp
+  # makes FIFOs, modes and owners in the records folder and runs the program
+  # through a POSIX shell -> click_actions_test.cpp (a file for the records
+  # folder, a damaged run) and record_store_test.cpp
+  cmd_records_test.cpp
   # the tests open POSIX sockets of their own -> compare-windows.py (the
   # scripted server itself runs under Wine in socket_host_win32_test.cpp)
   thread_connection_host_test.cpp update_test.cpp
   # run the program through a POSIX shell -> compare-windows.py
   cli_test.cpp cmd_duplicates_test.cpp cmd_check_update_test.cpp cmd_generate_test.cpp
   cmd_mark_test.cpp cmd_mark_class_test.cpp cmd_bank_test.cpp cmd_convert_test.cpp
-  cmd_mark_owner_test.cpp cmd_mark_records_test.cpp cmd_mark_runs_test.cpp
-  # FIFOs, modes and owners -> click_actions_test.cpp (a file for the
-  # records folder, a damaged run) and record_store_test.cpp
-  cmd_records_test.cpp)
+  cmd_mark_owner_test.cpp cmd_mark_records_test.cpp cmd_mark_runs_test.cpp)
