@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/record_options.h"
+#include "records/marking_log.h"
 #include "records/record_store.h"
 #include "toolkit/local_time.h"
 
@@ -24,7 +25,8 @@ std::string LocalTime(int64_t microseconds) {
 
 int RunRecords(Invocation& inv) {
   if (inv.arguments.empty()) return inv.Usage("records needs 'list' or 'remove'");
-  RecordStore store(RecordingOptions(inv).data_folder);
+  const std::string data_folder = RecordingOptions(inv).data_folder;
+  RecordStore store(data_folder);
   const std::string& action = inv.arguments[0];
   if (action == "list") {
     if (inv.arguments.size() > 1) return inv.Usage("records list takes no arguments");
@@ -49,8 +51,13 @@ int RunRecords(Invocation& inv) {
     return inv.Usage("records remove needs the tags of runs (see 'xiti records list') or --all");
   }
   int status = kExitOk;
+  MarkingLog log(data_folder);
   for (const std::string& tag : tags) {
     if (store.Remove(tag)) {
+      // What marking kept of the run's sheets goes with it.
+      if (!log.RemoveRun(tag)) {
+        status = inv.Fail("cannot remove the marking log's entries of '" + tag + "'");
+      }
       *inv.out << "removed " << tag << "\n";
     } else {
       status = inv.Fail("no record '" + tag + "' to remove in " + store.Folder());
