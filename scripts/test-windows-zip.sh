@@ -51,6 +51,12 @@ case "$out" in
   "xiti $version"*) ;;
   *) echo "test-windows-zip: --version printed '$out'" >&2; exit 1 ;;
 esac
+# The help names the data folder where Windows keeps it.
+help="$(LC_ALL=zh_CN.UTF-8 wine ./xiti.exe --help </dev/null)"
+case "$help" in
+  *'%APPDATA%\xiti'*) ;;
+  *) echo "test-windows-zip: --help does not name %APPDATA%\xiti" >&2; exit 1 ;;
+esac
 LC_ALL=zh_CN.UTF-8 XITI_NO_RECORDS=1 wine ./xiti.exe --sheets 2 --questions 5 generate </dev/null >/dev/null
 for n in 1 2; do
   sheet="打乱的习题[$n].txt"
