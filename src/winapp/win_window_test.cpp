@@ -9,6 +9,7 @@
 // commctrl.h, commdlg.h and shlobj.h need windows.h first.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -1276,6 +1277,72 @@ TEST_F(WinWindowTest, TheRealOpenFileDialogOpensAndCancels) {
   EXPECT_TRUE(g_seen.cancelled);
   EXPECT_EQ(U8(g_seen.title), "选择要批阅的习题");
   EXPECT_TRUE(g_seen.flat_button) << "a dialog of the window thread takes the style";
+}
+
+// What the timer types into the real dialog's file-name box before it
+// presses 打开.
+std::wstring g_typed;
+bool g_typed_done = false;
+
+BOOL CALLBACK TypeIntoDialog(HWND hwnd, LPARAM) {
+  if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+  // cmb13: the file-name box of the explorer-style dialog.
+  if (!SetDlgItemTextW(hwnd, cmb13, g_typed.c_str())) return TRUE;
+  g_typed_done = true;
+  PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+  return FALSE;
+}
+
+void CALLBACK TypeWhenTheDialogShows(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_typed_done) EnumThreadWindows(GetCurrentThreadId(), TypeIntoDialog, 0);
+}
+
+// The system's own dialog, one file and several typed into its box: the
+// desktop reads back exactly the files chosen, whatever the prompt left.
+TEST_F(WinWindowTest, TheRealOpenFileDialogGivesTheFilesTyped) {
+  for (const char* name :
+       {"a.txt", "甲.txt", "乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙.txt"}) {
+    WriteFile(Path(name), "x\r\n");
+  }
+  SystemWinDialogs system;
+  WinDesktop desktop(system, Main());
+  std::string folder = folder_;
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  const struct {
+    std::wstring typed;
+    bool several;
+    std::vector<std::string> names;
+  } cases[] = {
+      {L"a.txt", false, {"a.txt"}},
+      {W("甲.txt"), false, {"甲.txt"}},
+      {W("\"甲.txt\" \"a.txt\""), true, {"甲.txt", "a.txt"}},
+      {W("\"乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙.txt\""),
+       true,
+       {"乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    g_typed = c.typed;
+    g_typed_done = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, TypeWhenTheDialogShows);
+    const Text prompt = G(c.several ? "读入习题" : "生成,核对习题答案使用.取消为默认题库.");
+    std::vector<Text> chosen;
+    if (c.several) {
+      chosen = desktop.ChooseFiles(prompt);
+    } else if (std::optional<Text> one = desktop.ChooseFile(prompt)) {
+      chosen.push_back(*one);
+    }
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_typed_done);
+    std::vector<std::string> names;
+    for (const Text& path : chosen) {
+      const std::string utf8 = U(path);
+      names.push_back(utf8.substr(utf8.rfind('/') + 1));
+      EXPECT_EQ(_stricmp(utf8.substr(0, utf8.rfind('/')).c_str(), folder.c_str()), 0) << utf8;
+    }
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 struct FoundWindow {
