@@ -86,7 +86,7 @@ ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFi
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
   options.still_same = [&] { return StateOf(path).SameAs(before); };
-  const ReplaceResult replaced = ReplaceFile(path, {bytes}, options);
+  const ReplaceResult replaced = ReplaceFileGuarded(path, {bytes}, options);
   switch (replaced.status) {
     case ReplaceStatus::kReplaced:
       return ClassFileStatus::kWritten;
