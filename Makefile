@@ -7,7 +7,7 @@
 #   make check-thread-safety   build-tsa/ built with clang, whose -Wthread-safety
 #                              checks the lock annotations (src/toolkit/mutex.h)
 #   make package        the Debian package $(BUILD)/xiti_<version>_<arch>.deb
-#   make windows        build-windows/xiti.exe, its tests and the portable zip
+#   make windows        build-windows/习题.exe and xiti.exe, tests, portable zip
 #                       build-windows/xiti-<version>-windows-x64.zip, cross-built with mingw-w64
 #   make test-windows   those tests under Wine (scripts/test-windows.sh), then the
 #                       window's under Xvfb with screenshots (scripts/test-windows-window.sh)
@@ -65,8 +65,9 @@ check-thread-safety: deps
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
-# The Windows program: one static xiti.exe (window and command line), the tests
-# and the portable zip,
+# The Windows programs: static 习题.exe (the window) and xiti.exe (the command
+# line, which also opens the window without a command), the tests and the
+# portable zip,
 # cross-built for Windows 7 SP1 and later.
 windows:
 	@scripts/install-deps.sh windows
@@ -74,6 +75,7 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DXITI_BUILD_APP=OFF -DXITI_BUILD_BENCH=OFF
 	cmake --build build-windows -j $(JOBS)
 	@scripts/check-windows-imports.sh build-windows/src/cli/xiti.exe
+	@scripts/check-windows-imports.sh build-windows/src/cli/习题.exe
 
 # The headless tests first, then the window's on a private X server with its
 # screenshots (build-windows/screenshots).

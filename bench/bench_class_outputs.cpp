@@ -82,8 +82,17 @@ void Run(const char* name, const xiti::ClassResponses& responses) {
   const xiti::ClassAnalysis a = xiti::AnalyseClass(responses);
   const double analyse =
       BestSeconds(5, [&] { bytes += xiti::AnalyseClass(responses).items.size(); });
+  // The summary is made from what marking found, as the class has it.
+  xiti::ClassResults results;
+  for (const xiti::PupilSheet& sheet : responses.pupils) {
+    xiti::PupilResult& pupil = results.pupils.emplace_back();
+    pupil.sheet = sheet.sheet_file;
+    pupil.sheet_code = sheet.sheet;
+    pupil.judged = pupil.record_found = true;
+    for (const xiti::AskedQuestion& q : sheet.questions) pupil.questions.push_back({q, false});
+  }
   const double summary =
-      BestSeconds(5, [&] { bytes += xiti::ClassSummaryCsv(responses, a).size(); });
+      BestSeconds(5, [&] { bytes += xiti::ClassSummaryCsv(results, responses.scoring).size(); });
   const double items = BestSeconds(5, [&] { bytes += xiti::ClassItemStatsCsv(a).size(); });
   const double long_format =
       BestSeconds(5, [&] { bytes += xiti::ClassResponsesCsv(responses).size(); });

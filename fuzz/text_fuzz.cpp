@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (xiti::CountSplit(text, sought) != RefSplit(text, sought).size()) Fail();
   for (bool fold : {false, true}) {
     const xiti::Case letter_case = fold ? xiti::Case::kIgnore : xiti::Case::kExact;
-    if (xiti::FindText(text, sought, start, letter_case) != RefFind(text, sought, start, fold)) {
+    if (xiti::FindSubtext(text, sought, start, letter_case) != RefFind(text, sought, start, fold)) {
       Fail();
     }
   }
@@ -88,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // TextBetween by its definition.
   const std::string end = text.substr(0, std::min<size_t>(2, text.size()));
   {
-    const int32_t a = xiti::FindText(text, sought);
+    const int32_t a = xiti::FindSubtext(text, sought);
     const Text r = xiti::MidText(text, a + static_cast<int32_t>(sought.size()),
                                  static_cast<int32_t>(text.size()));
-    if (xiti::TextBetween(text, sought, end) != xiti::MidText(r, 1, xiti::FindText(r, end) - 1)) {
+    if (xiti::TextBetween(text, sought, end) !=
+        xiti::MidText(r, 1, xiti::FindSubtext(r, end) - 1)) {
       Fail();
     }
   }

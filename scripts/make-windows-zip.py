@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
-"""Writes the portable zip of the Windows program: xiti.exe and 说明.txt.
+"""Writes the portable zip of the Windows programs: 习题.exe (the window, to
+double-click), xiti.exe (the command line) and 说明.txt.
 
-    scripts/make-windows-zip.py OUT.zip XITI.EXE README.txt VERSION
+    scripts/make-windows-zip.py OUT.zip WINDOW.EXE XITI.EXE README.txt VERSION
 
 README.txt is UTF-8 with LF lines and @PROJECT_VERSION@ where the version
 goes; the zip holds it as GBK with CR LF lines, which Notepad on every
 Chinese Windows opens correctly.
 
-The entry names: 说明.txt is stored under its GBK bytes without the UTF-8
+The entry names: 习题.exe and 说明.txt are stored under its GBK bytes without the UTF-8
 flag, which is what Windows' own zip folders read on a Chinese system (they
 take such names in the OEM code page, 936 there) from Windows 7 on, and
 what 7-Zip and WinRAR read there too. The same name in UTF-8 rides along in
@@ -19,7 +20,7 @@ zip folders.
 
 The zip is the same bytes on every run: fixed entry order, a fixed time
 stamp (SOURCE_DATE_EPOCH when set; the build passes the one it gave strip
-for xiti.exe's header), no extra time or owner fields, and the
+for the programs' headers), no extra time or owner fields, and the
 file is written beside OUT and renamed into place when complete.
 """
 import os
@@ -65,10 +66,10 @@ def entry(name, data, epoch, external_attributes):
     return local, central
 
 
-def build(exe, readme, version, epoch):
+def build(window_exe, exe, readme, version, epoch):
     text = readme.replace('@PROJECT_VERSION@', version)
     text = text.replace('\r\n', '\n').replace('\n', '\r\n')
-    files = [('xiti.exe', exe), ('说明.txt', text.encode('gbk'))]
+    files = [('习题.exe', window_exe), ('xiti.exe', exe), ('说明.txt', text.encode('gbk'))]
     out = b''
     centrals = b''
     for name, data in files:
@@ -81,15 +82,17 @@ def build(exe, readme, version, epoch):
 
 
 def main():
-    if len(sys.argv) != 5:
-        sys.exit('usage: make-windows-zip.py OUT.zip XITI.EXE README.txt VERSION')
-    out, exe_path, readme_path, version = sys.argv[1:]
+    if len(sys.argv) != 6:
+        sys.exit('usage: make-windows-zip.py OUT.zip WINDOW.EXE XITI.EXE README.txt VERSION')
+    out, window_path, exe_path, readme_path, version = sys.argv[1:]
+    with open(window_path, 'rb') as f:
+        window_exe = f.read()
     with open(exe_path, 'rb') as f:
         exe = f.read()
     with open(readme_path, encoding='utf-8') as f:
         readme = f.read()
     epoch = int(os.environ.get('SOURCE_DATE_EPOCH', DEFAULT_EPOCH))
-    data = build(exe, readme, version, epoch)
+    data = build(window_exe, exe, readme, version, epoch)
     folder = os.path.dirname(os.path.abspath(out))
     fd, temporary = tempfile.mkstemp(prefix='.zip-', dir=folder)
     try:

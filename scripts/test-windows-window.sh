@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # The Windows window under Wine on a private X server (Xvfb), at 96, 120 and
 # 144 DPI: at each, the window test program (xiti_winapp_tests.exe) runs,
-# then xiti.exe, started without arguments, is photographed into
-# BUILD-WINDOWS/screenshots/xiti-<dpi>dpi.png.
+# leaving a picture of every message box it answered in
+# BUILD-WINDOWS/screenshots/boxes-<dpi>dpi/<test>-<n>.png, then 习题.exe is
+# photographed into BUILD-WINDOWS/screenshots/xiti-<dpi>dpi.png.
 #
 #   scripts/test-windows-window.sh [BUILD-WINDOWS]
 #
@@ -18,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 wbuild="$(realpath "${1:-build-windows}")"
 tests="$wbuild/src/winapp/xiti_winapp_tests.exe"
-program="$wbuild/src/cli/xiti.exe"
+program="$wbuild/src/cli/习题.exe"
 shots="$wbuild/screenshots"
 # The window's caption, which is how its X window is found.
 caption="生成打乱习题,自动判断核对习题对错。"
@@ -93,7 +94,7 @@ set_dpi() {
     /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
 }
 
-# Starts xiti.exe without arguments, waits (bounded) for its window and
+# Starts 习题.exe, waits (bounded) for its window and
 # photographs just that window into $1.
 screenshot() {
   local out="$1" window="" geometry
@@ -107,7 +108,7 @@ screenshot() {
     sleep 0.2
   done
   if [ -z "$window" ]; then
-    echo "test-windows-window: xiti.exe showed no window titled '$caption':" >&2
+    echo "test-windows-window: 习题.exe showed no window titled '$caption':" >&2
     cat "$work/program.log" >&2
     return 1
   fi
@@ -139,13 +140,25 @@ for dpi in 96 120 144; do
   echo "== the window at $dpi DPI"
   set_dpi "$dpi"
   # One after the other: the tests' windows would cover the photographed one.
-  if ! wine "$tests" </dev/null >"$work/tests-$dpi.log" 2>&1; then
+  boxes="$shots/boxes-${dpi}dpi"
+  rm -rf "$boxes"
+  mkdir -p "$boxes"
+  # A program that dies on the way (a stack overflow, say) may still end
+  # with status 0 under Wine: its tests passed only when it said so itself.
+  if ! XITI_BOX_SHOTS="$(winepath -w "$boxes")" wine "$tests" </dev/null >"$work/tests-$dpi.log" 2>&1 ||
+    ! grep -q '^\[  PASSED  \] ' "$work/tests-$dpi.log" ||
+    grep -q '^\[  FAILED  \] ' "$work/tests-$dpi.log"; then
     cat "$work/tests-$dpi.log"
     echo "test-windows-window: the window tests failed at $dpi DPI" >&2
     status=1
   else
     grep -E '^\[  (PASSED|FAILED) ' "$work/tests-$dpi.log" || true
   fi
+  for bmp in "$boxes"/*.bmp; do
+    [ -f "$bmp" ] || continue
+    convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+  done
+  echo "  $boxes: $(find "$boxes" -name '*.png' | wc -l) message boxes"
   screenshot "$shots/xiti-${dpi}dpi.png" || status=1
 done
 exit $status

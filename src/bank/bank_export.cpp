@@ -176,7 +176,7 @@ Exported ExportBank(const std::vector<ReadQuestion>& questions, ExportFormat for
       const Text& t = k == 0 ? q.question : q.options[k - 1];
       std::string why = check(t, k == 0);
       if (format == ExportFormat::kLine && !options.separator.empty() &&
-          FindText(t, options.separator) != -1) {
+          FindSubtext(t, options.separator) != -1) {
         why = "the separator inside a text";
       }
       if (!why.empty()) return refuse(why);

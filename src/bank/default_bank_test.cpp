@@ -132,7 +132,7 @@ TEST(DefaultBankTest, NoOptionLooksLikeALabel) {
       EXPECT_EQ(option.find(':'), Text::npos) << U(line);
       for (const Style& style : styles) {
         for (const Text& label : style.labels) {
-          EXPECT_EQ(FindText(option, label), -1) << U(line) << " holds " << U(label);
+          EXPECT_EQ(FindSubtext(option, label), -1) << U(line) << " holds " << U(label);
         }
       }
     }

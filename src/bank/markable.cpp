@@ -20,7 +20,7 @@ namespace {
 Text Comparable(std::string_view t) { return ToHalfWidth(ToUpper(t)); }
 
 bool HasSeparator(std::string_view text, std::string_view separator) {
-  return !separator.empty() && FindText(text, separator) != -1;
+  return !separator.empty() && FindSubtext(text, separator) != -1;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ Unmarkable CheckMarkable(std::string_view question, std::span<const Text> option
     // would be found in place of the real one.
     if (c.find(':') != Text::npos) return Unmarkable::kLabelLike;
     for (const Text& label : s.labels) {
-      if (!label.empty() && FindText(c, label) != -1) return Unmarkable::kLabelLike;
+      if (!label.empty() && FindSubtext(c, label) != -1) return Unmarkable::kLabelLike;
     }
     const Text h = ToHalfWidth(option);
     if (h.find("  ") != Text::npos || h.starts_with(' ') || h.ends_with(' ') ||

@@ -34,6 +34,18 @@ TEST_F(CommandLine, HelpAndVersion) {
   EXPECT_EQ(version.out, "xiti 1.2\n");
 }
 
+// The help names the data folder where this system keeps it.
+TEST_F(CommandLine, HelpNamesTheDataFolderOfTheSystem) {
+  const xiti::testing::CommandRun help = RunXiti("--help");
+#ifdef _WIN32
+  EXPECT_NE(help.out.find("%APPDATA%\\xiti"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find(".local/share"), std::string::npos);
+#else
+  EXPECT_NE(help.out.find("~/.local/share/xiti"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("APPDATA"), std::string::npos);
+#endif
+}
+
 TEST_F(CommandLine, HelpListsExactlyTheCommandsOfTheTable) {
   const xiti::testing::CommandRun help = RunXiti("--help");
   std::set<std::string> listed;

@@ -24,6 +24,7 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/language.h"
 #include "cli/native_paths.h"
 #include "cli/output_option.h"
 #include "cli/record_options.h"
@@ -63,6 +64,7 @@ struct SheetOutcome {
   bool skipped = false;              // marked by another run after the folder was read
   bool typed = false;                // a row of --answers, not a sheet
   std::string note;                  // said after a typed row's result
+  bool named_as_marked = false;      // listed only (see ListNamedAsMarked)
 };
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
@@ -118,6 +120,32 @@ bool Unrecognised(const MarkResult& r);
 bool MarkedMeanwhile(const SheetToMark& sheet, const MarkResult& r) {
   if (r.outcome != MarkOutcome::kNotReopened || FileExists(*sheet.path)) return false;
   return FileExists(MarkedNameOf(*sheet.path));
+}
+
+// The files of the folders named that carry the marked name but were never
+// marked by a run of ours (a pupil renamed the sheet): listed, not marked,
+// so that they are not passed over without a word. A marked sheet from
+// before the log (it starts with our report) is not listed.
+void ListNamedAsMarked(const Invocation& inv, MarkingLog& log, std::vector<SheetOutcome>& out) {
+  for (const std::string& arg : inv.arguments) {
+    if (LookAtPath(arg).kind != PathKind::kFolder) continue;
+    const std::optional<std::vector<std::string>> names = SheetsIn(arg, FolderSheets::kAll);
+    if (!names) continue;
+    for (const std::string& name : *names) {
+      const std::string shown = JoinFolder(arg, name);
+      const std::optional<Text> path = NameFromNative(shown);
+      if (!path || !HasMarkedName(*path)) continue;
+      const std::optional<ByteBuffer> bytes = ReadDiskBytes(*path);
+      if (!bytes || OldReportLength(*bytes) > 0) continue;
+      if (log.Wrote(MarkingLog::FolderOf(*path), *bytes)) continue;
+      SheetOutcome outcome;
+      outcome.shown = shown;
+      outcome.problem = "named as marked, but not marked here";
+      outcome.named_as_marked = true;
+      outcome.recorded.pupil.flags.push_back({SheetFlag::kNamedAsMarked, std::string()});
+      out.push_back(std::move(outcome));
+    }
+  }
 }
 
 // Marks one sheet as the window would: claimed, then read once, and the
@@ -268,9 +296,23 @@ void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const Report
   }
 }
 
+// Why no question of a sheet counts: "no question could be judged (3
+// changed in the bank since generation, 2 voided)".
+std::string NothingCountedReason(const SheetOutcome& s) {
+  const PupilTally t = TallyOf(s.recorded.pupil, 0);
+  std::string why;
+  if (t.changed) why = std::to_string(t.changed) + " changed in the bank since generation";
+  if (t.voided) why += (why.empty() ? "" : ", ") + std::to_string(t.voided) + " voided";
+  return "no question could be judged" + (why.empty() ? std::string() : " (" + why + ")");
+}
+
 // One line for one sheet; gives whether the sheet ended marked and renamed.
 bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
   out << s.shown << ": ";
+  if (s.named_as_marked) {
+    out << s.problem << "; left unchanged\n";
+    return true;  // a flag, which never changes the exit status
+  }
   if (!s.result) {
     out << s.problem << (s.typed ? "\n" : "; left unchanged\n");
     return false;
@@ -301,6 +343,9 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
       }
       out << UnrecognisedReason(r) << "; left unchanged\n";
       return false;
+    case MarkOutcome::kNothingCounted:
+      out << NothingCountedReason(s) << "; left unchanged\n";
+      return false;
     case MarkOutcome::kNotReopened:
       out << "cannot be opened for writing; left unchanged\n";
       return false;
@@ -316,7 +361,10 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   PrintQuestions(out, v.question_count);
   if (s.recorded.pupil.record_found) out << " (sheet " << s.recorded.pupil.sheet_code << ")";
   if (v.wrong.empty()) {
+    // Right in every question that counted; say so when some did not.
+    const PupilTally t = TallyOf(s.recorded.pupil, 0);
     out << ", all right";
+    if (t.changed + t.voided > 0) out << " (" << t.changed + t.voided << " not counted)";
   } else {
     out << ", " << v.wrong.size() << " wrong: " << WrongQuestions(v, ", ") << " (answers ";
     PrintGbk(out, v.pupil_answers);
@@ -355,6 +403,19 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
                                        : "the marked name is taken")
       << ")\n";
   return false;
+}
+
+// A line for each sheet or row the teacher should look at twice, after
+// the lines of the run: "flagged: 打乱的习题[3].txt: copy (same sheet as
+// 打乱的习题[1].txt)", in the user's language. Flags never change the exit
+// status.
+void PrintFlags(std::ostream& out, const ClassResults& results) {
+  const Language language = UserLanguage();
+  for (const PupilResult& p : results.pupils) {
+    if (p.flags.empty()) continue;
+    out << (language == Language::kChinese ? "标记: " : "flagged: ") << p.sheet << ": "
+        << FlagsText(p.flags, language) << "\n";
+  }
 }
 
 // --void Q... (bank lines, apart by commas or blanks) and --penalty F (a
@@ -433,6 +494,10 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
   const TypedAnswersFile file = ReadTypedAnswers(*bytes);
   if (!file.problem.empty()) {
     inv.Fail("cannot read --answers '" + shown + "': " + file.problem);
+    return false;
+  }
+  if (file.rows.empty()) {
+    inv.Fail("--answers '" + shown + "' has no row of answers to mark");
     return false;
   }
   for (const TypedAnswerRow& row : file.rows) {
@@ -518,7 +583,11 @@ int RunMark(Invocation& inv) {
     return inv.Usage("--answers marks against the sheet records, which are turned off");
   }
   std::optional<RecordStore> store;
-  if (recording.record) choices.records = &store.emplace(recording.data_folder);
+  std::optional<MarkingLog> log;
+  if (recording.record) {
+    choices.records = &store.emplace(recording.data_folder);
+    choices.log = &log.emplace(recording.data_folder);
+  }
   // Records that cannot be read at all stop the run before anything is marked.
   if (const std::string problem = store ? store->Open() : std::string(); !problem.empty()) {
     return inv.Fail(RecordsProblemText(problem, recording, WithoutRecords::kPossible));
@@ -536,6 +605,14 @@ int RunMark(Invocation& inv) {
   // and each sheet is still renamed only once its new content is on disk.
   MarkedSheetBatch batch;
   choices.batch = &batch;
+  if (choices.log) {
+    // What the batch wrote is in the log before any sheet takes its name.
+    batch.BeforeNaming([&] {
+      const std::string problem = choices.log->Commit();
+      if (!problem.empty()) *inv.err << "xiti: the marking log: " << problem << "\n";
+      return problem.empty();
+    });
+  }
   size_t reported = 0;
   for (size_t i = 0; i < sheets.size(); ++i) {
     outcomes.push_back(MarkOne(fields, bank, settings, sheets[i], *encoding, choices));
@@ -558,6 +635,7 @@ int RunMark(Invocation& inv) {
     }
   }
   choices.batch = nullptr;
+  if (choices.log && !choices.again) ListNamedAsMarked(inv, *choices.log, outcomes);
   if (answers_path &&
       !MarkTypedAnswers(inv, *answers, *answers_path, bank, settings, choices, outcomes)) {
     return kExitFailed;
@@ -583,12 +661,23 @@ int RunMark(Invocation& inv) {
   for (const SheetOutcome& o : outcomes) {
     PupilResult pupil = PupilOfMarking(o.recorded, o.shown);
     pupil.judged = pupil.judged && o.result;
+    if (o.typed) pupil.source = PupilSource::kTypedRow;
+    if (!pupil.judged && !o.problem.empty()) pupil.problem = o.problem;
     results.pupils.push_back(std::move(pupil));
   }
+  // The class's figures, for a class or whenever a class output is asked;
+  // the pupils flagged as a class shows them.
+  ScoringSettings scoring;
+  scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
+  scoring.penalty = style.penalty;
+  const ClassFigures figures = FiguresOfClass(results, scoring);
+  const size_t judged = static_cast<size_t>(
+      std::count_if(figures.results.pupils.begin(), figures.results.pupils.end(),
+                    [](const PupilResult& p) { return p.judged && p.counted; }));
   if (choices.records) {
     std::string unrecorded;
-    for (const PupilResult& pupil : results.pupils) {
-      if (pupil.judged && !pupil.record_found) {
+    for (const PupilResult& pupil : figures.results.pupils) {
+      if (pupil.judged && !pupil.record_found && pupil.flags.empty()) {
         unrecorded += (unrecorded.empty() ? "" : ", ") + pupil.sheet;
       }
     }
@@ -597,19 +686,20 @@ int RunMark(Invocation& inv) {
                << "; marked from the sheet's own options\n";
     }
   }
-  // The class's figures, for a class or whenever a class output is asked.
-  const size_t judged = static_cast<size_t>(std::count_if(
-      results.pupils.begin(), results.pupils.end(), [](const PupilResult& p) { return p.judged; }));
-  ScoringSettings scoring;
-  scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
-  scoring.penalty = style.penalty;
-  const ClassFigures figures = FiguresOfClass(results, scoring);
+  PrintFlags(*inv.out, figures.results);
   const ClassResponses& class_responses = figures.responses;
   const ClassAnalysis& analysis = figures.analysis;
   if (judged > 1 || !outputs.empty()) *inv.out << TestFigureLines(analysis.test);
   bool written = true;
+  if (style.dry_run) {
+    // A dry run writes nothing at all: it only says what would be written.
+    for (const auto* file : {&summary, &items, &responses, &report}) {
+      if (*file) *inv.out << (*file)->option.substr(2) << " not written (dry run)\n";
+    }
+    return all_marked ? kExitOk : kExitFailed;
+  }
   if (summary) {
-    written &= WriteOutput(inv, *summary, ClassSummaryCsv(class_responses, analysis));
+    written &= WriteOutput(inv, *summary, ClassSummaryCsv(figures.results, scoring));
   }
   if (items) written &= WriteOutput(inv, *items, ClassItemStatsCsv(analysis));
   if (responses) written &= WriteOutput(inv, *responses, ClassResponsesCsv(class_responses));

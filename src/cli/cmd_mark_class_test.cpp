@@ -141,7 +141,6 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     std::vector<int32_t> wrong_numbers;
     std::string answers, correct;
     int blank = 0;
-    std::map<size_t, std::string> cells;  // by bank index: the summary's cell
   };
   struct ItemCount {
     int asked = 0, right = 0, wrong = 0, blank = 0;
@@ -159,12 +158,10 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     for (size_t k = 1; k <= asked.size(); ++k) {
       const AskedQuestion& a = asked[k - 1];
       std::string answer = a.right_code;
-      e.cells[a.bank_index] = "1";
       if (wrong(n, a.bank_index)) {
         answer = a.bank_index == 4
                      ? ""
                      : std::string(1, static_cast<char>('A' + (a.right_code[0] - 'A' + 1) % 4));
-        e.cells[a.bank_index] = answer.empty() ? "blank" : std::to_string(a.bank_place.at(answer));
         e.blank += answer.empty() ? 1 : 0;
         e.wrong_numbers.push_back(static_cast<int32_t>(k));
         e.answers += std::to_string(k) + ":" + answer + ",";
@@ -208,15 +205,14 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   EXPECT_EQ(r.status, 1) << r.err;  // three sheets not recognised
   EXPECT_NE(r.err.find("可识别格式"), std::string::npos) << r.err;
 
-  // The summary: a row per judged sheet in name order, then the bank option
-  // each pupil chose for each bank question (1 = the right one).
-  std::string summary = kBom +
-                        "文件 file,记录 record,答对 right,答错 wrong,未答 blank,无效 invalid,"
-                        "得分 score (%)";
-  for (size_t j = 0; j < kQuestions.size(); ++j) {
-    summary += ",[" + std::to_string(j + 1) + "] " + kQuestions[j][0];
-  }
+  // The summary: a row per sheet in name order, those not marked with the
+  // reason, then the points of each printed question.
+  std::string summary =
+      kBom + "文件/姓名,代码,答对,答错,未答,无效,未计分,得分,满分,得分 %,标记,原因";
+  for (int k = 1; k <= 10; ++k) summary += "," + std::to_string(k);
   summary += "\r\n";
+  const std::string no_points = ",,,,,,,,,,\r\n";
+  summary += "class/empty.txt,,,,,,,,,,,\"无法识别题目,题目序号:1,未批阅\"" + no_points;
   std::string out = "class/empty.txt: no question found (无法识别题目); left unchanged\n";
   for (int n = 1; n <= 40; ++n) {
     const std::string name = "class/打乱的习题[" + std::to_string(n) + "].txt";
@@ -224,6 +220,9 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
       const std::string reason = n == 13 ? "question 5 not recognised (无法识别题目)"
                                          : "question 2 not recognised (无法识别答案)";
       out += name + ": 10 questions, " + reason + "; left unchanged\n";
+      summary += name + ",,,,,,,,,,,\"" +
+                 (n == 13 ? "无法识别题目,题目序号:5" : "无法识别答案,题目序号:2") + ",未批阅\"" +
+                 no_points;
       continue;
     }
     const Expected& e = expected[n];
@@ -232,11 +231,13 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     for (size_t i = 0; i < misses; ++i) {
       listed += (i ? ", " : " ") + std::to_string(e.wrong_numbers[i]);
     }
-    summary += name + ",no," + std::to_string(10 - misses) + "," +
-               std::to_string(misses - e.blank) + "," + std::to_string(e.blank) + ",0," +
-               std::to_string(10 * (10 - misses));
-    for (size_t j = 0; j < kQuestions.size(); ++j) {
-      summary += "," + (e.cells.count(j) ? e.cells.at(j) : "");
+    summary += name + ",," + std::to_string(10 - misses) + "," + std::to_string(misses - e.blank) +
+               "," + std::to_string(e.blank) + ",0,0," + std::to_string(10 - misses) + ",10," +
+               std::to_string(10 * (10 - misses)) + ",,";
+    for (int k = 1; k <= 10; ++k) {
+      const bool missed =
+          std::find(e.wrong_numbers.begin(), e.wrong_numbers.end(), k) != e.wrong_numbers.end();
+      summary += missed ? ",0" : ",1";
     }
     summary += "\r\n";
     const std::string marked = "class/已批阅打乱的习题[" + std::to_string(n) + "].txt";
@@ -294,8 +295,8 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   EXPECT_NE(again.out.find("class/打乱的习题[27].txt: 10 questions, question 2 not recognised"),
             std::string::npos);
   const std::string rows = Read("summary.csv");
-  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1);
-  EXPECT_EQ(rows.find("打乱的习题"), std::string::npos);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 3) << rows;
+  EXPECT_NE(rows.find("打乱的习题[27].txt,,,,,,,,,,,\"无法识别答案"), std::string::npos) << rows;
 }
 
 // Each sheet is marked by a run of its own: what one sheet removes from the
@@ -358,7 +359,7 @@ TEST_F(MarkClassTest, EachSheetIsItsOwnRun) {
   EXPECT_EQ(r.status, 0) << r.err;
   // Both are wrong against the second line, where "x" is the second option.
   EXPECT_EQ(Read("s.csv").substr(Read("s.csv").find("\r\n") + 2),
-            "a.txt,no,0,1,0,0,0,2\r\nb.txt,no,0,1,0,0,0,2\r\n");
+            "a.txt,,0,1,0,0,0,0,1,0,,,0\r\nb.txt,,0,1,0,0,0,0,1,0,,,0\r\n");
 }
 
 // A sheet named twice is marked once; a sheet whose name GBK cannot hold is
@@ -380,8 +381,10 @@ TEST_F(MarkClassTest, NamedTwiceOrUnnameable) {
   EXPECT_EQ(Read("class/已批阅a.txt"), G("你的答案全部正确！\r\n" + sheet));
   EXPECT_EQ(Read("class/😀.txt"), G(sheet));
   const std::string csv = Read("s.csv");
+  // A sheet not judged has its row with the reason.
   EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
-            "class/a.txt,no,1,0,0,0,100,1\r\n");  // a sheet not judged has no row
+            "class/a.txt,,1,0,0,0,0,1,1,100,,,1\r\n"
+            "class/😀.txt,,,,,,,,,,,its name holds characters that the tool cannot use (GBK),\r\n");
 }
 
 TEST_F(MarkClassTest, BanksInUtf8) {

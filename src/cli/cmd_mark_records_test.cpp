@@ -260,9 +260,13 @@ TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
   // Right 2, wrong 0, blank 1, invalid 1 of the 4 counted; the changed
   // question's cell says so.
   const std::string csv = ReadFile(Path("s.csv"));
-  const size_t row = csv.find("\r\nk.txt,yes,2,0,1,1,50,");
+  const size_t row = csv.find("\r\nk.txt," + SheetCode(tags_[1], 2) + ",2,0,1,1,1,2,4,50,,,");
   ASSERT_NE(row, std::string::npos) << csv;
-  EXPECT_NE(csv.find(",changed", row), std::string::npos) << csv;
+  // The changed question's cell is empty: it gave no points.
+  EXPECT_EQ(std::count(csv.begin() + static_cast<std::ptrdiff_t>(row),
+                       csv.begin() + static_cast<std::ptrdiff_t>(csv.find("\r\n", row + 2)), ','),
+            11 + 5)
+      << csv;
 }
 
 TEST_F(MarkRecordsTest, MarkedAgainAfterTheKeyIsFixed) {
@@ -421,8 +425,11 @@ TEST_F(MarkRecordsTest, ClassFiguresBeforeAndAfterTheKeyIsFixed) {
   EXPECT_NE(row_of(items, 4).find("check the key"), std::string::npos) << items;
   EXPECT_NE(row_of(items, 4).find(",-48.80,-55.56,"), std::string::npos) << items;
   EXPECT_NE(row_of(items, 1).find(",-10.21,"), std::string::npos) << items;
-  EXPECT_NE(ReadFile(Path("s.csv")).find("\r\nclass/打乱的习题[6].txt,yes,1,2,1,0,25,"),
-            std::string::npos);
+  const std::string summary = ReadFile(Path("s.csv"));
+  const size_t sixth = summary.find("\r\nclass/打乱的习题[6].txt,");
+  ASSERT_NE(sixth, std::string::npos) << summary;
+  const std::string row = summary.substr(sixth + 2, summary.find("\r\n", sixth + 2) - sixth - 2);
+  EXPECT_NE(row.find(",1,2,1,0,0,1,4,25,,,"), std::string::npos) << row;
   // Forty answers, one row each; pupil f left the third line blank.
   const std::string responses = ReadFile(Path("r.csv"));
   EXPECT_EQ(std::count(responses.begin(), responses.end(), '\n'), 1 + 40);
@@ -498,7 +505,7 @@ TEST_F(MarkRecordsTest, TypedAnswersMarkAsTheTextSheets) {
       "--responses r2.csv --report h2.html");
   ASSERT_EQ(on_paper.status, 0) << on_paper.err << on_paper.out;
   const auto in_files = Xiti(
-      "mark --bank bank.txt --dry-run --summary s1.csv --item-stats i1.csv --responses r1.csv "
+      "mark --bank bank.txt --summary s1.csv --item-stats i1.csv --responses r1.csv "
       "--report h1.html" +
       names);
   ASSERT_EQ(in_files.status, 0) << in_files.err << in_files.out;
@@ -511,7 +518,7 @@ TEST_F(MarkRecordsTest, TypedAnswersMarkAsTheTextSheets) {
   const std::vector<std::string> file_lines = Split(in_files.out, "\n");
   ASSERT_EQ(paper_lines.size(), file_lines.size()) << on_paper.out << in_files.out;
   for (size_t i = 0; i < paper_lines.size(); ++i) {
-    const std::string file_line = file_lines[i].substr(0, file_lines[i].find("; not written"));
+    const std::string file_line = file_lines[i].substr(0, file_lines[i].find("; marked as"));
     if (file_line.find(" written to ") != std::string::npos) continue;  // the outputs' names
     EXPECT_EQ(paper_lines[i], file_line);
   }
@@ -563,11 +570,17 @@ TEST_F(MarkRecordsTest, TypedRowsThatCannotBeMarkedAreReportedOneByOne) {
   EXPECT_NE(lines[6].find("only 3 of 5 answers typed, the rest counted blank (answers.csv row 7)"),
             std::string::npos)
       << lines[6];
-  // The summary holds the pupils marked.
+  // The summary holds every row, those not marked with the reason; g's
+  // code is a's, so g is flagged and left out of the class's figures.
   const std::string summary = ReadFile(Path("s.csv"));
-  EXPECT_NE(summary.find("\r\na,yes,5,"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("\r\ng,yes,3,"), std::string::npos) << summary;
-  EXPECT_EQ(summary.find("\r\nb,"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\r\na," + code + ",5,0,0,0,0,5,5,100,,,"), std::string::npos) << summary;
+  EXPECT_NE(
+      summary.find("\r\ng," + code + ",3,0,2,0,0,3,5,60,代码重复，未计分(同 a),不计入全班统计"),
+      std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\r\nb,,,,,,,,,,,\"the sheet code's check character does not fit"),
+            std::string::npos)
+      << summary;
   EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
 
   // The answers file is never an output, and needs the records.

@@ -173,8 +173,17 @@ TEST_F(MarkRunsTest, ARunKilledMidwayLeavesTheRestToTheNext) {
 
 // A run stopped between writing the report into a sheet and renaming it
 // leaves the marked sheet under its own name: the next run only renames it.
+// Only a file whose bytes a run of ours wrote is taken for one: a report
+// typed by a pupil is the pupil's text, and the sheet below it is marked.
 TEST_F(MarkRunsTest, ASheetMarkedButNotRenamedIsOnlyRenamed) {
-  WriteFile(Path(SheetName(1)), Marked(1));
+  // The stop is made here: a sheet marked, then given its old name back.
+  auto marked_not_renamed = [&](int i) {
+    WriteFile(Path(SheetName(i)), Sheet(i));
+    ASSERT_EQ(Xiti("mark --bank bank.txt " + SheetName(i)).status, 0);
+    ASSERT_EQ(rename(Path(MarkedName(i)).c_str(), Path(SheetName(i)).c_str()), 0);
+    ASSERT_EQ(ReadFile(Path(SheetName(i))), Marked(i));
+  };
+  marked_not_renamed(1);
   WriteFile(Path(SheetName(2)), Sheet(2));
   const auto r = Xiti("mark --bank bank.txt class");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -185,11 +194,53 @@ TEST_F(MarkRunsTest, ASheetMarkedButNotRenamedIsOnlyRenamed) {
   ExpectEachMarkedOnce(2);
 
   // With the marked name taken, it is left as it is, as before.
-  WriteFile(Path(SheetName(3)), Marked(3));
+  marked_not_renamed(3);
   WriteFile(Path(MarkedName(3)), "other");
   EXPECT_EQ(Xiti("mark --bank bank.txt " + SheetName(3)).status, 1);
   EXPECT_EQ(ReadFile(Path(SheetName(3))), Marked(3));
   EXPECT_EQ(ReadFile(Path(MarkedName(3))), "other");
+}
+
+TEST_F(MarkRunsTest, AReportTypedByThePupilIsMarkedAndFlagged) {
+  // Pupil 2 got question 2 wrong and typed "all right" in front, once as
+  // one line and once as our two lines.
+  const struct {
+    std::string head;
+  } cases[] = {{G("你的答案全部正确！\r\n")},
+               {G("你的答案:1:A,\r\n正确答案:1:A,\r\n")},
+               {"\xEF\xBB\xBF" + G("你的答案全部正确！\r\n")}};
+  for (const auto& c : cases) {
+    WriteFile(Path(SheetName(2)), c.head + Sheet(2));
+    const auto r = Xiti("mark --bank bank.txt class");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("class/p2.txt: 2 questions, 1 wrong: 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("flagged: class/p2.txt: forged report\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(Path(MarkedName(2))),
+              G("你的答案:2:B,\r\n正确答案:2:A,\r\n") + c.head + Sheet(2));
+    ASSERT_EQ(remove(Path(MarkedName(2)).c_str()), 0);
+  }
+}
+
+// A file a pupil named as marked is listed, not passed over in silence.
+TEST_F(MarkRunsTest, AFileNamedAsMarkedThatWasNeverMarkedIsListed) {
+  WriteFile(Path(SheetName(1)), Sheet(1));
+  WriteFile(Path(MarkedName(2)), Sheet(2));
+  const auto r = Xiti("mark --bank bank.txt --summary s.csv class");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.out.find("class/已批阅p2.txt: named as marked, but not marked here; left unchanged\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(ReadFile(Path("s.csv")).find("已批阅p2.txt,,,,,,,,,,名为已批阅，但不是本程序批阅的"),
+            std::string::npos)
+      << ReadFile(Path("s.csv"));
+  EXPECT_EQ(ReadFile(Path(MarkedName(2))), Sheet(2));
+  // The sheet that run marked is not listed by the next; the other still is.
+  WriteFile(Path(SheetName(3)), Sheet(3));
+  const auto again = Xiti("mark --bank bank.txt class");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("已批阅p1.txt"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("已批阅p2.txt: named as marked"), std::string::npos) << again.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/record_options.h"
+#include "records/marking_log.h"
 #include "records/record_store.h"
 #include "toolkit/local_time.h"
 
@@ -56,9 +57,14 @@ int RunRecords(Invocation& inv) {
   }
   if (!store.Open().empty()) return unusable();
   int status = kExitOk;
+  MarkingLog log(recording.data_folder);
   for (const std::string& tag : tags) {
     std::string problem;
     if (store.Remove(tag, &problem)) {
+      // What marking kept of the run's sheets goes with it.
+      if (!log.RemoveRun(tag)) {
+        status = inv.Fail("cannot remove the marking log's entries of '" + tag + "'");
+      }
       *inv.out << "removed " << tag << "\n";
     } else {
       status = inv.Fail("run '" + tag + "' not removed: " + problem);

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/commands.h"
 
+// Where the user's data folder is, as the help names it.
+#ifdef _WIN32
+#define XITI_DATA_FOLDER_HELP "(%XITI_DATA_DIR% or %APPDATA%\\xiti)"
+#else
+#define XITI_DATA_FOLDER_HELP "($XITI_DATA_DIR, $XDG_DATA_HOME/xiti or ~/.local/share/xiti)"
+#endif
+
 namespace xiti::cli {
 namespace {
 
@@ -103,7 +110,7 @@ constexpr Command kCommands[] = {
      kMarkOptions, RunMark},
     {"records", "records list|remove [TAG...|--all] [--data-dir DIR]",
      "the sheet records kept for marking, one per generation run, in the user's data folder\n"
-     "      ($XITI_DATA_DIR, $XDG_DATA_HOME/xiti or ~/.local/share/xiti) or DIR: list them,\n"
+     "      " XITI_DATA_FOLDER_HELP " or DIR: list them,\n"
      "      or remove the runs TAG... (or all of them)",
      kRecordsOptions, RunRecords},
     {"remove-dups", "remove-dups [-o OUTPUT] FILE",

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The resources built into xiti.exe, read back through Windows' own calls:
-// the icon in its three sizes with alpha, the version, the manifest.
+// the icon in its three sizes with alpha, the version, the manifest; and
+// the subsystem of each program: 习题.exe a window program, xiti.exe a
+// console program.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 
 #ifndef XITI_BINARY
 #error "XITI_BINARY names the program under test"
+#endif
+#ifndef XITI_WINDOW_BINARY
+#error "XITI_WINDOW_BINARY names the window program"
 #endif
 #ifndef XITI_VERSION
 #error "XITI_VERSION is the project's version"
@@ -159,6 +164,49 @@ TEST(ProgramVersion, CarriesTheProjectVersionAndTheProductNameInChinese) {
   EXPECT_EQ(VersionString(block, L"FileVersion"), Wide(XITI_VERSION));
   EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"xiti.exe");
   EXPECT_NE(VersionString(block, L"FileDescription").find(Wide("习题")), std::wstring::npos);
+}
+
+// The subsystem field of a program's PE header; 0 when unreadable.
+WORD Subsystem(const std::wstring& path) {
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  std::string head(4096, '\0');
+  DWORD got = 0;
+  const bool read = ReadFile(h, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
+  CloseHandle(h);
+  head.resize(read ? got : 0);
+  IMAGE_DOS_HEADER dos{};
+  if (head.size() < sizeof dos) return 0;
+  std::memcpy(&dos, head.data(), sizeof dos);
+  const size_t pe = static_cast<size_t>(dos.e_lfanew);
+  IMAGE_NT_HEADERS64 nt{};
+  if (dos.e_magic != IMAGE_DOS_SIGNATURE || pe + sizeof nt > head.size()) return 0;
+  std::memcpy(&nt, head.data() + pe, sizeof nt);
+  if (nt.Signature != IMAGE_NT_SIGNATURE) return 0;
+  return nt.OptionalHeader.Subsystem;
+}
+
+TEST(ProgramSubsystem, TheWindowProgramIsAGuiProgramAndXitiAConsoleProgram) {
+  EXPECT_EQ(Subsystem(Wide(XITI_WINDOW_BINARY)), WORD{IMAGE_SUBSYSTEM_WINDOWS_GUI});
+  EXPECT_EQ(Subsystem(ProgramPath()), WORD{IMAGE_SUBSYSTEM_WINDOWS_CUI});
+}
+
+TEST(ProgramVersion, TheWindowProgramCarriesItsOwnNameAndTheIcon) {
+  const std::wstring path = Wide(XITI_WINDOW_BINARY);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+  EXPECT_EQ(VersionString(block, L"OriginalFilename"), Wide("习题.exe"));
+  EXPECT_EQ(VersionString(block, L"ProductName"), Wide("习题 (Xiti)"));
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+  EXPECT_NE(FindResourceW(module, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST), nullptr);
+  FreeLibrary(module);
 }
 
 TEST_F(ProgramResources, ManifestAsksForCommonControlsSixSystemDpiAndNoElevation) {

@@ -132,11 +132,13 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   fields.SetFieldText(field::提示编辑框, MarkedStatus());
   const Text report = MarkReport(result->verdict);
   const Text name = FileNamePart(result->marked_path);
-  fields.SetFieldText(field::样本编辑框,
-                      MarkingTextArea(Text(),
-                                      click.one_marked_again ? MarkedAgainLines(report, name)
-                                                             : MarkedSheetLines(report, name),
-                                      Text()));
+  fields.SetFieldText(
+      field::样本编辑框,
+      MarkingTextArea(Text(),
+                      Concat(click.one_marked_again ? MarkedAgainLines(report, name)
+                                                    : MarkedSheetLines(report, name),
+                             FlagLine(name, click.one_flags)),
+                      Text()));
   AppendRecordFaults(fields, click.record_faults);
 }
 

@@ -50,52 +50,17 @@ namespace {
 
 // Why a sheet of a class was not marked, to follow its name; nullopt when
 // it was.
-std::optional<Text> SheetFailure(const RecordedMarkResult& r) {
-  if (r.no_old_report) return ":没有可替换的批阅结果,未改动"_gbk;
-  switch (r.mark.outcome) {
-    case MarkOutcome::kUnrecognisedQuestion:
-    case MarkOutcome::kUnrecognisedAnswer:
-      return Concat(r.mark.outcome == MarkOutcome::kUnrecognisedAnswer ? ":无法识别答案"_gbk
-                                                                       : ":无法识别题目"_gbk,
-                    ",题目序号:"_gbk, NumberToText(r.mark.verdict.unrecognised), ",未批阅"_gbk);
-    default:
-      return MarkFailureText(r.mark);
-  }
-}
+std::optional<Text> SheetFailure(const RecordedMarkResult& r) { return NotMarkedReason(r); }
 
 // The line of a typed row that was not marked, or was marked from fewer
 // answers than its sheet has questions; nullopt for a row marked whole.
 std::optional<Text> TypedRowLine(const Text& file, const TypedAnswerRow& row,
                                  const TypedRowMarking& marking) {
-  Text why;
-  const Text code = Concat("\"", row.code, "\"");
-  switch (marking.status) {
-    case TypedRowStatus::kMarked:
-      if (marking.typed >= marking.asked) return std::nullopt;
-      why = Concat(":只输入了"_gbk, NumberToText(marking.typed), "个答案(共"_gbk,
-                   NumberToText(marking.asked), "题),其余按未答计"_gbk);
-      break;
-    case TypedRowStatus::kNotThreeFields:
-      why = ":这一行应有三项:姓名,习题代码,答案,未批阅"_gbk;
-      break;
-    case TypedRowStatus::kMalformedCode:
-      why = Concat(":习题代码"_gbk, code, "不是习题代码,未批阅"_gbk);
-      break;
-    case TypedRowStatus::kWrongCheck:
-      why =
-          Concat(":习题代码"_gbk, code, "的校验字符不符(有字符输错,或相邻两个字符颠倒),未批阅"_gbk);
-      break;
-    case TypedRowStatus::kUnknownCode:
-      why = Concat(":没有习题代码为"_gbk, code, "的出题记录,未批阅"_gbk);
-      break;
-    case TypedRowStatus::kTooLong:
-      why = Concat(":输入了"_gbk, NumberToText(marking.typed), "个答案,习题只有"_gbk,
-                   NumberToText(marking.asked), "题,未批阅"_gbk);
-      break;
-  }
+  const std::optional<Text> why = TypedRowWhy(row, marking);
+  if (!why) return std::nullopt;
   Text where = Concat(FileNamePart(file), " 第"_gbk, NumberToText(row.line), "行"_gbk);
   if (!row.name.empty()) where = Concat(where, "(", row.name, ")");
-  return Concat(where, why);
+  return Concat(where, *why);
 }
 
 // Why a file of typed answers was not read, to follow its name; nullopt
@@ -116,6 +81,11 @@ std::optional<Text> TypedFileFailure(TypedFileStatus status) {
 
 }  // namespace
 
+Text FlagLine(const Text& name, const std::vector<SheetFlagNote>& flags) {
+  if (flags.empty()) return Text();
+  return Concat("标记:"_gbk, name, ":", Utf8ToGbk(FlagsText(flags, Language::kChinese)), "\r\n");
+}
+
 Text ClassMarkingTextArea(const ClassMarking& marking) {
   Text failures;
   for (size_t i = 0; i < marking.sheets.size(); ++i) {
@@ -132,6 +102,9 @@ Text ClassMarkingTextArea(const ClassMarking& marking) {
         failures += Concat(*line, "\r\n");
       }
     }
+  }
+  for (const PupilResult& pupil : marking.figures.results.pupils) {
+    failures += FlagLine(Utf8ToGbk(pupil.sheet), pupil.flags);
   }
   Text brief = Utf8ToGbk(ClassBriefLines(marking.figures.responses, marking.figures.analysis));
   brief = ReplaceSubtext(brief, "\n", "\r\n", 1, -1, Case::kExact);

@@ -41,8 +41,14 @@ Text MarkingTextArea(const Text& failure, const Text& lines, const Text& note);
 // "已改名为:" + the sheet's new name.
 Text MarkedSheetLines(const Text& report, const Text& new_name);
 
+// The line that names what a marking flagged about one sheet or row (see
+// sheet_flags.h): "标记:" + name + ":" + the flags in Chinese; empty when
+// nothing was flagged.
+Text FlagLine(const Text& name, const std::vector<SheetFlagNote>& flags);
+
 // The text area after marking several sheets at once (a class), in this
 // order: a line per sheet that was not marked (its name and why), a line
+// per sheet or row flagged (see FlagLine), a line
 // per file of typed answers that could not be read and per typed row that
 // was not marked or lacked answers (the file's name, the row's line and the
 // pupil's name, and why), the class's brief figures (see ClassBriefLines),

@@ -43,5 +43,23 @@ TEST(OutcomeTextsTest, TextsOfMarkingGenerationAndProgress) {
   EXPECT_TRUE(UpdateAlreadyRunningLine().ends_with("\r\n"));
 }
 
+// What a marking flagged is one line per sheet, in Chinese, in front of the
+// class's figures.
+TEST(OutcomeTextsTest, FlaggedSheetsHaveALineEach) {
+  EXPECT_EQ(U(FlagLine(G("李明.txt"),
+                       {{SheetFlag::kAltered, "F3PWN1-3"}, {SheetFlag::kForgedReport, ""}})),
+            "标记:李明.txt:改动过(最接近的记录:F3PWN1-3)；伪造的批阅结果\r\n");
+  EXPECT_EQ(FlagLine(G("a.txt"), {}), "");
+
+  ClassMarking marking;
+  PupilResult flagged;
+  flagged.sheet = "王五.txt";
+  flagged.flags = {{SheetFlag::kCopy, "赵六.txt"}};
+  marking.figures.results.pupils = {PupilResult{}, flagged};
+  const std::string area = U(ClassMarkingTextArea(marking));
+  EXPECT_TRUE(area.starts_with("标记:王五.txt:雷同(与 赵六.txt 用同一份习题)\r\n习题份数:"))
+      << area;
+}
+
 }  // namespace
 }  // namespace xiti

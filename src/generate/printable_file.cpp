@@ -57,7 +57,7 @@ PrintableFileOutcome WritePrintableSheetsIn(const Text& folder, const RunRecord&
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
   options.still_same = [&] { return StateOf(outcome.path) == before; };
-  const ReplaceResult replaced = ReplaceFile(outcome.path, {bytes}, options);
+  const ReplaceResult replaced = ReplaceFileGuarded(outcome.path, {bytes}, options);
   switch (replaced.status) {
     case ReplaceStatus::kReplaced:
       outcome.status = PrintableFileStatus::kWritten;

@@ -26,10 +26,10 @@ SheetTarget SheetTargetAt(const Text& path, std::string_view left, std::string_v
     // Where marking looks for the answer: after the last left wrapper of the
     // question line, up to the right wrapper after it.
     const Text line = ToHalfWidth(lines[q]);
-    const int32_t open = FindTextReverse(line, ToHalfWidth(left));
+    const int32_t open = FindSubtextReverse(line, ToHalfWidth(left));
     if (open < 1) continue;
     const size_t from = static_cast<size_t>(open - 1) + ToHalfWidth(left).size();
-    const int32_t close = FindText(std::string_view(line).substr(from), ToHalfWidth(right));
+    const int32_t close = FindSubtext(std::string_view(line).substr(from), ToHalfWidth(right));
     if (close > 1) return SheetTarget::kAnswered;
   }
   return SheetTarget::kFree;

@@ -13,7 +13,7 @@ namespace {
 // separator found on a character boundary.
 std::string_view FirstField(std::string_view line, std::string_view separator) {
   if (separator.empty()) return line;
-  const int32_t p = FindText(line, separator);
+  const int32_t p = FindSubtext(line, separator);
   return p < 0 ? line : line.substr(0, static_cast<size_t>(p - 1));
 }
 

@@ -24,7 +24,7 @@ bool Unrecognised(const MarkResult& r) {
 std::string BytesOf(ClassOutput kind, const ClassFigures& f) {
   switch (kind) {
     case ClassOutput::kSummary:
-      return ClassSummaryCsv(f.responses, f.analysis);
+      return ClassSummaryCsv(f.results, f.responses.scoring);
     case ClassOutput::kItemStats:
       return ClassItemStatsCsv(f.analysis);
     case ClassOutput::kResponses:
@@ -86,7 +86,7 @@ ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFi
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
   options.still_same = [&] { return StateOf(path).SameAs(before); };
-  const ReplaceResult replaced = ReplaceFile(path, {bytes}, options);
+  const ReplaceResult replaced = ReplaceFileGuarded(path, {bytes}, options);
   switch (replaced.status) {
     case ReplaceStatus::kReplaced:
       return ClassFileStatus::kWritten;
@@ -197,7 +197,9 @@ std::string TypedRowPupil(const Text& file, const TypedAnswerRow& row) {
 
 ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring) {
   ClassFigures figures;
-  figures.responses = ResponsesOf(results, scoring);
+  figures.results = results;
+  FlagClass(figures.results);
+  figures.responses = ResponsesOf(figures.results, scoring);
   figures.analysis = AnalyseClass(figures.responses);
   return figures;
 }
@@ -206,6 +208,10 @@ PupilResult PupilOfMarking(const RecordedMarkResult& marked, std::string sheet) 
   PupilResult pupil = marked.pupil;
   pupil.sheet = std::move(sheet);
   pupil.judged = pupil.judged && !marked.no_old_report && !Unrecognised(marked.mark);
+  if (!pupil.judged && pupil.problem.empty()) {
+    const std::optional<Text> why = NotMarkedReason(marked);
+    if (why) pupil.problem = GbkToUtf8(std::string_view(*why).substr(why->starts_with(":")));
+  }
   return pupil;
 }
 
@@ -271,9 +277,11 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   // Against each sheet's record when generation kept one. Records that
   // cannot be read at all stop the click before any sheet is chosen.
   std::optional<RecordStore> store;
+  std::optional<MarkingLog> log;
   MarkingChoices choices;
   if (!RecordsOffByEnvironment()) {
     choices.records = &store.emplace(DefaultDataFolder());
+    choices.log = &log.emplace(DefaultDataFolder());
     if (std::string problem = store->Open(); !problem.empty()) {
       fields.SetFieldText(field::提示编辑框, MarkFailedStatus());
       fields.AppendFieldText(field::样本编辑框,
@@ -326,7 +334,9 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   if (chosen.size() == 1 && !any_typed) {
     const AnsweredSheet& sheet = chosen.front();
     const MarkingChoices one = choices_for(0);
-    const MarkResult result = MarkChosen(fields, bank, settings, sheet, one).mark;
+    RecordedMarkResult marked = MarkChosen(fields, bank, settings, sheet, one);
+    click.one_flags = std::move(marked.pupil.flags);
+    const MarkResult result = std::move(marked.mark);
     click.one_marked_again = one.again && result.outcome == MarkOutcome::kMarked;
     if (const std::optional<Text> failure = MarkFailureText(result)) {
       fields.SetFieldText(field::提示编辑框, MarkFailedStatus());
@@ -351,6 +361,7 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   // and each sheet is still renamed only once its new content is on disk.
   MarkedSheetBatch batch;
   choices.batch = &batch;
+  if (choices.log) batch.BeforeNaming([&log] { return log->Commit().empty(); });
   // Files of typed answers are only read: they have no place here.
   std::vector<RecordedMarkResult> sheet_results(chosen.size());
   size_t settled = 0;
@@ -375,7 +386,12 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
         const bool row_marked = row.status == TypedRowStatus::kMarked;
         PupilResult pupil = PupilOfMarking(row_marked ? row.result : RecordedMarkResult{},
                                            TypedRowPupil(file.path, file.rows[k]));
+        pupil.source = PupilSource::kTypedRow;
         pupil.judged = pupil.judged && row_marked;
+        if (!row_marked) {
+          const std::optional<Text> why = TypedRowWhy(file.rows[k], row);
+          pupil.problem = why ? GbkToUtf8(std::string_view(*why).substr(1)) : std::string();
+        }
         if (pupil.judged) ++marked.judged;
         results.pupils.push_back(std::move(pupil));
       }

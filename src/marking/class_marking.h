@@ -28,6 +28,7 @@ namespace xiti {
 
 // What a class came to: the answers and their analysis.
 struct ClassFigures {
+  ClassResults results;  // every sheet and row, flagged (see FlagClass)
   ClassResponses responses;
   ClassAnalysis analysis;
 };
@@ -107,7 +108,8 @@ struct ClassMarking {
 // the dialog was cancelled), one sheet, or a class.
 struct MarkingClick {
   std::optional<MarkResult> one;
-  bool one_marked_again = false;  // one's old report was replaced; it keeps its name
+  bool one_marked_again = false;         // one's old report was replaced; it keeps its name
+  std::vector<SheetFlagNote> one_flags;  // what one's marking flagged
   std::optional<ClassMarking> several;
   // Why nothing was marked when the sheet records cannot be read (see
   // RecordStore::Open); the status and the text area say it too.

@@ -59,8 +59,8 @@ TEST(IsOurClassOutputTest, KnowsEachOfItsFilesAndNoOtherFile) {
     std::string ours_empty;
   };
   const Case cases[] = {
-      {ClassOutput::kSummary, ClassSummaryCsv(f.responses, f.analysis),
-       ClassSummaryCsv(empty.responses, empty.analysis)},
+      {ClassOutput::kSummary, ClassSummaryCsv(f.results, f.responses.scoring),
+       ClassSummaryCsv(empty.results, empty.responses.scoring)},
       {ClassOutput::kItemStats, ClassItemStatsCsv(f.analysis), ClassItemStatsCsv(empty.analysis)},
       {ClassOutput::kResponses, ClassResponsesCsv(f.responses), ClassResponsesCsv(empty.responses)},
       {ClassOutput::kReport, ClassReportHtml(f.responses, f.analysis),
@@ -103,7 +103,7 @@ TEST_F(WriteClassFilesTest, WritesTheThreeFilesAndReplacesOnlyItsOwn) {
   EXPECT_EQ(written[0].path, GbkPath("成绩.csv"));
   EXPECT_EQ(written[1].path, GbkPath("题目分析.csv"));
   EXPECT_EQ(written[2].path, GbkPath("班级报告.html"));
-  EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(first.responses, first.analysis));
+  EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(first.results, first.responses.scoring));
   EXPECT_EQ(ReadFile(Path("题目分析.csv")), ClassItemStatsCsv(first.analysis));
   EXPECT_EQ(ReadFile(Path("班级报告.html")), ClassReportHtml(first.responses, first.analysis));
 
@@ -115,7 +115,7 @@ TEST_F(WriteClassFilesTest, WritesTheThreeFilesAndReplacesOnlyItsOwn) {
   EXPECT_EQ(Statuses(again),
             (std::vector<ClassFileStatus>{ClassFileStatus::kWritten, ClassFileStatus::kForeign,
                                           ClassFileStatus::kWritten}));
-  EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(second.responses, second.analysis));
+  EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(second.results, second.responses.scoring));
   EXPECT_EQ(ReadFile(Path("题目分析.csv")), "my own notes\r\n");
   EXPECT_EQ(ReadFile(Path("班级报告.html")), ClassReportHtml(second.responses, second.analysis));
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"成绩.csv", "班级报告.html", "题目分析.csv"}));
@@ -132,7 +132,7 @@ TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   ASSERT_EQ(symlink(Path("elsewhere/r.html").c_str(), Path("班级报告.html").c_str()), 0);
   ASSERT_EQ(mkdir(Path("题目分析.csv").c_str(), 0755), 0);
   // A sheet of the run that happens to carry the summary's name.
-  WriteFile(Path("成绩.csv"), ClassSummaryCsv(f.responses, f.analysis));
+  WriteFile(Path("成绩.csv"), ClassSummaryCsv(f.results, f.responses.scoring));
   const std::vector<ClassFileOutcome> outcomes =
       WriteClassFiles(Folder(), SmallClass("new.txt"), {GbkPath("成绩.csv")});
   EXPECT_EQ(Statuses(outcomes),
@@ -142,7 +142,7 @@ TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   struct stat st {};
   ASSERT_EQ(lstat(Path("班级报告.html").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(f.responses, f.analysis));
+  EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(f.results, f.responses.scoring));
   for (const ClassFileOutcome& o : outcomes) {
     ASSERT_TRUE(ClassFileFailureText(o.status).has_value());
   }

@@ -8,6 +8,7 @@
 
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
+#include "toolkit/encoding.h"
 #include "toolkit/html.h"
 
 namespace xiti {
@@ -57,15 +58,21 @@ const char* KindWord(AnswerKind kind) {
   return "";
 }
 
-// What a summary cell says of one answer.
-std::string ChoiceCell(const AskedQuestion& q) {
-  switch (q.kind) {
-    case AnswerKind::kRight:
-    case AnswerKind::kWrong:
-      return q.chosen_option > 0 ? std::to_string(q.chosen_option) : KindWord(q.kind);
-    default:
-      return KindWord(q.kind);
+// The summary's columns before the points of each question.
+constexpr const char* kSummaryColumns[] = {"文件/姓名", "代码", "答对", "答错",   "未答", "无效",
+                                           "未计分",    "得分", "满分", "得分 %", "标记", "原因"};
+// How summaries of earlier versions began.
+constexpr std::string_view kEarlierSummaryStart = "文件 file,记录 record,答对 right,答错 wrong";
+
+// Points to at most two decimals, without trailing zeros.
+std::string Points(double value) {
+  std::string text = Fixed(value, 2);
+  while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
+    const bool dot = text.back() == '.';
+    text.pop_back();
+    if (dot) break;
   }
+  return text;
 }
 
 // Items in the order of the item table: flagged first, then by bank line.
@@ -246,37 +253,41 @@ void HtmlOptionCharts(std::string& out, const ClassAnalysis& analysis) {
 
 }  // namespace
 
-std::string ClassSummaryCsv(const ClassResponses& responses, const ClassAnalysis& analysis) {
-  std::vector<int32_t> lines;
-  std::map<int32_t, size_t> column;
-  for (const ItemFigures& item : analysis.items) {
-    column[item.bank_line] = lines.size();
-    lines.push_back(item.bank_line);
+std::string ClassSummaryCsv(const ClassResults& results, const ScoringSettings& scoring) {
+  int32_t columns = 0;  // the most questions printed on one pupil's sheet
+  for (const PupilResult& p : results.pupils) {
+    for (const MarkedQuestion& q : p.questions) columns = std::max(columns, q.printed_number);
   }
   CsvTable table;
-  std::vector<std::string> header{"文件 file",  "记录 record",  "答对 right",    "答错 wrong",
-                                  "未答 blank", "无效 invalid", "得分 score (%)"};
-  for (const ItemFigures& item : analysis.items) {
-    header.push_back("[" + std::to_string(item.bank_line) + "] " + Utf8Of(item.question));
-  }
+  std::vector<std::string> header(std::begin(kSummaryColumns), std::end(kSummaryColumns));
+  for (int32_t n = 1; n <= columns; ++n) header.push_back(std::to_string(n));
   table.AddRow(header);
-  const size_t fixed = 7;
-  for (size_t p = 0; p < responses.pupils.size(); ++p) {
-    const PupilSheet& sheet = responses.pupils[p];
-    const PupilScore& score = analysis.scores[p];
-    std::vector<std::string> row{sheet.sheet_file,
-                                 sheet.record_found ? "yes" : "no",
-                                 std::to_string(score.right),
-                                 std::to_string(score.wrong),
-                                 std::to_string(score.blank),
-                                 std::to_string(score.invalid),
-                                 score.percent ? Percent(*score.percent) : ""};
-    row.resize(fixed + lines.size());
-    for (const AskedQuestion& q : sheet.questions) {
-      const auto it = column.find(q.bank_line);
-      if (it == column.end()) continue;
-      std::string& cell = row[fixed + it->second];
-      if (cell.empty()) cell = ChoiceCell(q);
+  const std::string wrong_points = scoring.penalty > 0 ? "-" + Points(scoring.penalty) : "0";
+  for (const PupilResult& p : results.pupils) {
+    std::vector<std::string> row{p.sheet, p.sheet_code};
+    const std::string flags = FlagsText(p.flags, Language::kChinese);
+    if (!p.judged) {
+      row.resize(std::size(kSummaryColumns) + static_cast<size_t>(columns));
+      row[10] = flags;
+      row[11] = p.problem;
+      table.AddRow(row);
+      continue;
+    }
+    const PupilTally t = TallyOf(p, scoring.penalty);
+    for (const int32_t n : {t.right, t.wrong, t.blank, t.invalid, t.changed + t.voided}) {
+      row.push_back(std::to_string(n));
+    }
+    row.push_back(Points(t.right - scoring.penalty * t.wrong));
+    row.push_back(std::to_string(t.counted));
+    row.push_back(t.counted > 0 ? Percent(t.score) : "");
+    row.push_back(flags);
+    row.push_back(p.counted ? "" : "不计入全班统计");
+    row.resize(std::size(kSummaryColumns) + static_cast<size_t>(columns));
+    for (const MarkedQuestion& q : p.questions) {
+      if (q.printed_number < 1 || q.voided || q.kind == AnswerKind::kChanged) continue;
+      std::string& cell =
+          row[std::size(kSummaryColumns) + static_cast<size_t>(q.printed_number) - 1];
+      cell = q.kind == AnswerKind::kRight ? "1" : q.kind == AnswerKind::kWrong ? wrong_points : "0";
     }
     table.AddRow(row);
   }
@@ -426,7 +437,11 @@ bool IsOurClassOutput(ClassOutput kind, std::string_view head) {
   std::string mark;
   switch (kind) {
     case ClassOutput::kSummary:
-      mark = ClassSummaryCsv(ClassResponses{}, ClassAnalysis{});
+      if ((head.starts_with(kUtf8Bom) ? head.substr(kUtf8Bom.size()) : head)
+              .starts_with(kEarlierSummaryStart)) {
+        return true;
+      }
+      mark = ClassSummaryCsv(ClassResults{}, ScoringSettings{});
       break;
     case ClassOutput::kItemStats:
       mark = ClassItemStatsCsv(ClassAnalysis{});

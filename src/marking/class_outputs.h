@@ -15,16 +15,20 @@
 #include <string>
 #include <string_view>
 
+#include "marking/class_results.h"
 #include "marking/item_analysis.h"
 
 namespace xiti {
 
-// One row per pupil: sheet file, record found, right, wrong, blank, invalid,
-// score (%), then one column per bank question asked in the class (header:
-// "[line] question") holding the option chosen as its position in the bank
-// line (1 = the right one), "blank", "invalid", "changed", or nothing when
-// the sheet did not ask it.
-std::string ClassSummaryCsv(const ClassResponses& responses, const ClassAnalysis& analysis);
+// One row per sheet or typed row, marked or not (then with the reason):
+// 文件/姓名 (the file as handed in, or the typed name), 代码 (the record's
+// sheet code), 答对, 答错, 未答, 无效, 未计分 (changed in the bank or voided),
+// 得分 (points: one per right answer less the penalty per wrong one), 满分
+// (the counted questions), 得分 %, 标记 (the flags, in Chinese), 原因 (why it
+// was not marked, or why it is not in the class's figures), then one column
+// per printed question number: the points the pupil got on question n of
+// their own sheet, empty where it was not counted.
+std::string ClassSummaryCsv(const ClassResults& results, const ScoringSettings& scoring);
 
 // One row per bank question, flagged ones first (then by bank line): line,
 // question, flags, counts, facility and its SD, discrimination index,

@@ -99,25 +99,65 @@ TEST(ClassOutputs, TestFigureLines) {
   EXPECT_EQ(TestFigureLines(none).substr(0, 18), "Pupils: 0\nMean: -\n");
 }
 
-TEST(ClassOutputs, SummaryHasOneRowPerPupilAndAColumnPerQuestion) {
-  ClassResponses responses = SmallClass();
-  responses.pupils[0].sheet_file = "=HYPERLINK(\"x\"),a.txt";
-  responses.pupils[1].questions[1].kind = AnswerKind::kInvalid;
-  responses.pupils[1].questions[1].chosen_option = 0;
-  responses.pupils[2].questions.erase(responses.pupils[2].questions.begin());  // not asked
-  responses.pupils[3].questions[3].kind = AnswerKind::kChanged;
-  responses.pupils[3].questions[3].chosen_option = 0;
-  const std::vector<std::string> rows = Rows(ClassSummaryCsv(responses, AnalyseClass(responses)));
+// The small class as marking hands it over: each sheet with its record
+// code, marked or not.
+ClassResults SmallClassResults() {
+  ClassResults results;
+  for (const PupilSheet& sheet : SmallClass().pupils) {
+    PupilResult pupil;
+    pupil.sheet = sheet.sheet_file;
+    pupil.judged = true;
+    pupil.record_found = sheet.record_found;
+    if (sheet.record_found) pupil.sheet_code = "T" + sheet.sheet;
+    for (const AskedQuestion& q : sheet.questions) pupil.questions.push_back({q, false});
+    results.pupils.push_back(pupil);
+  }
+  return results;
+}
+
+TEST(ClassOutputs, SummaryHasOneRowPerSheetAndThePointsOfEachPrintedQuestion) {
+  ClassResults results = SmallClassResults();
+  results.pupils[0].sheet = "=HYPERLINK(\"x\"),a.txt";
+  results.pupils[1].questions[1].kind = AnswerKind::kInvalid;              // printed 3rd
+  results.pupils[2].questions.erase(results.pupils[2].questions.begin());  // 4th deleted
+  results.pupils[3].questions[3].kind = AnswerKind::kChanged;              // printed 1st
+  results.pupils[4].questions[0].voided = true;                            // printed 4th
+  results.pupils[5].flags = {{SheetFlag::kCopy, "学生g.txt"}};
+  results.pupils[5].counted = false;
+  results.pupils[6].judged = false;
+  results.pupils[6].questions.clear();
+  results.pupils[6].problem = "无法识别题目,题目序号:2,未批阅";
+  results.pupils[6].flags = {{SheetFlag::kAltered, "T7"}};
+  ScoringSettings scoring;
+  const std::vector<std::string> rows = Rows(ClassSummaryCsv(results, scoring));
   ASSERT_EQ(rows.size(), 11u);
   EXPECT_EQ(rows[0],
-            "文件 file,记录 record,答对 right,答错 wrong,未答 blank,无效 invalid,得分 score (%),"
-            "[10] 水的化学式是?,[20] 中国的首都是?,[30] <b>1+1</b>=?,"
-            "[40] 地球绕太阳一周约需多少天?");
-  EXPECT_EQ(rows[1], "\"'=HYPERLINK(\"\"x\"\"),a.txt\",yes,3,1,0,0,75,1,1,1,2");
-  EXPECT_EQ(rows[2], "学生b.txt,no,1,2,0,1,25,1,invalid,2,2");
-  EXPECT_EQ(rows[3], "学生c.txt,yes,1,2,0,0,33.3,,2,1,2");
-  EXPECT_EQ(rows[4], "学生d.txt,yes,3,0,0,0,100,1,1,1,changed");
-  EXPECT_EQ(rows[6], "学生f.txt,yes,1,2,1,0,25,1,3,blank,2");
+            "文件/姓名,代码,答对,答错,未答,无效,未计分,得分,满分,得分 %,标记,原因,1,2,3,4");
+  // Printed numbers run 4 3 2 1 down the bank lines: row "1112" got
+  // question 1 (printed last) wrong.
+  EXPECT_EQ(rows[1], "\"'=HYPERLINK(\"\"x\"\"),a.txt\",T1,3,1,0,0,0,3,4,75,,,0,1,1,1");
+  EXPECT_EQ(rows[2], "学生b.txt,,1,2,0,1,0,1,4,25,,,0,0,0,1");
+  EXPECT_EQ(rows[3], "学生c.txt,T3,1,2,0,0,0,1,3,33.3,,,0,1,0,");
+  EXPECT_EQ(rows[4], "学生d.txt,T4,3,0,0,0,1,3,3,100,,,,1,1,1");
+  EXPECT_EQ(rows[5], "学生e.txt,T5,2,1,0,0,1,2,3,66.7,,,1,0,1,");
+  EXPECT_EQ(rows[6],
+            "学生f.txt,T6,1,2,1,0,0,1,4,25,雷同(与 学生g.txt 用同一份习题),不计入全班统计,0,0,0,1");
+  EXPECT_EQ(rows[7],
+            "学生g.txt,T7,,,,,,,,,改动过(最接近的记录:T7),\"无法识别题目,题目序号:2,未批阅\",,,,");
+
+  // A penalty takes its share of a point for each wrong answer.
+  scoring.penalty = 1.0 / 3;
+  EXPECT_EQ(Rows(ClassSummaryCsv(results, scoring))[2],
+            "学生b.txt,,1,2,0,1,0,0.33,4,8.3,,,-0.33,-0.33,0,1");
+}
+
+TEST(ClassOutputs, SummariesOfEarlierVersionsAreStillOurs) {
+  const std::string earlier =
+      "\xEF\xBB\xBF文件 file,记录 record,答对 right,答错 wrong,未答 blank,无效 invalid,得分 score "
+      "(%)\r\n";
+  EXPECT_TRUE(IsOurClassOutput(ClassOutput::kSummary, earlier));
+  EXPECT_TRUE(IsOurClassOutput(ClassOutput::kSummary, ClassSummaryCsv({}, {})));
+  EXPECT_FALSE(IsOurClassOutput(ClassOutput::kSummary, "\xEF\xBB\xBF文件,分数\r\n"));
 }
 
 TEST(ClassOutputs, ItemStatsPutFlaggedRowsFirstWithAColumnPerOption) {
@@ -198,7 +238,7 @@ TEST(ClassOutputs, BriefLinesForTheWindow) {
 TEST(ClassOutputs, EmptyClassAndEmptySheets) {
   ClassResponses responses;
   ClassAnalysis analysis = AnalyseClass(responses);
-  EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis)).size(), 1u);
+  EXPECT_EQ(Rows(ClassSummaryCsv(ClassResults{}, ScoringSettings{})).size(), 1u);
   EXPECT_EQ(Rows(ClassItemStatsCsv(analysis)).size(), 1u);
   EXPECT_EQ(Rows(ClassResponsesCsv(responses)).size(), 1u);
   EXPECT_NE(ClassReportHtml(responses, analysis).find("</html>"), std::string::npos);
@@ -208,7 +248,10 @@ TEST(ClassOutputs, EmptyClassAndEmptySheets) {
   responses.pupils[0].questions.clear();
   analysis = AnalyseClass(responses);
   EXPECT_EQ(analysis.test.pupils, 9);
-  EXPECT_EQ(Rows(ClassSummaryCsv(responses, analysis))[1], "学生a.txt,yes,0,0,0,0,,,,,");
+  ClassResults results = SmallClassResults();
+  results.pupils[0].questions.clear();
+  EXPECT_EQ(Rows(ClassSummaryCsv(results, ScoringSettings{}))[1],
+            "学生a.txt,T1,0,0,0,0,0,0,0,,,,,,,");
 }
 
 class ClassReportInBrowser : public testing::TempFolderTest {};

@@ -7,7 +7,7 @@ ClassResponses ResponsesOf(const ClassResults& results, const ScoringSettings& s
   ClassResponses responses;
   responses.scoring = scoring;
   for (const PupilResult& pupil : results.pupils) {
-    if (!pupil.judged) continue;
+    if (!pupil.judged || !pupil.counted) continue;
     PupilSheet sheet;
     sheet.sheet_file = pupil.sheet;
     sheet.sheet = pupil.sheet_code;

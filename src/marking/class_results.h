@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marking/item_analysis.h"
+#include "marking/sheet_flags.h"
 
 namespace xiti {
 
@@ -23,12 +24,21 @@ struct MarkedQuestion : AskedQuestion {
   bool operator==(const MarkedQuestion&) const = default;
 };
 
+enum class PupilSource { kSheet, kTypedRow };
+
 struct PupilResult {
   std::string sheet;    // the sheet file as handed in (UTF-8, as the user named it)
   bool judged = false;  // false: not recognised or not readable; questions is empty
   bool record_found = false;
   std::string sheet_code;                 // the record's sheet code, when found
   std::vector<MarkedQuestion> questions;  // in the order printed
+  std::string run_tag{};                  // the tag of that record's run
+  PupilSource source = PupilSource::kSheet;
+  std::vector<SheetFlagNote> flags{};  // see sheet_flags.h
+  // false: left out of the class's figures (a second copy of a record sheet
+  // already counted, a typed row whose code was used already).
+  bool counted = true;
+  std::string problem{};  // UTF-8: why it was not judged, when it was not
 };
 
 // The counts of one pupil and the score as a percentage of the counted
@@ -45,5 +55,11 @@ PupilTally TallyOf(const PupilResult& pupil, double penalty);
 struct ClassResults {
   std::vector<PupilResult> pupils;  // in the order marked
 };
+
+// Flags what only the class as a whole shows: sheets or typed rows of one
+// record sheet (each a copy of the other; only the first is counted, and a
+// typed row whose code an earlier row used is flagged as such), and a sheet
+// from another run than the one most of the class's sheets come from.
+void FlagClass(ClassResults& results);
 
 }  // namespace xiti

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "marking/marking.h"
@@ -44,6 +45,11 @@ class MarkedSheetBatch {
   int32_t Add(MarkResult result, const Text& path, ClaimedSheet sheet,
               PendingReplacement replacement, MarkedName naming);
 
+  // Called once the waiting files are on disk and before any takes its
+  // sheet's place (a log of what was written, kept on disk first); when it
+  // gives false, every waiting sheet is left as it was (kWriteFailed).
+  void BeforeNaming(std::function<bool()> commit) { before_naming_ = std::move(commit); }
+
   // Writes, checks and renames every waiting sheet as described above, and
   // gives their results in the order they were added (kMarked, kRenameFailed,
   // kChanged or kWriteFailed). The batch is empty afterwards.
@@ -61,6 +67,7 @@ class MarkedSheetBatch {
 
   size_t size_;
   std::vector<Entry> entries_;
+  std::function<bool()> before_naming_;
 };
 
 // A result that waited in a batch (kPending) takes what the batch's Finish

@@ -11,6 +11,7 @@
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
+#include "toolkit/sha256.h"
 #include "toolkit/writable.h"
 
 namespace xiti {
@@ -267,8 +268,9 @@ MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, Claim
     result.outcome = MarkOutcome::kNotReopened;
     return result;
   }
-  PendingReplacement replacement =
-      PendingReplacement::Begin(path, {compose(MarkReport(result.verdict), *sheet.stored)});
+  const ByteBuffer marked = compose(MarkReport(result.verdict), *sheet.stored);
+  result.marked_digest = Sha256Hex(marked);
+  PendingReplacement replacement = PendingReplacement::Begin(path, {marked});
   if (!replacement.begun()) {
     result.outcome = MarkOutcome::kWriteFailed;
     return result;
@@ -352,6 +354,8 @@ std::optional<Text> MarkFailureText(const MarkResult& result) {
       return ":批阅期间文件被改动或替换,未批阅"_gbk;
     case MarkOutcome::kClaimedElsewhere:
       return ":正由另一次批阅处理,已跳过"_gbk;
+    case MarkOutcome::kNothingCounted:
+      return ":没有一道题可以判断(题库中的题目已改动或已作废),未批阅"_gbk;
     case MarkOutcome::kMarked:
     case MarkOutcome::kUnrecognisedQuestion:
     case MarkOutcome::kUnrecognisedAnswer:
@@ -359,6 +363,18 @@ std::optional<Text> MarkFailureText(const MarkResult& result) {
       break;
   }
   return std::nullopt;
+}
+
+std::optional<Text> NotMarkedReason(const MarkResult& result) {
+  switch (result.outcome) {
+    case MarkOutcome::kUnrecognisedQuestion:
+    case MarkOutcome::kUnrecognisedAnswer:
+      return Concat(result.outcome == MarkOutcome::kUnrecognisedAnswer ? ":无法识别答案"_gbk
+                                                                       : ":无法识别题目"_gbk,
+                    ",题目序号:"_gbk, NumberToText(result.verdict.unrecognised), ",未批阅"_gbk);
+    default:
+      return MarkFailureText(result);
+  }
 }
 
 }  // namespace xiti

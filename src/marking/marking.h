@@ -102,6 +102,7 @@ enum class MarkOutcome {
   kClaimedElsewhere,      // another run is marking it; skipped, nothing changed
   kUnrecognisedQuestion,  // formats shown; nothing changed
   kUnrecognisedAnswer,    // formats shown; nothing changed
+  kNothingCounted,        // no question could be judged (changed, voided); nothing changed
   kPending,               // the marked file waits in a batch (see SettleMarkResult)
 };
 
@@ -113,6 +114,8 @@ struct MarkResult {
   Ownership ownership = Ownership::kKept;
   // kPending: its place among the results of its batch's Finish.
   int32_t pending = -1;
+  // SHA-256 (hex) of the marked file's bytes, once they are made.
+  std::string marked_digest{};
 };
 
 // Marks a sheet already read: judges it (reading the wrappers now), and then
@@ -185,6 +188,10 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
 // its file name: ":批阅结果无法写入,文件未改动"; nullopt when it was marked
 // or stopped at an unrecognised question (which says so itself).
 std::optional<Text> MarkFailureText(const MarkResult& result);
+// Why a sheet was not marked, as MarkFailureText gives it or, for an
+// unrecognised question, ":无法识别题目,题目序号:3,未批阅"; nullopt when it
+// was marked.
+std::optional<Text> NotMarkedReason(const MarkResult& result);
 // The status after such a failure: "批阅未完成".
 Text MarkFailedStatus();
 

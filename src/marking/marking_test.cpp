@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -189,12 +190,20 @@ TEST_F(MarkingTest, UnrecognisedQuestionsAndAnswersLeaveTheFile) {
       // No question at all: an empty sheet, a single line.
       {"", MarkOutcome::kUnrecognisedQuestion, 1, "无法识别题目"},
       {G("1:水的化学式是?(B)\r\n"), MarkOutcome::kUnrecognisedQuestion, 1, "无法识别题目"},
-      // A sheet marked already: its report line is no question.
+      // A sheet marked already (made below): its report line is no question.
       {G("你的答案全部正确！\r\n") + FiveQuestions({"B", "A", "C", "D", "B"}),
        MarkOutcome::kUnrecognisedQuestion, 1, "无法识别题目"},
   };
   for (const auto& c : cases) {
     WriteFile(Path("sheet.txt"), c.sheet);
+    if (&c == &cases[std::size(cases) - 1]) {
+      // Marked by a run of ours, so that the marking log knows it, and
+      // handed in again under its old name.
+      WriteFile(Path("sheet.txt"), FiveQuestions({"B", "A", "C", "D", "B"}));
+      MarkChosen("sheet.txt");
+      ASSERT_EQ(ReadFile(Path("已批阅sheet.txt")), c.sheet);
+      ASSERT_EQ(rename(Path("已批阅sheet.txt").c_str(), Path("sheet.txt").c_str()), 0);
+    }
     fields_.SetFieldText(field::样本编辑框, "old");
     MarkChosen("sheet.txt");
     EXPECT_EQ(ListFolder(), std::vector<std::string>{"sheet.txt"}) << c.question;
@@ -205,6 +214,15 @@ TEST_F(MarkingTest, UnrecognisedQuestionsAndAnswersLeaveTheFile) {
     EXPECT_EQ(LastOpenedPath(), GbkPath("sheet.txt"));
     EXPECT_EQ(MarkFile("sheet.txt").outcome, c.outcome);
   }
+}
+
+// With the marking log, a report-like head that no run of ours wrote is
+// the pupil's text: the sheet below it is marked.
+TEST_F(MarkingTest, AReportTypedInFrontByThePupilIsMarkedBelowIt) {
+  const Text sheet = G("你的答案全部正确！\r\n") + FiveQuestions({"A", "A", "C", "D", "B"});
+  WriteFile(Path("sheet.txt"), sheet);
+  MarkChosen("sheet.txt");
+  EXPECT_EQ(ReadFile(Path("已批阅sheet.txt")), G("你的答案:1:A,\r\n正确答案:1:B,\r\n") + sheet);
 }
 
 TEST_F(MarkingTest, ComparesBankAndSheetInOneForm) {

@@ -2,6 +2,7 @@
 #include "marking/recorded_marking.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "bank/displays.h"
@@ -149,6 +150,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
   SheetVerdict& v = r.mark.verdict;
   r.pupil.record_found = true;
   r.pupil.sheet_code = SheetCode(match.run->tag, match.sheet->number);
+  r.pupil.run_tag = match.run->tag;
   const std::vector<RecordedQuestion>& recorded = match.sheet->questions;
   std::vector<int32_t> sheet_of(recorded.size(), 0);  // recorded index -> sheet question k
   for (size_t k = 0; k < match.recorded_index.size(); ++k) {
@@ -266,23 +268,30 @@ void ShowUnrecognised(Fields& fields, const SheetVerdict& v) {
 
 }  // namespace
 
-std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
-                                                const std::vector<TextList>& shown,
-                                                std::string_view handed_in) {
+RecordSearch FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
+                             const std::vector<TextList>& shown, std::string_view handed_in,
+                             const std::function<bool(const Text&)>& in_bank) {
+  RecordSearch search;
   std::vector<Text> wanted;
   for (const Text& key : keys) {
     if (!key.empty()) wanted.push_back(key);
   }
-  if (wanted.empty()) return std::nullopt;
+  if (wanted.empty()) return search;
   const Text name = WithoutMarkedPrefixes(handed_in);
-  // Only the sheets with the most questions in common can be chosen. How
-  // many a sheet has in common is at most the number of the wanted
-  // questions it asks, which the runs' key indexes give at once; the
-  // ordered match, which costs far more, is worked out only for sheets whose
-  // bound reaches the best match found so far (a class of a thousand sheets
-  // would otherwise match every sheet against every record).
+  // How many questions a record sheet shares with this one, in any order,
+  // which the runs' key indexes give at once: a bound on what it has in
+  // common in order. The ordered match, which costs far more, is worked out
+  // only for sheets whose bound can still decide (a class of a thousand
+  // sheets would otherwise match every sheet against every record).
   std::unordered_map<std::string_view, int32_t> times_wanted;
   for (const Text& key : wanted) ++times_wanted[key];
+  std::unordered_map<std::string_view, bool> known_key;
+  int32_t known = 0;  // questions of the sheet the bank holds: every usable record holds them
+  for (const auto& [key, times] : times_wanted) {
+    const bool in = in_bank(Text(key));
+    known_key[key] = in;
+    if (in) known += times;
+  }
   struct Candidate {
     size_t run = 0;
     size_t sheet = 0;
@@ -304,22 +313,62 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
     }
     for (const auto& [sheet, bound] : bound_of_sheet) candidates.push_back({r, sheet, bound});
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
+  // Most shared first; among equals the newest run, then the lowest sheet.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.bound != b.bound) return a.bound > b.bound;
+    return a.run != b.run ? a.run > b.run : a.sheet < b.sheet;
+  });
+  if (candidates.empty()) return search;
+
   int32_t most = 0;
-  std::vector<Candidate> leading;  // those with the most in common
+  std::vector<Candidate> usable;  // those with the most in common
   for (Candidate& c : candidates) {
-    if (c.bound < most) break;
+    // A usable sheet holds every question the bank knows, so fewer shared
+    // rules it out, and it can have no more in common than it shares.
+    if (c.bound < known || c.bound < most) break;
     const std::shared_ptr<const RunRecord>& run = runs[c.run];
-    c.match = {run, &run->sheets[c.sheet], {}, 0};
-    c.match.in_common = MatchInOrder(keys, *store.SheetKeys(*run, c.sheet), c.match.recorded_index);
-    if (c.match.in_common == 0 || c.match.in_common < most) continue;
-    if (c.match.in_common > most) leading.clear();
+    const SheetRecord& sheet = run->sheets[c.sheet];
+    const std::vector<Text>& recorded = *store.SheetKeys(*run, c.sheet);
+    c.match = {run, &sheet, {}, 0};
+    c.match.in_common = MatchInOrder(keys, recorded, c.match.recorded_index);
+    // Every question recognised on the sheet (the bank or this record
+    // holds it) in the record, in order.
+    const std::set<std::string_view> on_record(recorded.begin(), recorded.end());
+    int32_t recognised = 0;
+    for (const Text& key : wanted) recognised += known_key[key] || on_record.count(key) > 0;
+    if (c.match.in_common != recognised) continue;
+    // Enough of the record sheet is there, or what is there shows its
+    // options as recorded.
+    bool enough = 2 * static_cast<size_t>(c.match.in_common) >= sheet.questions.size();
+    if (!enough) {
+      int32_t as_recorded = 0;
+      for (size_t k = 0; k < keys.size(); ++k) {
+        const int32_t i = c.match.recorded_index[k];
+        if (i < 0 || k >= shown.size()) continue;
+        const RecordedQuestion& q = sheet.questions[static_cast<size_t>(i)];
+        as_recorded += !q.options.empty() &&
+                       OptionsAgreeing(q, shown[k]) == static_cast<int32_t>(q.options.size());
+      }
+      enough = 2 * as_recorded >= c.match.in_common;
+    }
+    if (!enough || c.match.in_common < most) continue;
+    if (c.match.in_common > most) usable.clear();
     most = c.match.in_common;
-    leading.push_back(std::move(c));
+    usable.push_back(std::move(c));
+  }
+  if (usable.empty()) {
+    // The closest record: the one sharing most, newest first.
+    const Candidate& closest = candidates.front();
+    const std::shared_ptr<const RunRecord>& run = runs[closest.run];
+    search.match = SheetRecordMatch{run, &run->sheets[closest.sheet], {}, closest.bound};
+    search.fit =
+        2 * static_cast<size_t>(closest.bound) >= run->sheets[closest.sheet].questions.size()
+            ? RecordFit::kAltered
+            : RecordFit::kUnrecorded;
+    return search;
   }
   // In the order of the runs and their sheets, as the choice below expects.
-  std::sort(leading.begin(), leading.end(), [](const Candidate& a, const Candidate& b) {
+  std::sort(usable.begin(), usable.end(), [](const Candidate& a, const Candidate& b) {
     return a.run != b.run ? a.run < b.run : a.sheet < b.sheet;
   });
 
@@ -327,7 +376,7 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
   int32_t best_options = -1;
   int32_t best_numbers = -1;
   bool best_named = false;
-  for (Candidate& c : leading) {
+  for (Candidate& c : usable) {
     SheetRecordMatch& match = c.match;
     const std::shared_ptr<const RunRecord>& run = match.run;
     const SheetRecord& sheet = *match.sheet;
@@ -359,7 +408,42 @@ std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::v
       best_named = named;
     }
   }
-  return best;
+  search.fit = RecordFit::kUsed;
+  search.match = std::move(best);
+  return search;
+}
+
+std::string AnswersForLog(const PupilResult& pupil) {
+  std::string answers;
+  for (const MarkedQuestion& q : pupil.questions) {
+    if (q.voided) {
+      answers += 'V';
+      continue;
+    }
+    switch (q.kind) {
+      case AnswerKind::kRight:
+        answers += 'R';
+        break;
+      case AnswerKind::kWrong:
+        answers += 'W';
+        break;
+      case AnswerKind::kBlank:
+        answers += 'B';
+        break;
+      case AnswerKind::kInvalid:
+        answers += 'I';
+        break;
+      case AnswerKind::kChanged:
+        answers += 'C';
+        break;
+    }
+  }
+  return answers;
+}
+
+std::optional<Text> NotMarkedReason(const RecordedMarkResult& result) {
+  if (result.no_old_report) return ":没有可替换的批阅结果,未改动"_gbk;
+  return NotMarkedReason(result.mark);
 }
 
 size_t OldReportLength(std::string_view bytes, size_t* bom_length) {
@@ -388,6 +472,13 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     result.mark.outcome = UnclaimedOutcome(claimed);
     return result;
   }
+  // A head like our report is ours only when the log knows these bytes;
+  // any other is the pupil's text. Without a log, every such head is taken
+  // for ours, as it always was.
+  const std::string log_folder = choices.log ? MarkingLog::FolderOf(path) : std::string();
+  const bool forged_head = choices.log && claimed.stored && !choices.again &&
+                           OldReportLength(*claimed.stored) > 0 &&
+                           !choices.log->Wrote(log_folder, *claimed.stored);
   // A sheet that cannot be read is judged as an empty one, as the open-file
   // dialog reads it.
   AnsweredSheet sheet;
@@ -417,6 +508,13 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     head += Concat(sheet.lines[lines], "\r\n");
   }
   const size_t length = OldReportLength(head);
+  if (forged_head && length > 0) {
+    // Judged below the head, which stays in front of the pupil's text.
+    const size_t report_lines = length == head.size() && lines == 2 ? 2 : 1;
+    sheet.lines.DropFront(report_lines);
+    sheet.question_count = static_cast<int32_t>(sheet.lines.size() / 2);
+    result.pupil.flags.push_back({SheetFlag::kForgedReport, std::string()});
+  }
   if (choices.again) {
     if (length == 0) {
       result.no_old_report = true;
@@ -451,9 +549,10 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   };
 
   std::optional<SheetRecordMatch> match;
+  RecordSearch search;
   // A sheet marked before is not marked over its report (see again): it
   // stops at its first line as it always has.
-  const bool marked_before = length > 0 && !choices.again;
+  const bool marked_before = length > 0 && !choices.again && !forged_head;
   if (marked_before && choices.finish_naming && !choices.dry_run) {
     const Text marked = MarkedNameOf(path);
     if (!HasMarkedName(path) && !FileExists(marked) && claimed.claim.StillNamedBy(path) &&
@@ -475,7 +574,21 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
         texts.push_back(TextBetween(converted, settings.labels[i], "  "));
       }
     }
-    match = FindSheetRecord(*choices.records, keys, shown, FileNamePart(sheet.path));
+    const auto in_bank = [&bank](const Text& key) {
+      if (!bank.index->LinesWithQuestion(*bank.bank, key).empty()) return true;
+      return bank.retired_index &&
+             !bank.retired_index->LinesWithQuestion(*bank.retired, key).empty();
+    };
+    search = FindSheetRecord(*choices.records, keys, shown, FileNamePart(sheet.path), in_bank);
+    if (search.fit == RecordFit::kUsed) {
+      match = std::move(search.match);
+    } else if (search.match) {
+      // Never graded against a record it does not fit: marked from its own
+      // options, and the teacher told which record it came closest to.
+      result.pupil.flags.push_back(
+          {search.fit == RecordFit::kAltered ? SheetFlag::kAltered : SheetFlag::kUnrecorded,
+           SheetCode(search.match->run->tag, search.match->sheet->number)});
+    }
   }
 
   // Our report first when marking again, whatever the sheet held before it.
@@ -486,6 +599,33 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return compose(report, Concat(stored.substr(0, bom), stored.substr(bom + length)));
   };
   const MarkedName naming = choices.again ? MarkedName::kKept : MarkedName::kPrefixed;
+  // Writes the marked sheet. With a log, its entry is staged and kept on
+  // disk before the sheet takes its marked name (alone, a batch of one).
+  auto write_marked = [&](const SheetVerdict& verdict, const PupilResult& pupil,
+                          const SheetRecordMatch* used) {
+    MarkedSheetBatch alone(1);
+    MarkedSheetBatch* batch = choices.batch;
+    if (!batch && choices.log) {
+      alone.BeforeNaming([&choices] { return choices.log->Commit().empty(); });
+      batch = &alone;
+    }
+    MarkResult marked = WriteMarkedSheet(verdict, path, claimed, write, naming, batch);
+    if (choices.log && !marked.marked_digest.empty()) {
+      MarkEntry entry;
+      entry.digest = marked.marked_digest;
+      if (used) {
+        entry.run_tag = used->run->tag;
+        entry.sheet = used->sheet->number;
+      }
+      entry.name = GbkToUtf8(
+          FileNamePart(naming == MarkedName::kPrefixed ? MarkedNameOf(path) : Text(path)));
+      entry.answers = AnswersForLog(pupil);
+      entry.flags = FlagsText(pupil.flags, Language::kEnglish);
+      choices.log->Stage(log_folder, std::move(entry));
+    }
+    if (batch == &alone) SettleMarkResult(marked, alone.Finish());
+    return marked;
+  };
 
   if (!match) {
     result.mark.verdict = JudgeSheet(bank, settings, left, right, sheet);
@@ -494,27 +634,37 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       ShowUnrecognised(fields, v);
       result.mark.outcome = v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer
                                                   : MarkOutcome::kUnrecognisedQuestion;
+      return result;
+    }
+    read_questions();
+    result.pupil.judged = true;
+    result.pupil.questions =
+        DescribeUnrecorded(bank, settings, keys, answers, options_lines, v, choices);
+    if (TallyOf(result.pupil, 0).counted == 0) {
+      result.mark.outcome = MarkOutcome::kNothingCounted;
+      result.pupil.judged = false;
     } else if (choices.dry_run) {
       result.mark.outcome = MarkOutcome::kMarked;
       result.mark.marked_path = path;
     } else {
-      read_questions();
       put_back();
-      result.mark = WriteMarkedSheet(v, path, claimed, write, naming, choices.batch);
-    }
-    result.pupil.judged = result.mark.verdict.unrecognised == 0;
-    if (result.pupil.judged) {
-      read_questions();
-      result.pupil.questions = DescribeUnrecorded(bank, settings, keys, answers, options_lines,
-                                                  result.mark.verdict, choices);
+      result.mark = write_marked(v, result.pupil, nullptr);
     }
     return result;
   }
 
   RecordedMarkResult judged = JudgeWithRecord(bank, settings, answers, *match, choices);
   judged.pupil.sheet = std::move(result.pupil.sheet);
+  judged.pupil.flags = std::move(result.pupil.flags);
   judged.old_report = std::move(result.old_report);
   judged.pupil.judged = true;
+  // A sheet of which no question counts (every bank line edited since, or
+  // voided, or a bank it was not made from) is never "all right".
+  if (TallyOf(judged.pupil, 0).counted == 0) {
+    judged.mark.outcome = MarkOutcome::kNothingCounted;
+    judged.pupil.judged = false;
+    return judged;
+  }
   if (choices.dry_run) {
     judged.mark.outcome = MarkOutcome::kMarked;
     judged.mark.marked_path = path;
@@ -522,7 +672,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   }
   const SheetVerdict verdict = judged.mark.verdict;
   put_back();
-  judged.mark = WriteMarkedSheet(verdict, path, claimed, write, naming, choices.batch);
+  judged.mark = write_marked(verdict, judged.pupil, &*match);
   return judged;
 }
 
@@ -538,6 +688,10 @@ RecordedMarkResult MarkRecordedAnswers(const MarkingBank& bank, const MarkingSet
   RecordedMarkResult judged = JudgeWithRecord(bank, settings, answers, match, choices);
   judged.pupil.judged = true;
   judged.mark.outcome = MarkOutcome::kMarked;
+  if (TallyOf(judged.pupil, 0).counted == 0) {
+    judged.mark.outcome = MarkOutcome::kNothingCounted;
+    judged.pupil.judged = false;
+  }
   return judged;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 
 #include "marking/class_results.h"
 #include "marking/marking.h"
+#include "records/marking_log.h"
 #include "records/record_store.h"
 
 namespace xiti {
@@ -33,12 +35,23 @@ struct MarkingChoices {
   bool dry_run = false;            // judge only; the sheet is not touched
   // A sheet that already carries our report in front but not yet the marked
   // name (a run stopped between the two steps) gets the name and nothing
-  // else, when that name is free.
+  // else, when that name is free. With a log, only a file whose bytes the
+  // log says a run of ours wrote.
   bool finish_naming = false;
   // The marked sheet waits in this batch (kPending) until its Finish; null:
   // written at once.
   MarkedSheetBatch* batch = nullptr;
+  // What marking wrote (null: not kept, as with records off). Each marked
+  // sheet's entry is staged here; a batch given above must commit the log
+  // before naming (see MarkedSheetBatch::BeforeNaming). A sheet whose head
+  // reads like our report but whose bytes the log does not know is judged
+  // as any sheet, its head taken as the pupil's text, and flagged.
+  MarkingLog* log = nullptr;
 };
+
+// The log's line of answers for a marked pupil: R right, W wrong, B blank,
+// I invalid, C changed, V voided, per question in the order printed.
+std::string AnswersForLog(const PupilResult& pupil);
 
 // The record a sheet's questions (in RecordKey form, in sheet order; empty
 // for a question line that could not be read) belong to.
@@ -51,16 +64,42 @@ struct SheetRecordMatch {
   int32_t in_common = 0;
 };
 
-// Among the records that hold some of the questions in order: the one with
-// the most in common, then the one whose options behind the labels agree
-// most with shown (per sheet question, the option texts after each label in
-// ComparableAnswer form; sheets that ask the same questions in the same
-// order differ only there), then the newest run; within one run the sheet
-// whose printed numbers agree most, then the one named like handed_in, then
-// the lowest number. nullopt when no record holds any of them.
-std::optional<SheetRecordMatch> FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
-                                                const std::vector<TextList>& shown,
-                                                std::string_view handed_in);
+// What the search for a sheet's record came to.
+enum class RecordFit {
+  kNone,        // no record shares a question with the sheet
+  kUsed,        // match is the record the sheet is marked against
+  kAltered,     // match is the closest record, which the sheet fails (not used)
+  kUnrecorded,  // likewise, but the sheet shares too little to be made from it
+};
+
+struct RecordSearch {
+  RecordFit fit = RecordFit::kNone;
+  std::optional<SheetRecordMatch> match;
+};
+
+// The record of a sheet whose questions are keys (RecordKey form, in sheet
+// order; empty for a question line that could not be read) and whose
+// options behind the labels are shown (per sheet question, in
+// ComparableAnswer form). in_bank tells whether a key is a question of the
+// bank marked against.
+//
+// A record sheet is used only when every question recognised on the sheet
+// (one the bank or that record holds) is on that record's sheet in the same
+// relative order, and either at least half of the record sheet's questions
+// are on the sheet or at least half of those present show the recorded
+// options behind the same labels. Among those: the most in common, then the
+// most options agreeing (sheets asking the same questions in the same order
+// differ only there), then the newest run; within one run the sheet whose
+// printed numbers agree most, then the one named like handed_in, then the
+// lowest number.
+//
+// When records share questions with the sheet but none passes, the one
+// sharing most (then the newest) is given as the closest: kAltered when the
+// sheet holds at least half of its questions (reordered, questions added),
+// kUnrecorded otherwise (another sheet of the same bank).
+RecordSearch FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
+                             const std::vector<TextList>& shown, std::string_view handed_in,
+                             const std::function<bool(const Text&)>& in_bank);
 
 // The byte length of our report at the start of a sheet's bytes (GBK, or
 // UTF-8 after a byte-order mark, whose length is not counted): "你的答案全部正确！"
@@ -77,6 +116,10 @@ struct RecordedMarkResult {
   bool no_old_report = false;          // again, but the sheet carries no report: untouched
   bool only_renamed = false;           // finish_naming: it was marked before, now named so
 };
+
+// NotMarkedReason of the mark, or ":没有可替换的批阅结果,未改动" when marking
+// again found no report to replace.
+std::optional<Text> NotMarkedReason(const RecordedMarkResult& result);
 
 // Marks the sheet file at path: claims and reads it as MarkSheetFile does,
 // judges the GBK text that decode makes of its bytes (nullopt gives kChanged,

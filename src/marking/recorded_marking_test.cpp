@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "bank/bank.h"
 #include "generate/sheets.h"
 #include "test_support.h"
@@ -71,18 +73,24 @@ class FindSheetRecordTest : public testing::TempFolderTest {
     EXPECT_EQ(RecordStore(data_folder_).Save(run), "");
     return run.tag;
   }
+  // The record search for a sheet of these questions; in_bank lists the
+  // questions of the bank marked against.
   std::optional<SheetRecordMatch> Find(std::vector<std::string> keys,
                                        std::string_view name = "x.txt",
-                                       std::vector<TextList> shown = {}) {
+                                       std::vector<TextList> shown = {},
+                                       std::set<std::string> in_bank = {}) {
     RecordStore store(data_folder_);
     std::vector<Text> texts(keys.begin(), keys.end());
     shown.resize(texts.size());
-    auto match = FindSheetRecord(store, texts, shown, name);
-    if (match) {
-      code_ = SheetCode(match->run->tag, match->sheet->number);
-    }
-    return match;
+    RecordSearch search = FindSheetRecord(store, texts, shown, name,
+                                          [&](const Text& key) { return in_bank.count(key) > 0; });
+    fit_ = search.fit;
+    code_.clear();
+    if (search.match) code_ = SheetCode(search.match->run->tag, search.match->sheet->number);
+    if (search.fit != RecordFit::kUsed) return std::nullopt;
+    return search.match;
   }
+  RecordFit fit_ = RecordFit::kNone;
   std::string code_;
 };
 
@@ -103,23 +111,73 @@ TEST_F(FindSheetRecordTest, MostInCommonThenNewestThenNumbersAndName) {
   EXPECT_EQ(code_, SheetCode(old_run, 2));
   EXPECT_EQ(m->recorded_index, (std::vector<int32_t>{0, -1, 2, 3}));
 
-  // One question left: every sheet holds it, so the newest run, and in it
-  // the sheet that printed it under the same number.
-  ASSERT_TRUE(Find({"Q"}));
+  // One question left of four: every sheet holds it, but too little of any
+  // to be marked against it; the newest run's first sheet is the closest.
+  EXPECT_FALSE(Find({"Q"}));
+  EXPECT_EQ(fit_, RecordFit::kUnrecorded);
   EXPECT_EQ(code_, SheetCode(new_run, 1));
-  ASSERT_TRUE(Find({"P"}));
+  // Two of four in the record's order: the newest run, and in it the sheet
+  // that printed them under the same numbers.
+  ASSERT_TRUE(Find({"P", "Q"}));
   EXPECT_EQ(code_, SheetCode(new_run, 2));
-  ASSERT_TRUE(Find({"", "", "R"}));
+  ASSERT_TRUE(Find({"", "", "R", "S"}));
   EXPECT_EQ(code_, SheetCode(new_run, 1));  // only sheet 1 prints R third
-  // Printed where neither sheet printed it: the handed-in name decides, then
-  // the lower number.
-  ASSERT_TRUE(Find({"", "", "", "", "P"}, "已批阅打乱的习题[2].txt"_gbk));
+  // Printed where neither sheet printed them: the handed-in name decides,
+  // then the lower number.
+  ASSERT_TRUE(Find({"", "", "", "", "P", "S"}, "已批阅打乱的习题[2].txt"_gbk));
   EXPECT_EQ(code_, SheetCode(new_run, 2));
-  ASSERT_TRUE(Find({"", "", "", "", "P"}, "li.txt"));
+  ASSERT_TRUE(Find({"", "", "", "", "P", "S"}, "li.txt"));
   EXPECT_EQ(code_, SheetCode(new_run, 1));
 
   EXPECT_FALSE(Find({"X", "Y"}));
+  EXPECT_EQ(fit_, RecordFit::kNone);
   EXPECT_FALSE(Find({}));
+}
+
+// A record is used only for a sheet that could have been made from it; a
+// sheet that fails is named with the closest record and never marked
+// against it.
+TEST_F(FindSheetRecordTest, OnlyASheetMadeFromTheRecordIsMarkedAgainstIt) {
+  const std::vector<std::string> eight{"A", "B", "C", "D", "E", "F", "G", "H"};
+  std::vector<Asked> asked;
+  for (const std::string& q : eight) asked.push_back({q, {"X" + q, "Y" + q}});
+  const std::string run = SaveWithOptions({asked});
+  const std::string sheet = SheetCode(run, 1);
+  const std::set<std::string> bank{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+  const TextList as_recorded_a{"XA", "YA"}, as_recorded_c{"XC", "YC"}, as_recorded_e{"XE", "YE"};
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<TextList> shown;
+    RecordFit fit;
+  } cases[] = {
+      {"as made", eight, {}, RecordFit::kUsed},
+      {"half deleted", {"A", "C", "E", "G"}, {}, RecordFit::kUsed},
+      {"most deleted, options as recorded",
+       {"A", "C", "E"},
+       {as_recorded_a, as_recorded_c, as_recorded_e},
+       RecordFit::kUsed},
+      {"most deleted, options not as recorded", {"A", "C", "E"}, {}, RecordFit::kUnrecorded},
+      {"a question text edited", {"A", "B", "C", "Dx", "E", "F", "G", "H"}, {}, RecordFit::kUsed},
+      {"reordered", {"B", "A", "C", "D", "E", "F", "G", "H"}, {}, RecordFit::kAltered},
+      {"a bank question added",
+       {"A", "B", "C", "D", "I", "E", "F", "G", "H"},
+       {},
+       RecordFit::kAltered},
+      {"another sheet of the bank sharing two",
+       {"I", "A", "J", "K", "B", "L"},
+       {},
+       RecordFit::kUnrecorded},
+      {"nothing shared", {"I", "J"}, {}, RecordFit::kNone},
+  };
+  for (const auto& c : cases) {
+    const bool used = Find(c.keys, "x.txt", c.shown, bank).has_value();
+    EXPECT_EQ(fit_, c.fit) << c.what;
+    EXPECT_EQ(used, c.fit == RecordFit::kUsed) << c.what;
+    if (c.fit != RecordFit::kNone) {
+      EXPECT_EQ(code_, sheet) << c.what;
+    }
+  }
 }
 
 // Sheets that ask the same questions in the same order differ only in the

@@ -36,11 +36,12 @@ Text NormaliseQuestionLine(std::string_view line, std::string_view separator, st
                            std::string_view right) {
   Text h = ToHalfWidth(line);
   // Only the first colon; without one the replacement finds nothing.
-  h = ReplaceSubtext(h, ":", separator, FindText(h, ":"), 1, Case::kIgnore);
+  h = ReplaceSubtext(h, ":", separator, FindSubtext(h, ":"), 1, Case::kIgnore);
   // Doubling from the last occurrence on leaves the earlier ones single. An
   // absent wrapper gives -1, which scans the whole line.
-  h = ReplaceSubtext(h, left, Concat(left, left), FindTextReverse(h, left), -1, Case::kIgnore);
-  h = ReplaceSubtext(h, right, Concat(right, right), FindTextReverse(h, right), -1, Case::kIgnore);
+  h = ReplaceSubtext(h, left, Concat(left, left), FindSubtextReverse(h, left), -1, Case::kIgnore);
+  h = ReplaceSubtext(h, right, Concat(right, right), FindSubtextReverse(h, right), -1,
+                     Case::kIgnore);
   return h;
 }
 

@@ -74,9 +74,11 @@ TypedAnswersFile ReadTypedAnswers(std::string_view bytes) {
     TypedAnswerRow row;
     row.line = line;
     row.fields = static_cast<int32_t>(cells.size());
+    // Blanks at the two ends of a cell are the spreadsheet's, not answers:
+    // a question left blank at either end of the answers is typed "-" or "_".
     row.name = TrimBoth(cells[0]);
-    if (cells.size() > 1) row.code = cells[1];
-    if (cells.size() > 2) row.answers = cells[2];
+    if (cells.size() > 1) row.code = TrimBoth(cells[1]);
+    if (cells.size() > 2) row.answers = TrimBoth(cells[2]);
     file.rows.push_back(std::move(row));
   }
   return file;
@@ -162,6 +164,36 @@ std::string TypedRowProblem(const TypedRowMarking& marking) {
              " questions";
   }
   return {};
+}
+
+std::optional<Text> TypedRowWhy(const TypedAnswerRow& row, const TypedRowMarking& marking) {
+  Text why;
+  const Text code = Concat("\"", row.code, "\"");
+  switch (marking.status) {
+    case TypedRowStatus::kMarked:
+      if (marking.typed >= marking.asked) return std::nullopt;
+      why = Concat(":只输入了"_gbk, NumberToText(marking.typed), "个答案(共"_gbk,
+                   NumberToText(marking.asked), "题),其余按未答计"_gbk);
+      break;
+    case TypedRowStatus::kNotThreeFields:
+      why = ":这一行应有三项:姓名,习题代码,答案,未批阅"_gbk;
+      break;
+    case TypedRowStatus::kMalformedCode:
+      why = Concat(":习题代码"_gbk, code, "不是习题代码,未批阅"_gbk);
+      break;
+    case TypedRowStatus::kWrongCheck:
+      why =
+          Concat(":习题代码"_gbk, code, "的校验字符不符(有字符输错,或相邻两个字符颠倒),未批阅"_gbk);
+      break;
+    case TypedRowStatus::kUnknownCode:
+      why = Concat(":没有习题代码为"_gbk, code, "的出题记录,未批阅"_gbk);
+      break;
+    case TypedRowStatus::kTooLong:
+      why = Concat(":输入了"_gbk, NumberToText(marking.typed), "个答案,习题只有"_gbk,
+                   NumberToText(marking.asked), "题,未批阅"_gbk);
+      break;
+  }
+  return why;
 }
 
 }  // namespace xiti

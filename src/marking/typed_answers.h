@@ -64,6 +64,11 @@ TypedRowMarking MarkTypedRow(RecordStore& store, const MarkingBank& bank,
                              const TypedAnswerRow& row);
 
 // What went wrong with a row that was not marked, in English.
+// Why a row was not marked, or was marked from fewer answers than its
+// sheet has questions, in Chinese as the window says it after the row's
+// place: ":习题代码\"…\"的校验字符不符…,未批阅"; nullopt for a row marked whole.
+std::optional<Text> TypedRowWhy(const TypedAnswerRow& row, const TypedRowMarking& marking);
+
 std::string TypedRowProblem(const TypedRowMarking& marking);
 
 }  // namespace xiti

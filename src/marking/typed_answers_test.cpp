@@ -32,6 +32,13 @@ TEST(TypedAnswersTest, RowsInUtf8OrGbkWithOrWithoutColumnNames) {
     EXPECT_EQ(file.rows[2].line, file.rows[0].line + 2);
   }
   EXPECT_NE(ReadTypedAnswers("a,\"open\r\n").problem, "");
+
+  // Blanks after the commas, as spreadsheets and hand-typed files have them
+  // (the ideographic space too), are not answers.
+  const TypedAnswersFile spaced = ReadTypedAnswers(Utf8ToGbk("李明, " + code + " ,　CBCD \r\n"));
+  ASSERT_EQ(spaced.rows.size(), 1u);
+  EXPECT_EQ(spaced.rows[0].code, code);
+  EXPECT_EQ(spaced.rows[0].answers, "CBCD");
 }
 
 TEST(TypedAnswersTest, TheFirstRowTellsTypedAnswersFromASheet) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xiti::record_folder {
@@ -52,8 +53,9 @@ struct FolderState {
 FolderState LookAtFolder(const std::string& folder);
 
 // Makes the folder and those above it (private to the user where the system
-// has such modes); empty when it is a folder now, else why not.
-std::string MakeFolders(const std::string& path);
+// has such modes); whether it is a folder now, with why not in *reason when
+// given.
+bool MakeFolders(const std::string& path, std::string* reason = nullptr);
 
 // Whether this user may make and replace files in the folder: empty, or why
 // not.
@@ -77,6 +79,20 @@ struct FolderNames {
   std::string reason;
 };
 FolderNames ListFolder(const std::string& folder);
+
+// ReadRegularFile and ListFolder without the reasons: nullopt when the file
+// is missing or refused; no names when the folder is missing, nullopt when
+// it cannot be read.
+inline std::optional<std::string> ReadRegular(const std::string& path) {
+  FileBytes file = ReadRegularFile(path);
+  if (file.found != Found::kPresent) return std::nullopt;
+  return std::move(file.bytes);
+}
+inline std::optional<std::vector<std::string>> NamesIn(const std::string& folder) {
+  FolderNames listed = ListFolder(folder);
+  if (listed.found == Found::kRefused) return std::nullopt;
+  return std::move(listed.names);
+}
 
 // What kind of thing has the name, without following a link: empty for a
 // regular file, "missing" when nothing has it, otherwise what it is ("a FIFO",

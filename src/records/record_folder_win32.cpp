@@ -100,7 +100,8 @@ FolderState LookAtFolder(const std::string& folder) {
   return {Found::kPresent, {}};
 }
 
-std::string MakeFolders(const std::string& path) {
+// MakeFolders with its reason: empty when the folder is there now.
+static std::string FolderMadeProblem(const std::string& path) {
   for (size_t p = 1; p <= path.size(); ++p) {
     if (p != path.size() && path[p] != '/' && path[p] != '\\') continue;
     const std::string part = path.substr(0, p);
@@ -114,6 +115,12 @@ std::string MakeFolders(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return SystemReason(GetLastError());
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? std::string() : "a file, not a folder";
+}
+
+bool MakeFolders(const std::string& path, std::string* reason) {
+  std::string problem = FolderMadeProblem(path);
+  if (reason) *reason = problem;
+  return problem.empty();
 }
 
 std::string WritableReason(const std::string& folder) {

@@ -222,7 +222,7 @@ std::string RecordStore::CheckWritable() {
     index_loaded_ = false;  // looked at again: another run may have changed it
     if (std::string problem = OpenLocked(); !problem.empty()) return problem;
   }
-  if (const std::string problem = record_folder::MakeFolders(folder_); !problem.empty()) {
+  if (std::string problem; !record_folder::MakeFolders(folder_, &problem)) {
     return "cannot make the records folder " + folder_ + ": " + problem;
   }
   if (const std::string problem = record_folder::WritableReason(folder_); !problem.empty()) {

@@ -393,11 +393,12 @@ bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_vie
 }
 
 bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts) {
-  return ReplaceFile(name, parts, ReplaceOptions{}).status == ReplaceStatus::kReplaced;
+  return ReplaceFileGuarded(name, parts, ReplaceOptions{}).status == ReplaceStatus::kReplaced;
 }
 
-ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
-                          const ReplaceOptions& options) {
+ReplaceResult ReplaceFileGuarded(std::string_view name,
+                                 std::initializer_list<std::string_view> parts,
+                                 const ReplaceOptions& options) {
   return PendingReplacement::Begin(name, parts).Finish(options);
 }
 

@@ -164,14 +164,15 @@ struct ReplaceResult {
 // temporary is unnamed while it is written, and named briefly (a short name
 // beside the file) only to be renamed, so that names near the length limit
 // can be replaced too.
-ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
-                          const ReplaceOptions& options);
+ReplaceResult ReplaceFileGuarded(std::string_view name,
+                                 std::initializer_list<std::string_view> parts,
+                                 const ReplaceOptions& options);
 
-// ReplaceFile in steps, so that many files written together need not wait
+// ReplaceFileGuarded in steps, so that many files written together need not wait
 // for the disk one after another: Begin writes the new file beside name
 // (unnamed where the system allows, so nothing is left even if the process
 // is killed) and leaves name alone; Flush writes it to disk; Finish puts it
-// in name's place exactly as ReplaceFile does (asking still_same just
+// in name's place exactly as ReplaceFileGuarded does (asking still_same just
 // before), flushing it first unless Flush did. Flushes of different
 // replacements may run on different threads at once, and flushes that
 // overlap share the disk's waits. Dropped unfinished, name is left as it was

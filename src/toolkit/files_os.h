@@ -83,7 +83,7 @@ std::optional<unsigned> PermissionBits(std::string_view name);
 // name untouched and no temporary left, on any failure); Flush writes it to
 // disk (once; later calls give the first one's answer); FinishReplace
 // flushes it unless that was done and puts it in name's place in one step,
-// as ReplaceFile promises.
+// as ReplaceFileGuarded promises.
 PendingReplacePtr BeginReplace(std::string_view name,
                                std::initializer_list<std::string_view> parts);
 bool Flush(PendingReplace& pending);

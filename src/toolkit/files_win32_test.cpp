@@ -3,8 +3,6 @@
 // tool does not hold, the read-only attribute, the safe replace, marking's
 // claim and the special folders.
 #include <windows.h>
-// windows.h names its own ReplaceFile (ReplaceFileW) by a macro.
-#undef ReplaceFile
 // windows.h first.
 #include <gtest/gtest.h>
 
@@ -181,13 +179,13 @@ TEST_F(FilesWindowsTest, SheetClaimsHoldAgainstWritersAndOtherClaims) {
   // The last check says no: the sheet stays, and no temporary is left.
   ReplaceOptions refuse;
   refuse.still_same = [] { return false; };
-  EXPECT_EQ(ReplaceFile(sheet, {"marked"}, refuse).status, ReplaceStatus::kChanged);
+  EXPECT_EQ(ReplaceFileGuarded(sheet, {"marked"}, refuse).status, ReplaceStatus::kChanged);
   EXPECT_EQ(ReadFile(Path("答卷.txt")), "answer");
 
   ReplaceOptions options;
   options.still_same = [&] { return first.StillNamedBy(sheet); };
   options.claim_new_file = true;
-  ReplaceResult result = ReplaceFile(sheet, {"marked"}, options);
+  ReplaceResult result = ReplaceFileGuarded(sheet, {"marked"}, options);
   ASSERT_EQ(result.status, ReplaceStatus::kReplaced);
   EXPECT_EQ(result.ownership, Ownership::kKept);
   EXPECT_TRUE(result.claim.held());

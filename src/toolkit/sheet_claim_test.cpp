@@ -93,14 +93,14 @@ TEST_F(SheetClaimTest, ReplaceLeavesTheNameWhenTheLastCheckSaysNo) {
   WriteFile(Path("s.txt"), "old");
   ReplaceOptions options;
   options.still_same = [] { return false; };
-  EXPECT_EQ(ReplaceFile("s.txt", {"new"}, options).status, ReplaceStatus::kChanged);
+  EXPECT_EQ(ReplaceFileGuarded("s.txt", {"new"}, options).status, ReplaceStatus::kChanged);
   EXPECT_EQ(ReadFile(Path("s.txt")), "old");
   EXPECT_EQ(ListFolder(), std::vector<std::string>{"s.txt"});  // no temporary left
 
   // The new file is claimed before it takes the name.
   options.still_same = [] { return true; };
   options.claim_new_file = true;
-  ReplaceResult r = ReplaceFile("s.txt", {"new"}, options);
+  ReplaceResult r = ReplaceFileGuarded("s.txt", {"new"}, options);
   ASSERT_EQ(r.status, ReplaceStatus::kReplaced);
   EXPECT_EQ(ReadFile(Path("s.txt")), "new");
   SheetClaim other;

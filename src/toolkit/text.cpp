@@ -145,7 +145,8 @@ size_t CountSplit(std::string_view text, std::string_view sep) {
   return count;
 }
 
-int32_t FindText(std::string_view text, std::string_view sought, int32_t start, Case letter_case) {
+int32_t FindSubtext(std::string_view text, std::string_view sought, int32_t start,
+                    Case letter_case) {
   const size_t n = text.size();
   const size_t off = start > 1 ? static_cast<size_t>(start) - 1 : 0;
   if (off >= n) return -1;
@@ -161,7 +162,7 @@ int32_t FindText(std::string_view text, std::string_view sought, int32_t start, 
   return -1;
 }
 
-int32_t FindTextReverse(std::string_view text, std::string_view sought) {
+int32_t FindSubtextReverse(std::string_view text, std::string_view sought) {
   const size_t n = text.size();
   if (n == 0) return -1;
   if (sought.empty()) return 1;
@@ -343,10 +344,10 @@ Text Spaces(int32_t n) { return n <= 0 ? Text() : Text(static_cast<size_t>(n), '
 Text TextBetween(std::string_view text, std::string_view start_marker,
                  std::string_view end_marker) {
   const int32_t length = TextLength(text);
-  const int32_t a = FindText(text, start_marker);
+  const int32_t a = FindSubtext(text, start_marker);
   const int32_t m = TextLength(start_marker);
   const Text rest = MidText(text, a + m, length);
-  const int32_t b = FindText(rest, end_marker);
+  const int32_t b = FindSubtext(rest, end_marker);
   return MidText(rest, 1, b - 1);
 }
 

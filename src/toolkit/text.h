@@ -68,10 +68,10 @@ enum class Case { kExact, kIgnore };
 
 // First match of sought at a character boundary of the region that starts at
 // byte offset max(start - 1, 0); the position counts from the text's start.
-int32_t FindText(std::string_view text, std::string_view sought, int32_t start = 1,
-                 Case letter_case = Case::kExact);
+int32_t FindSubtext(std::string_view text, std::string_view sought, int32_t start = 1,
+                    Case letter_case = Case::kExact);
 // Last match of sought at a character boundary, exact case.
-int32_t FindTextReverse(std::string_view text, std::string_view sought);
+int32_t FindSubtextReverse(std::string_view text, std::string_view sought);
 
 Text MidText(std::string_view text, int32_t start, int32_t length);
 Text RightText(std::string_view text, int32_t n);

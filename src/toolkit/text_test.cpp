@@ -77,7 +77,7 @@ TEST(SplitLines, AnyLineEnd) {
   }
 }
 
-TEST(FindText, Cases) {
+TEST(FindSubtext, Cases) {
   struct Row {
     const char* name;
     Text text, sought;
@@ -103,17 +103,17 @@ TEST(FindText, Cases) {
       {"ignore case leaves two-byte chars exact", G("题a"), G("题A"), 1, Case::kIgnore, 1},
   };
   for (const Row& c : cases) {
-    EXPECT_EQ(FindText(c.text, c.sought, c.start, c.letter_case), c.want) << c.name;
+    EXPECT_EQ(FindSubtext(c.text, c.sought, c.start, c.letter_case), c.want) << c.name;
   }
 }
 
-TEST(FindTextReverse, Cases) {
-  EXPECT_EQ(FindTextReverse("abcabc", "c"), 6);
-  EXPECT_EQ(FindTextReverse("abcabc", "x"), -1);
-  EXPECT_EQ(FindTextReverse("aaa", "aa"), 2) << "overlapping matches: the rightmost";
-  EXPECT_EQ(FindTextReverse(kBar + "(x", "|"), -1) << "second byte is not a match";
-  EXPECT_EQ(FindTextReverse("f(x)(B)", "("), 5);
-  EXPECT_EQ(FindTextReverse("", "("), -1);
+TEST(FindSubtextReverse, Cases) {
+  EXPECT_EQ(FindSubtextReverse("abcabc", "c"), 6);
+  EXPECT_EQ(FindSubtextReverse("abcabc", "x"), -1);
+  EXPECT_EQ(FindSubtextReverse("aaa", "aa"), 2) << "overlapping matches: the rightmost";
+  EXPECT_EQ(FindSubtextReverse(kBar + "(x", "|"), -1) << "second byte is not a match";
+  EXPECT_EQ(FindSubtextReverse("f(x)(B)", "("), 5);
+  EXPECT_EQ(FindSubtextReverse("", "("), -1);
 }
 
 TEST(MidAndRight, Cases) {

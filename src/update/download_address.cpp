@@ -43,8 +43,8 @@ std::u32string CodePoints(std::string_view utf8) {
 DownloadAddress ParseDownloadAddress(std::string_view link) {
   DownloadAddress a;
   a.trimmed = TrimBoth(link);
-  const int32_t start = FindText(a.trimmed, "http://", 1, Case::kIgnore) + 7;
-  const int32_t slash = FindText(a.trimmed, "/", start);
+  const int32_t start = FindSubtext(a.trimmed, "http://", 1, Case::kIgnore) + 7;
+  const int32_t slash = FindSubtext(a.trimmed, "/", start);
   Text host = MidText(a.trimmed, start, slash - start);
   a.authority = host;
   a.file_name = FileNameFromAddress(link);
@@ -67,7 +67,7 @@ DownloadAddress ParseDownloadAddress(std::string_view link) {
 }
 
 Text FileNameFromAddress(std::string_view t) {
-  return RightText(t, TextLength(t) - FindTextReverse(t, "/"));
+  return RightText(t, TextLength(t) - FindSubtextReverse(t, "/"));
 }
 
 Text BuildDownloadRequest(const DownloadAddress& address) {
@@ -113,7 +113,7 @@ bool IsPackageFileName(std::string_view name) {
 
 Text NumberedFileName(std::string_view name, int number) {
   const Text suffix = Concat("(", NumberToText(number), ")");
-  const int32_t dot = FindTextReverse(name, ".");
+  const int32_t dot = FindSubtextReverse(name, ".");
   if (dot <= 1) return Concat(name, suffix);
   const size_t cut = static_cast<size_t>(dot) - 1;
   return Concat(name.substr(0, cut), suffix, name.substr(cut));

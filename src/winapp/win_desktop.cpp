@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "winapp/win_desktop.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "toolkit/codec.h"
 #include "toolkit/codec_os.h"
 #include "toolkit/dialogs.h"
+#include "winapp/chosen_paths.h"
 #include "winapp/win_dialogs.h"
 #include "winapp/window_thread.h"
 
 namespace xiti {
 namespace {
+
+constexpr size_t kLargestBuffer = size_t{1} << 22;
 
 std::wstring WideOf(const Text& gbk) {
   if (auto exact = os::WideFromGbk(gbk)) return *exact;
@@ -27,24 +31,6 @@ std::wstring CurrentFolder() {
   return folder;
 }
 
-// Several files come as the folder and the names, each ended by a
-// terminator; one file as its full path.
-std::vector<std::wstring> ChosenPaths(const std::wstring& buffer) {
-  std::vector<std::wstring> parts;
-  size_t at = 0;
-  while (at < buffer.size() && buffer[at] != L'\0') {
-    const size_t end = buffer.find(L'\0', at);
-    parts.push_back(buffer.substr(at, end - at));
-    at = end + 1;
-  }
-  if (parts.size() <= 1) return parts;
-  std::wstring folder = parts[0];
-  if (folder.back() != L'\\') folder.push_back(L'\\');
-  std::vector<std::wstring> paths;
-  for (size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
-  return paths;
-}
-
 }  // namespace
 
 std::wstring OpenFileFilter() {
@@ -58,28 +44,37 @@ std::vector<Text> WinDesktop::Choose(const Text& prompt, bool several) {
   const std::wstring filter = OpenFileFilter();
   const std::wstring title = WideOf(FileDialogTitle(prompt));
   const std::wstring folder = CurrentFolder();
-  // One path fits MAX_PATH; several names of one folder need far more.
+  // One path fits MAX_PATH; several names of one folder need far more. A
+  // choice that does not fit grows the buffer and asks again.
   std::wstring buffer(several ? 32768 : MAX_PATH, L'\0');
   const std::wstring shown = WideOf(prompt);
-  buffer.replace(0, std::min(shown.size(), buffer.size() - 1), shown, 0,
-                 std::min(shown.size(), buffer.size() - 1));
-
   OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window_thread::IsCurrent() ? static_cast<HWND>(owner_) : nullptr;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = buffer.data();
-  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
-  ofn.Flags =
-      OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
-  if (several) ofn.Flags |= OFN_ALLOWMULTISELECT;
-  if (!dialogs_.OpenFileName(ofn)) return {};
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), L'\0');
+    buffer.replace(0, std::min(shown.size(), buffer.size() - 1), shown, 0,
+                   std::min(shown.size(), buffer.size() - 1));
+    ofn = OPENFILENAMEW{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = window_thread::IsCurrent() ? static_cast<HWND>(owner_) : nullptr;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT |
+                OFN_EXPLORER;
+    if (several) ofn.Flags |= OFN_ALLOWMULTISELECT;
+    const FileDialogEnd end = dialogs_.OpenFileName(ofn);
+    if (end == FileDialogEnd::kChosen) break;
+    // A dialog that keeps asking for more than any folder's names need
+    // counts as cancelled.
+    if (end != FileDialogEnd::kBufferTooSmall || buffer.size() > kLargestBuffer) return {};
+    buffer.assign(GrownBufferLength(buffer), L'\0');
+  }
 
   std::vector<Text> chosen;
-  for (std::wstring path : ChosenPaths(buffer)) {
+  for (std::wstring path : ChosenPaths(buffer, ofn.nFileOffset)) {
     // The tool writes "/" between folders, as the command line does.
     for (wchar_t& c : path) {
       if (c == L'\\') c = L'/';
@@ -105,7 +100,7 @@ std::vector<Text> WinDesktop::ChooseFiles(const Text& prompt) { return Choose(pr
 int WinDesktop::ShowMessage(const Text& text, int style, const Text& title) {
   UINT flags = static_cast<UINT>(style);
   if (!(flags & MB_SYSTEMMODAL)) flags |= MB_TASKMODAL;
-  const int button = dialogs_.MessageBox(nullptr, WideOf(text), WideOf(title), flags);
+  const int button = dialogs_.ShowMessageBox(nullptr, WideOf(text), WideOf(title), flags);
   if (button == IDYES) return kButtonYes;
   if (button == IDNO) return kButtonNo;
   return 0;

@@ -16,17 +16,24 @@
 
 namespace xiti {
 
+// How an open-file dialog ended.
+enum class FileDialogEnd {
+  kChosen,          // the choice is in the buffer (see chosen_paths.h)
+  kCancelled,       // by the user
+  kBufferTooSmall,  // the choice does not fit; the length asked for is in
+                    // the buffer's first character
+  kFailed,          // the dialog could not be shown
+};
+
 class WinDialogs {
  public:
   virtual ~WinDialogs() = default;
 
-  // GetOpenFileNameW: true with the choice in ofn.lpstrFile (with
-  // OFN_ALLOWMULTISELECT: the folder and the names, each ended by a
-  // terminator), false when cancelled.
-  virtual bool OpenFileName(OPENFILENAMEW& ofn) = 0;
+  // GetOpenFileNameW, and how it ended (CommDlgExtendedError).
+  virtual FileDialogEnd OpenFileName(OPENFILENAMEW& ofn) = 0;
   // MessageBoxW: the button pressed (IDOK, IDYES, IDNO, ...).
-  virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& title,
-                         UINT style) = 0;
+  virtual int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& title,
+                             UINT style) = 0;
   // ShellExecuteW with "open" on a full path; returns at once.
   virtual void ShellOpen(const std::wstring& path) = 0;
 };
@@ -34,9 +41,9 @@ class WinDialogs {
 // The system's dialogs and shell.
 class SystemWinDialogs : public WinDialogs {
  public:
-  bool OpenFileName(OPENFILENAMEW& ofn) override;
-  int MessageBox(HWND owner, const std::wstring& text, const std::wstring& title,
-                 UINT style) override;
+  FileDialogEnd OpenFileName(OPENFILENAMEW& ofn) override;
+  int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& title,
+                     UINT style) override;
   void ShellOpen(const std::wstring& path) override;
 };
 

@@ -21,6 +21,9 @@ std::wstring Wide(std::string_view utf8) { return os::WideFromUtf8(utf8); }
 
 // The count fields take digits and "-" as typed characters; control
 // characters (editing keys, Ctrl+V and the other shortcuts) and pasting pass.
+// Taking the focus they select their whole text, as Windows' own number
+// boxes do, so that a number typed replaces the one shown (a click then
+// places the caret where it falls).
 LRESULT CALLBACK DigitFilter(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                              DWORD_PTR) {
   if (message == WM_CHAR) {
@@ -28,6 +31,11 @@ LRESULT CALLBACK DigitFilter(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     const bool printable = c >= 0x20 && c != 0x7f;
     const bool wanted = (c >= L'0' && c <= L'9') || c == L'-';
     if (printable && !wanted && !(GetKeyState(VK_CONTROL) & 0x8000)) return 0;
+  }
+  if (message == WM_SETFOCUS) {
+    const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+    SendMessageW(hwnd, EM_SETSEL, 0, -1);
+    return result;
   }
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }
@@ -152,7 +160,12 @@ void WinMainWindow::CreateControls() {
 void WinMainWindow::Show() {
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
-  if (HWND first = Control(field::生成数编辑框)) SetFocus(first);
+  // The caret in the sheet count with its text selected, so that a number
+  // typed replaces it (the focus may have come before the text).
+  if (HWND first = Control(field::生成数编辑框)) {
+    SetFocus(first);
+    SendMessageW(first, EM_SETSEL, 0, -1);
+  }
 }
 
 HWND WinMainWindow::Control(std::string_view name) const {

@@ -9,6 +9,7 @@
 // commctrl.h, commdlg.h and shlobj.h need windows.h first.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,14 +99,25 @@ class FakeWinDialogs : public WinDialogs {
   // The next open-file dialog chooses these files (none: cancelled).
   void QueueChoice(std::vector<std::wstring> paths) {
     std::lock_guard lock(mu_);
-    choices_.push_back(std::move(paths));
+    choices_.push_back({std::move(paths), false});
   }
+  // The next open-file dialog finds the memory exhausted (std::bad_alloc),
+  // as reading a file too large for it would.
+  void QueueOutOfMemory() {
+    std::lock_guard lock(mu_);
+    choices_.push_back({{}, true});
+  }
+  // Message boxes are recorded and then shown by the system, for a person
+  // (or a BoxAnswerer) to answer; otherwise they are answered at once with
+  // OK, or No for a question.
+  void ShowRealBoxes(bool real) { real_boxes_ = real; }
   void Reset() {
     std::lock_guard lock(mu_);
     choices_.clear();
     files_.clear();
     messages_.clear();
     opened_.clear();
+    real_boxes_ = false;
   }
   std::vector<FileRequest> files() {
     std::lock_guard lock(mu_);
@@ -118,7 +132,12 @@ class FakeWinDialogs : public WinDialogs {
     return opened_;
   }
 
-  bool OpenFileName(OPENFILENAMEW& ofn) override {
+  // Answers as the system's dialog does: over the prompt in the buffer it
+  // writes one path and one terminator, or with OFN_ALLOWMULTISELECT the
+  // folder and the names, each ended by a terminator and the last by two,
+  // with nFileOffset at the first name; a choice that does not fit leaves
+  // the length it needs in the buffer's first character and is asked again.
+  FileDialogEnd OpenFileName(OPENFILENAMEW& ofn) override {
     FileRequest r;
     for (const wchar_t* p = ofn.lpstrFilter; p && *p; p += wcslen(p) + 1) {
       r.filter.append(p);
@@ -134,28 +153,48 @@ class FakeWinDialogs : public WinDialogs {
     r.thread = GetCurrentThreadId();
     std::lock_guard lock(mu_);
     files_.push_back(r);
-    if (choices_.empty()) return false;
-    std::vector<std::wstring> paths = std::move(choices_.front());
-    choices_.pop_front();
-    if (paths.empty()) return false;
+    if (choices_.empty()) return FileDialogEnd::kCancelled;
+    const Choice& choice = choices_.front();
+    if (choice.out_of_memory) {
+      choices_.pop_front();
+      throw std::bad_alloc();
+    }
+    const std::vector<std::wstring> paths = choice.paths;
+    if (paths.empty()) {
+      choices_.pop_front();
+      return FileDialogEnd::kCancelled;
+    }
     std::wstring answer;
+    size_t name_at = 0;
     if (paths.size() == 1) {
       answer = paths[0] + L'\0';
+      name_at = paths[0].find_last_of(L'\\') + 1;
+      if (ofn.Flags & OFN_ALLOWMULTISELECT) answer.push_back(L'\0');
     } else {
-      // The folder, then each name, as the explorer-style dialog gives them.
       const size_t slash = paths[0].find_last_of(L'\\');
       answer = paths[0].substr(0, slash) + L'\0';
+      name_at = answer.size();
       for (const std::wstring& p : paths) answer += p.substr(p.find_last_of(L'\\') + 1) + L'\0';
+      answer.push_back(L'\0');
     }
-    answer.push_back(L'\0');
-    if (answer.size() > ofn.nMaxFile) return false;
+    if (answer.size() > ofn.nMaxFile) {
+      // The choice stays queued for the dialog asked again.
+      ofn.lpstrFile[0] = static_cast<wchar_t>(std::min<size_t>(answer.size(), 0xFFFF));
+      return FileDialogEnd::kBufferTooSmall;
+    }
+    choices_.pop_front();
     std::copy(answer.begin(), answer.end(), ofn.lpstrFile);
-    return true;
+    ofn.nFileOffset = static_cast<WORD>(name_at);
+    return FileDialogEnd::kChosen;
   }
 
-  int MessageBox(HWND, const std::wstring& text, const std::wstring& title, UINT style) override {
-    std::lock_guard lock(mu_);
-    messages_.push_back({text, title, style, GetCurrentThreadId()});
+  int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& title,
+                     UINT style) override {
+    {
+      std::lock_guard lock(mu_);
+      messages_.push_back({text, title, style, GetCurrentThreadId()});
+    }
+    if (real_boxes_) return system_.ShowMessageBox(owner, text, title, style);
     return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
   }
 
@@ -165,8 +204,15 @@ class FakeWinDialogs : public WinDialogs {
   }
 
  private:
+  struct Choice {
+    std::vector<std::wstring> paths;
+    bool out_of_memory = false;
+  };
+
+  SystemWinDialogs system_;
+  std::atomic<bool> real_boxes_{false};
   std::mutex mu_;
-  std::deque<std::vector<std::wstring>> choices_;
+  std::deque<Choice> choices_;
   std::vector<FileRequest> files_;
   std::vector<MessageRequest> messages_;
   std::vector<std::wstring> opened_;
@@ -209,6 +255,144 @@ bool PumpUntil(const std::function<bool()>& done) {
   }
   return true;
 }
+
+// A message box of this process as the system showed it.
+struct SeenBox {
+  std::wstring title;
+  std::wstring text;
+  std::vector<int> buttons;  // the ids of its buttons, in order
+};
+
+// What a dialog window holds, gathered from its children.
+struct BoxParts {
+  std::wstring text;
+  std::vector<int> buttons;
+  bool takes_typing = false;  // an edit box: an open-file dialog, not a message box
+};
+
+BOOL CALLBACK GatherBoxPart(HWND child, LPARAM data) {
+  auto* parts = reinterpret_cast<BoxParts*>(data);
+  const std::wstring kind = ClassOf(child);
+  if (kind == L"Button") {
+    parts->buttons.push_back(GetDlgCtrlID(child));
+  } else if (kind == L"Static") {
+    const std::wstring text = WindowText(child);
+    if (!text.empty()) parts->text += text;
+  } else if (kind == L"Edit" || kind == L"ComboBox" || kind == L"ComboBoxEx32") {
+    parts->takes_typing = true;
+  }
+  return TRUE;
+}
+
+// Writes what the screen shows of a window to a 24-bit BMP file.
+void Photograph(HWND hwnd, const std::wstring& file) {
+  RECT r;
+  if (!GetWindowRect(hwnd, &r)) return;
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  const DWORD row = static_cast<DWORD>((width * 3 + 3) & ~3);
+  std::string pixels(static_cast<size_t>(row) * static_cast<size_t>(height), '\0');
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  BITMAPFILEHEADER head{};
+  head.bfType = 0x4D42;  // "BM"
+  head.bfOffBits = sizeof head + sizeof info;
+  head.bfSize = head.bfOffBits + static_cast<DWORD>(pixels.size());
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(h, &head, sizeof head, &written, nullptr);
+  ::WriteFile(h, &info, sizeof info, &written, nullptr);
+  ::WriteFile(h, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+// Answers the message boxes this process shows while it lives, as a person
+// would: a timer of the window thread (served by PumpUntil, and by the
+// modal loop of a box on that thread) finds each visible box of the
+// process, lets it paint, photographs it into the folder XITI_BOX_SHOTS
+// names (when set), reads its title and text, and clicks the button
+// `answer`, or its first button when it has no such one. One at a time, on
+// the window thread.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(int answer) : answer_(answer) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 100, Tick);
+  }
+  ~BoxAnswerer() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  // The boxes answered so far, in order.
+  const std::vector<SeenBox>& seen() const { return seen_; }
+  // Serves the window thread until n boxes were answered.
+  bool WaitFor(size_t n) {
+    return PumpUntil([&] { return seen_.size() >= n; });
+  }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_) EnumWindows(Visit, reinterpret_cast<LPARAM>(current_));
+  }
+  static BOOL CALLBACK Visit(HWND hwnd, LPARAM self) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process == GetCurrentProcessId() && ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) {
+      reinterpret_cast<BoxAnswerer*>(self)->Look(hwnd);
+    }
+    return TRUE;
+  }
+  void Look(HWND box) {
+    if (answered_.count(box)) return;
+    BoxParts parts;
+    EnumChildWindows(box, GatherBoxPart, reinterpret_cast<LPARAM>(&parts));
+    if (parts.takes_typing || parts.buttons.empty()) return;
+    // Seen on three ticks in a row: shown and painted.
+    if (++sightings_[box] < 3) return;
+    answered_.insert(box);
+    seen_.push_back({WindowText(box), parts.text, parts.buttons});
+    wchar_t folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"XITI_BOX_SHOTS", folder, MAX_PATH) > 0) {
+      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      Photograph(box, std::wstring(folder) + L"\\" + W(test ? test->name() : "box") + L"-" +
+                          std::to_wstring(++photographed_) + L".bmp");
+    }
+    const bool has_answer =
+        std::find(parts.buttons.begin(), parts.buttons.end(), answer_) != parts.buttons.end();
+    const int id = has_answer ? answer_ : parts.buttons.front();
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+  }
+
+  static inline BoxAnswerer* current_ = nullptr;
+  static inline int photographed_ = 0;  // numbers the pictures of a test run
+  const int answer_;
+  UINT_PTR timer_ = 0;
+  std::map<HWND, int> sightings_;
+  std::set<HWND> answered_;
+  std::vector<SeenBox> seen_;
+};
 
 class WinWindowTest : public testing::TempFolderTest {
  protected:
@@ -400,6 +584,25 @@ TEST_F(WinWindowTest, CountFieldsTakeOnlyDigitsAndMinusAsTypedCharacters) {
   EXPECT_EQ(U8(WindowText(status)), "未导入题库");
 }
 
+// A count field taking the focus selects its text, so a number typed
+// replaces the one shown: 5 typed into 生成数 gives 5, not 51.
+TEST_F(WinWindowTest, ACountFieldSelectsItsTextOnFocus) {
+  for (std::string_view name : {field::生成数编辑框, field::抽提数编辑框}) {
+    SCOPED_TRACE(std::string(name));
+    HWND h = Control(name);
+    SetWindowTextW(h, L"12");
+    SendMessageW(h, EM_SETSEL, 0, 0);
+    SetFocus(Control(field::题标编辑框));
+    SetFocus(h);
+    DWORD start = 9, end = 9;
+    SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 2u);
+    SendMessageW(h, WM_CHAR, L'5', 0);
+    EXPECT_EQ(WindowText(h), L"5");
+  }
+}
+
 TEST_F(WinWindowTest, PastingIntoACountFieldPasses) {
   HWND h = Control(field::生成数编辑框);
   SetWindowTextW(h, L"");
@@ -514,6 +717,91 @@ TEST_F(WinWindowTest, MarkingAsksOnItsOwnThreadForSeveralSheets) {
   EXPECT_EQ(U8(r.title), "选择要批阅的习题");
   EXPECT_EQ(U8(r.file_box), "读入习题");
   EXPECT_GT(r.max_file, DWORD{MAX_PATH});
+}
+
+// The path as the desktop gives it: GBK, "/" between folders.
+Text Given(std::wstring path) {
+  std::replace(path.begin(), path.end(), L'\\', L'/');
+  return os::GbkFromWide(path).value_or(Text("(unnamable)"));
+}
+
+// A path of exactly length characters (8 or more), with Chinese names.
+std::wstring PathOfLength(size_t length) {
+  std::wstring path = L"D:\\";
+  while (path.size() + 4 < length) {
+    path.push_back(path.size() % 9 == 0 && path.back() != L'\\' ? L'\\' : L'题');
+  }
+  if (path.back() == L'\\') path.back() = L'题';
+  return path + L".txt";
+}
+
+// Each dialog gives exactly the paths chosen, whatever their length against
+// the prompt that filled the buffer before.
+TEST_F(WinWindowTest, EveryDialogGivesExactlyThePathsChosen) {
+  WinDesktop desktop(Dialogs(), Main());
+  for (const char* prompt : {"生成,核对习题答案使用.取消为默认题库.", "读入习题",
+                             "需删除文中重复文本文件", "需取出文中重复文本文件"}) {
+    SCOPED_TRACE(prompt);
+    for (size_t length = 8; length < MAX_PATH; ++length) {
+      const std::wstring path = length == 15 ? W("D:\\习题\\三年级题库.txt") : PathOfLength(length);
+      ASSERT_EQ(path.size(), length);
+      Dialogs().QueueChoice({path});
+      ASSERT_EQ(U(desktop.ChooseFile(G(prompt)).value_or("(none)")), U(Given(path))) << length;
+      Dialogs().QueueChoice({path});
+      ASSERT_EQ(desktop.ChooseFiles(G(prompt)), std::vector<Text>{Given(path)}) << length;
+    }
+    Dialogs().QueueChoice({L"D:\\a.txt", L"D:\\b.txt"});
+    EXPECT_EQ(desktop.ChooseFiles(G(prompt)), (std::vector<Text>{G("D:/a.txt"), G("D:/b.txt")}));
+  }
+}
+
+// Many long Chinese names of one folder: all of them, whole; a choice
+// beyond the buffer grows it and asks the dialog again.
+TEST_F(WinWindowTest, ManyLongChineseNamesComeWhole) {
+  WinDesktop desktop(Dialogs(), Main());
+  for (const int count : {40, 200}) {
+    SCOPED_TRACE(count);
+    Dialogs().Reset();
+    std::vector<std::wstring> chosen;
+    std::vector<Text> expected;
+    for (int i = 0; i < count; ++i) {
+      std::wstring name = L"第" + std::to_wstring(i) + L"份";
+      while (name.size() < 250) name.push_back(L'卷');
+      chosen.push_back(W("C:\\老师\\三年级\\") + name + L".txt");
+      expected.push_back(Given(chosen.back()));
+    }
+    Dialogs().QueueChoice(chosen);
+    EXPECT_EQ(desktop.ChooseFiles(G("读入习题")), expected);
+    const auto asked = Dialogs().files();
+    ASSERT_EQ(asked.size(), count == 40 ? 1u : 2u) << "asked again only when it did not fit";
+    EXPECT_EQ(U8(asked.back().file_box), "读入习题") << "the prompt again in the grown buffer";
+  }
+}
+
+// A short path, shorter than the import's prompt, through the window: the
+// bank of that file is imported, and a line tool reads that file.
+TEST_F(WinWindowTest, AShortPathIsReadAsChosen) {
+  // A file in the root of drive C (Wine's own prefix; the run's alone).
+  const std::wstring bank = L"C:\\x" + std::to_wstring(GetCurrentProcessId() % 1000) + L".txt";
+  const std::wstring lines = L"C:\\y" + std::to_wstring(GetCurrentProcessId() % 1000) + L".txt";
+  ASSERT_LT(bank.size(), W("生成,核对习题答案使用.取消为默认题库.").size());
+  WriteFile(U8(bank), G(kBank));
+  WriteFile(U8(lines), G("甲\r\n甲\r\n"));
+  Dialogs().QueueChoice({bank});
+  Click(control::导入题库);
+  EXPECT_EQ(U(Field(field::抽提数编辑框)), "2") << U(Field(field::样本编辑框));
+  EXPECT_EQ(CurrentBank()->Lines().size(), 2u);
+  EXPECT_EQ(U(Field(field::样本编辑框)).find("文件不存在"), std::string::npos)
+      << U(Field(field::样本编辑框));
+
+  Dialogs().QueueChoice({lines});
+  Click(control::删除文本重复);
+  ASSERT_TRUE(PumpUntil([] { return !Dialogs().opened().empty(); })) << U(Field(field::样本编辑框));
+  ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+  EXPECT_EQ(U(Field(field::提示编辑框)), "结果数:1") << U(Field(field::样本编辑框));
+  DeleteFileW(Dialogs().opened()[0].c_str());
+  DeleteFileW(bank.c_str());
+  DeleteFileW(lines.c_str());
 }
 
 // Fills every answer wrapper "()" of a sheet with the label of the option
@@ -814,6 +1102,144 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
   EXPECT_EQ(package_server_.Requests().size(), 1u);
 }
 
+// Every box the update can end with, shown by the system and answered with
+// its OK; afterwards the window is idle again, so the next click checks
+// anew instead of saying that an update is under way.
+TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
+  Dialogs().ShowRealBoxes(true);
+  BoxAnswerer answerer(IDOK);
+  const std::string refused =
+      "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/d/" + name_;
+  const std::string response = ZipResponse(PackageBytes(300 * 1024));
+  const struct {
+    std::string page;         // the release page's answer
+    std::string package;      // the package server's answer (empty: none)
+    std::string text, title;  // the box's
+  } cases[] = {
+      {HttpResponse("200 OK", Utf8ToGbk("<li>[河北]互联港湾下载 <a href=\"http://h/pkg_v1.2.zip\">"
+                                        "下载</a></li><li>联通/网通</li>")),
+       "", "您现在用的版本已经是最新的！", "软件升级"},
+      {HttpResponse("200 OK", "<html><body>moved</body></html>"), "",
+       "获得地址连接失败，可能已经被阻止！", "习题 Xiti 软件升级 — 联系开发者"},
+      {ReleasePage(refused), "", "连接服务器失败，软件升级失败。", "软件升级"},
+      {ReleasePage(Link()), response.substr(0, response.size() / 2), "软件升级失败。", "软件升级"},
+  };
+  size_t answered = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    page_server_.Serve({Send(c.page)});
+    if (!c.package.empty()) package_server_.Serve({Send(c.package)});
+    ClickUpdate();
+    ASSERT_TRUE(answerer.WaitFor(++answered)) << U(Field(field::提示编辑框));
+    const SeenBox& box = answerer.seen().back();
+    EXPECT_EQ(U8(box.text), c.text);
+    EXPECT_EQ(U8(box.title), c.title);
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    ASSERT_TRUE(PumpUntil([&] { return StatusBack() && !UpdateRunning(); }))
+        << U(Field(field::提示编辑框));
+    EXPECT_FALSE(Field(field::样本编辑框).ends_with(UpdateAlreadyRunningLine()));
+  }
+  EXPECT_EQ(page_server_.Requests().size(), std::size(cases));
+  EXPECT_EQ(NamesIn(desktop_), before_);
+}
+
+// A chosen path that GBK cannot name, from each dialog the window shows:
+// the system's box says so, and its OK ends the click with nothing read.
+TEST_F(WinWindowTest, AnUnnamablePathIsToldInARealBox) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+  Dialogs().ShowRealBoxes(true);
+  BoxAnswerer answerer(IDOK);
+  const std::string expected =
+      "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。";
+  size_t answered = 0;
+  for (std::string_view button : {control::导入题库, control::核对答案, control::删除文本重复}) {
+    SCOPED_TRACE(std::string(button));
+    Dialogs().QueueChoice({WideFolder() + L"\\\uD55C\uAE00.txt"});  // Hangul
+    Click(button);
+    ASSERT_TRUE(answerer.WaitFor(++answered));
+    const SeenBox& box = answerer.seen().back();
+    EXPECT_EQ(U8(box.text), expected);
+    EXPECT_EQ(U8(box.title), "信息：");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+  }
+  EXPECT_TRUE(Dialogs().opened().empty());
+  EXPECT_TRUE(ListFolder().empty()) << ::testing::PrintToString(ListFolder());
+}
+
+// Memory that runs out while a click reads its file: the system's box says
+// so, and the window goes on (the import with the built-in bank).
+TEST_F(WinWindowTest, MemoryRunningOutIsToldInARealBox) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+  Dialogs().ShowRealBoxes(true);
+  BoxAnswerer answerer(IDOK);
+  const struct {
+    std::string_view button;
+    std::wstring text;
+  } cases[] = {
+      {control::导入题库, W("所选题库文件太大,内存放不下,已改用默认题库。")},
+      {control::核对答案, W(U(OutOfMemoryText()))},
+      {control::取出文本重复, W(U(OutOfMemoryText()))},
+  };
+  size_t answered = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button));
+    Dialogs().QueueOutOfMemory();
+    Click(c.button);
+    ASSERT_TRUE(answerer.WaitFor(++answered));
+    const SeenBox& box = answerer.seen().back();
+    EXPECT_EQ(U8(box.text), U8(c.text));
+    EXPECT_EQ(U8(box.title), "信息：");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+  }
+  EXPECT_GT(CurrentBank()->Lines().size(), 900u) << "the built-in bank after the import";
+}
+
+// A sheet marked before, chosen again: the system asks with 是 and 否; 是
+// marks it again, 否 leaves it as it is.
+TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  Click(control::生成习题);
+  ASSERT_EQ(Dialogs().opened().size(), 1u);
+  const std::wstring sheet = Dialogs().opened()[0];
+  const std::string sheet_name = U8(sheet.substr(sheet.find_last_of(L'\\') + 1));
+  WriteFile(Path(sheet_name), G(Answered(U(ReadFile(Path(sheet_name))),
+                                         {{"一加一等于几?", "2"}, {"一年有几个月?", "10"}})));
+  Dialogs().QueueChoice({WidePath(sheet_name)});
+  Click(control::核对答案);
+  ASSERT_TRUE(PumpUntil([&] { return U(Field(field::提示编辑框)) == "已批阅"; }))
+      << U(Field(field::样本编辑框));
+  ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+  const std::string marked = "已批阅" + sheet_name;
+  ASSERT_TRUE(Exists(Path(marked)));
+
+  Dialogs().ShowRealBoxes(true);
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    BoxAnswerer answerer(answer);
+    Fields().SetFieldText(field::提示编辑框, InitialFieldText(field::提示编辑框));
+    const std::string before = ReadFile(Path(marked));
+    const std::vector<std::string> names = ListFolder();
+    Dialogs().QueueChoice({WidePath(marked)});
+    Click(control::核对答案);
+    ASSERT_TRUE(answerer.WaitFor(1));
+    const SeenBox& box = answerer.seen()[0];
+    EXPECT_EQ(U8(box.text), "这份习题已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?");
+    EXPECT_EQ(U8(box.title), "重新批阅");
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+    if (answer == IDNO) {
+      EXPECT_EQ(ReadFile(Path(marked)), before);
+      EXPECT_EQ(ListFolder(), names);
+    } else {
+      EXPECT_EQ(U(Field(field::提示编辑框)), "已批阅") << U(Field(field::样本编辑框));
+    }
+  }
+}
+
 // Seen by the timer while the real dialog is open.
 struct OpenDialogSeen {
   std::wstring title;
@@ -853,6 +1279,72 @@ TEST_F(WinWindowTest, TheRealOpenFileDialogOpensAndCancels) {
   EXPECT_TRUE(g_seen.flat_button) << "a dialog of the window thread takes the style";
 }
 
+// What the timer types into the real dialog's file-name box before it
+// presses 打开.
+std::wstring g_typed;
+bool g_typed_done = false;
+
+BOOL CALLBACK TypeIntoDialog(HWND hwnd, LPARAM) {
+  if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+  // cmb13: the file-name box of the explorer-style dialog.
+  if (!SetDlgItemTextW(hwnd, cmb13, g_typed.c_str())) return TRUE;
+  g_typed_done = true;
+  PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+  return FALSE;
+}
+
+void CALLBACK TypeWhenTheDialogShows(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_typed_done) EnumThreadWindows(GetCurrentThreadId(), TypeIntoDialog, 0);
+}
+
+// The system's own dialog, one file and several typed into its box: the
+// desktop reads back exactly the files chosen, whatever the prompt left.
+TEST_F(WinWindowTest, TheRealOpenFileDialogGivesTheFilesTyped) {
+  for (const char* name :
+       {"a.txt", "甲.txt", "乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙.txt"}) {
+    WriteFile(Path(name), "x\r\n");
+  }
+  SystemWinDialogs system;
+  WinDesktop desktop(system, Main());
+  std::string folder = folder_;
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  const struct {
+    std::wstring typed;
+    bool several;
+    std::vector<std::string> names;
+  } cases[] = {
+      {L"a.txt", false, {"a.txt"}},
+      {W("甲.txt"), false, {"甲.txt"}},
+      {W("\"甲.txt\" \"a.txt\""), true, {"甲.txt", "a.txt"}},
+      {W("\"乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙.txt\""),
+       true,
+       {"乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    g_typed = c.typed;
+    g_typed_done = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, TypeWhenTheDialogShows);
+    const Text prompt = G(c.several ? "读入习题" : "生成,核对习题答案使用.取消为默认题库.");
+    std::vector<Text> chosen;
+    if (c.several) {
+      chosen = desktop.ChooseFiles(prompt);
+    } else if (std::optional<Text> one = desktop.ChooseFile(prompt)) {
+      chosen.push_back(*one);
+    }
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_typed_done);
+    std::vector<std::string> names;
+    for (const Text& path : chosen) {
+      const std::string utf8 = U(path);
+      names.push_back(utf8.substr(utf8.rfind('/') + 1));
+      EXPECT_EQ(_stricmp(utf8.substr(0, utf8.rfind('/')).c_str(), folder.c_str()), 0) << utf8;
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 struct FoundWindow {
   DWORD process;
   HWND hwnd;
@@ -867,51 +1359,69 @@ BOOL CALLBACK FindProgramWindow(HWND hwnd, LPARAM data) {
   return FALSE;
 }
 
-// xiti.exe without a command opens the window; closing it ends the program
-// at once with status 0, although a task still waits in its open-file
-// dialog.
+// 习题.exe, and xiti.exe without a command, open the window; closing it ends
+// the program at once with status 0, although a task still waits in its
+// open-file dialog.
 TEST_F(WinWindowTest, ClosingTheWindowEndsTheProgramWithoutWaitingForTasks) {
-  std::wstring program = W(XITI_BINARY);
-  if (!program.empty() && program[0] == L'/') program = L"Z:" + program;  // Wine's root
-  for (wchar_t& c : program) {
-    if (c == L'/') c = L'\\';
-  }
-  std::wstring command = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process))
-      << GetLastError();
-  FoundWindow found{process.dwProcessId, nullptr};
-  // The window exists before its controls do: waited for until 核对答案 is
-  // there too.
-  HWND mark = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    if (!found.hwnd) EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
-    if (found.hwnd) mark = FindWindowExW(found.hwnd, nullptr, L"Button", W("进行核对答案").c_str());
-    return mark != nullptr;
-  }));
-  EXPECT_EQ(U8(WindowText(found.hwnd)), "生成打乱习题,自动判断核对习题对错。");
-  // 核对答案 starts a task that shows its open-file dialog and waits there.
-  PostMessageW(mark, BM_CLICK, 0, 0);
-  bool dialog_open = false;
-  ASSERT_TRUE(PumpUntil([&] {
-    HWND dialog = nullptr;
-    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(dialog, &owner);
-      if (owner == process.dwProcessId && IsWindowVisible(dialog)) dialog_open = true;
+  for (const char* binary : {XITI_WINDOW_BINARY, XITI_BINARY}) {
+    SCOPED_TRACE(binary);
+    std::wstring program = W(binary);
+    if (!program.empty() && program[0] == L'/') program = L"Z:" + program;  // Wine's root
+    for (wchar_t& c : program) {
+      if (c == L'/') c = L'\\';
     }
-    return dialog_open;
-  }));
-  PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-  DWORD status = 1;
-  GetExitCodeProcess(process.hProcess, &status);
-  EXPECT_EQ(status, 0u);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+    std::wstring command = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << GetLastError();
+    FoundWindow found{process.dwProcessId, nullptr};
+    // The window exists before its controls do: waited for until 核对答案 is
+    // there too.
+    HWND mark = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      if (!found.hwnd) EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
+      if (found.hwnd)
+        mark = FindWindowExW(found.hwnd, nullptr, L"Button", W("进行核对答案").c_str());
+      return mark != nullptr;
+    }));
+    EXPECT_EQ(U8(WindowText(found.hwnd)), "生成打乱习题,自动判断核对习题对错。");
+    // The caret comes to stand in 生成数 with its text selected, so typing
+    // replaces it.
+    const int count_id = GetDlgCtrlID(Control(field::生成数编辑框));
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    auto whole_count_selected = [&] {
+      if (!GetGUIThreadInfo(process.dwThreadId, &gui) || !gui.hwndFocus) return false;
+      if (GetDlgCtrlID(gui.hwndFocus) != count_id) return false;
+      const LRESULT length = SendMessageW(gui.hwndFocus, WM_GETTEXTLENGTH, 0, 0);
+      const LRESULT selected = SendMessageW(gui.hwndFocus, EM_GETSEL, 0, 0);
+      return length > 0 && LOWORD(selected) == 0 && HIWORD(selected) == length;
+    };
+    EXPECT_TRUE(PumpUntil(whole_count_selected))
+        << GetDlgCtrlID(gui.hwndFocus) << " " << SendMessageW(gui.hwndFocus, EM_GETSEL, 0, 0);
+    // 核对答案 starts a task that shows its open-file dialog and waits there.
+    PostMessageW(mark, BM_CLICK, 0, 0);
+    bool dialog_open = false;
+    ASSERT_TRUE(PumpUntil([&] {
+      HWND dialog = nullptr;
+      while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(dialog, &owner);
+        if (owner == process.dwProcessId && IsWindowVisible(dialog)) dialog_open = true;
+      }
+      return dialog_open;
+    }));
+    PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
 }
 
 }  // namespace

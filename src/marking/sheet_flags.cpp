@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "marking/sheet_flags.h"
+
+namespace xiti {
+namespace {
+
+struct FlagWords {
+  SheetFlag flag;
+  // The words, and those in front of what the flag names and after it.
+  const char* chinese;
+  const char* chinese_about;
+  const char* english;
+  const char* english_about;
+};
+
+constexpr FlagWords kFlagWords[] = {
+    {SheetFlag::kAltered, "改动过", "(最接近的记录:", "altered", " (closest record "},
+    {SheetFlag::kUnrecorded, "没有生成记录", "(最接近的记录:", "unrecorded", " (closest record "},
+    {SheetFlag::kCopy, "雷同", "(与 ", "copy", " (same sheet as "},
+    {SheetFlag::kOtherRun, "其他批次", "(", "other run", " ("},
+    {SheetFlag::kForgedReport, "伪造的批阅结果", "(", "forged report", " ("},
+    {SheetFlag::kNamedAsMarked, "名为已批阅，但不是本程序批阅的", "(",
+     "named as marked, not marked here", " ("},
+    {SheetFlag::kCodeRepeated, "代码重复，未计分", "(同 ", "code used already, not counted",
+     " (as "},
+};
+
+}  // namespace
+
+std::string FlagText(const SheetFlagNote& note, Language language) {
+  for (const FlagWords& w : kFlagWords) {
+    if (w.flag != note.flag) continue;
+    const bool chinese = language == Language::kChinese;
+    std::string text = chinese ? w.chinese : w.english;
+    if (note.about.empty()) return text;
+    // The Chinese copy flag reads "雷同(与 X 用同一份习题)".
+    const char* close = !chinese ? ")" : note.flag == SheetFlag::kCopy ? " 用同一份习题)" : ")";
+    return text + (chinese ? w.chinese_about : w.english_about) + note.about + close;
+  }
+  return std::string();
+}
+
+std::string FlagsText(const std::vector<SheetFlagNote>& notes, Language language) {
+  std::string text;
+  for (const SheetFlagNote& note : notes) {
+    if (!text.empty()) text += language == Language::kChinese ? "；" : "; ";
+    text += FlagText(note, language);
+  }
+  return text;
+}
+
+}  // namespace xiti

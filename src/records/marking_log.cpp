@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "records/marking_log.h"
+
+#include <chrono>
+
+#include "records/record_folder.h"
+#include "records/record_store.h"
+#include "toolkit/files.h"
+#include "toolkit/sha256.h"
+
+namespace xiti {
+namespace {
+
+constexpr std::string_view kHeader = "xiti-marking-log 1\t";
+
+// Tab, line ends and backslash escaped, so that a name keeps to its field.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+std::string LineOf(const MarkEntry& e) {
+  return e.digest + "\t" + e.run_tag + "\t" + std::to_string(e.sheet) + "\t" + Escaped(e.name) +
+         "\t" + e.answers + "\t" + e.flags + "\t" + std::to_string(e.when) + "\n";
+}
+
+// The entries of a log file's text; lines that are not entries (a part of a
+// line, anything appended) are passed over.
+std::vector<MarkEntry> EntriesIn(std::string_view text) {
+  std::vector<MarkEntry> entries;
+  const size_t first_end = text.find('\n');
+  if (!text.starts_with(kHeader) || first_end == std::string_view::npos) return entries;
+  for (size_t start = first_end + 1; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) break;  // a line cut short
+    const std::vector<std::string_view> f = Fields(text.substr(start, end - start));
+    start = end + 1;
+    if (f.size() != 7 || f[0].size() != 64) continue;
+    MarkEntry e;
+    e.digest = std::string(f[0]);
+    e.run_tag = std::string(f[1]);
+    e.sheet = std::atoi(std::string(f[2]).c_str());
+    e.name = Unescaped(f[3]);
+    e.answers = std::string(f[4]);
+    e.flags = std::string(f[5]);
+    e.when = std::atoll(std::string(f[6]).c_str());
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+bool WriteWhole(const std::string& native, std::string_view bytes) {
+  const std::optional<Text> name = NameFromNative(native);
+  return name && ReplaceFileContents(*name, {bytes});
+}
+
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+MarkingLog::MarkingLog(std::string data_folder) : folder_(std::move(data_folder) + "/marks") {}
+
+std::string MarkingLog::FolderOf(const Text& path) {
+  Text full = IsAbsolutePath(path) ? path : Concat(CurrentDirectory(), path);
+  const size_t slash = full.rfind('/');
+  full.resize(slash == Text::npos ? 0 : slash + 1);
+  // "./" and doubled "/" name the same folder.
+  for (size_t at; (at = full.find("/./")) != Text::npos;) full.erase(at, 2);
+  for (size_t at; (at = full.find("//", 1)) != Text::npos;) full.erase(at, 1);
+  return NativeName(full).value_or(std::string(full));
+}
+
+std::string MarkingLog::FileOf(const std::string& folder) const {
+  static const char kHex[] = "0123456789abcdef";
+  const uint64_t h = RecordHash(folder);
+  std::string name;
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(h >> shift) & 15];
+  return folder_ + "/" + name + ".log";
+}
+
+std::optional<std::vector<MarkEntry>> MarkingLog::EntriesOf(const std::string& folder) {
+  const std::string file = FileOf(folder);
+  if (!record_folder::NameTaken(file)) return std::vector<MarkEntry>{};
+  const std::optional<std::string> text = record_folder::ReadRegular(file);
+  if (!text) return std::nullopt;
+  return EntriesIn(*text);
+}
+
+bool MarkingLog::Wrote(const std::string& folder, std::string_view marked_bytes) {
+  {
+    MutexLock lock(&mu_);
+    if (!digests_.count(folder)) {
+      std::set<std::string>& digests = digests_[folder];
+      for (const MarkEntry& e : EntriesOf(folder).value_or(std::vector<MarkEntry>{})) {
+        digests.insert(e.digest);
+      }
+    }
+  }
+  const std::string digest = Sha256Hex(marked_bytes);
+  MutexLock lock(&mu_);
+  return digests_[folder].count(digest) > 0;
+}
+
+void MarkingLog::Stage(const std::string& folder, MarkEntry entry) {
+  if (entry.when == 0) entry.when = Now();
+  MutexLock lock(&mu_);
+  staged_[folder].push_back(std::move(entry));
+}
+
+std::string MarkingLog::Commit() {
+  std::map<std::string, std::vector<MarkEntry>> staged;
+  {
+    MutexLock lock(&mu_);
+    staged.swap(staged_);
+  }
+  if (staged.empty()) return std::string();
+  if (!record_folder::MakeFolders(folder_)) return "cannot make the folder " + folder_;
+  record_folder::FolderLock folder_lock(folder_);
+  if (!folder_lock.Held()) return "cannot lock the folder " + folder_;
+  for (const auto& [folder, entries] : staged) {
+    const std::string file = FileOf(folder);
+    std::string text;
+    if (record_folder::NameTaken(file)) {
+      const std::optional<std::string> old = record_folder::ReadRegular(file);
+      if (!old) return "cannot read " + file;
+      // What is there stays, but for a last line cut short.
+      text = old->starts_with(kHeader) ? old->substr(0, old->rfind('\n') + 1) : std::string();
+    }
+    if (text.empty()) text = std::string(kHeader) + Escaped(folder) + "\n";
+    for (const MarkEntry& e : entries) text += LineOf(e);
+    if (!WriteWhole(file, text)) return "cannot write " + file;
+    MutexLock lock(&mu_);
+    if (digests_.count(folder)) {
+      for (const MarkEntry& e : entries) digests_[folder].insert(e.digest);
+    }
+  }
+  return std::string();
+}
+
+bool MarkingLog::RemoveRun(const std::string& tag) {
+  const std::optional<std::vector<std::string>> names = record_folder::NamesIn(folder_);
+  if (!names) return false;
+  record_folder::FolderLock folder_lock(folder_);
+  bool all = true;
+  for (const std::string& name : *names) {
+    if (!name.ends_with(".log")) continue;
+    const std::string file = folder_ + "/" + name;
+    const std::optional<std::string> text = record_folder::ReadRegular(file);
+    if (!text || !text->starts_with(kHeader)) continue;
+    std::string kept = text->substr(0, text->find('\n') + 1);
+    bool removed = false;
+    for (const MarkEntry& e : EntriesIn(*text)) {
+      if (e.run_tag == tag) {
+        removed = true;
+      } else {
+        kept += LineOf(e);
+      }
+    }
+    if (removed) all &= WriteWhole(file, kept);
+  }
+  MutexLock lock(&mu_);
+  digests_.clear();
+  return all;
+}
+
+}  // namespace xiti
