@@ -392,13 +392,16 @@ bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_vie
   return ok;
 }
 
-bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts) {
-  return ReplaceFile(name, parts, ReplaceOptions{}).status == ReplaceStatus::kReplaced;
+bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts,
+                         FileAccess access) {
+  ReplaceOptions options;
+  options.access = access;
+  return ReplaceFile(name, parts, options).status == ReplaceStatus::kReplaced;
 }
 
 ReplaceResult ReplaceFile(std::string_view name, std::initializer_list<std::string_view> parts,
                           const ReplaceOptions& options) {
-  return PendingReplacement::Begin(name, parts).Finish(options);
+  return PendingReplacement::Begin(name, parts, options.access).Finish(options);
 }
 
 PendingReplacement::PendingReplacement() = default;
@@ -407,7 +410,8 @@ PendingReplacement& PendingReplacement::operator=(PendingReplacement&&) noexcept
 PendingReplacement::~PendingReplacement() = default;
 
 PendingReplacement PendingReplacement::Begin(std::string_view name,
-                                             std::initializer_list<std::string_view> parts) {
+                                             std::initializer_list<std::string_view> parts,
+                                             FileAccess access) {
   PendingReplacement replacement;
   if (name.empty()) return replacement;
   os::FileId id;
@@ -418,7 +422,7 @@ PendingReplacement PendingReplacement::Begin(std::string_view name,
     // A file that another open of this process holds against writing stays.
     if (target && FileTable::Get().HeldAgainstWriting(*target)) return replacement;
   }
-  replacement.pending_ = os::BeginReplace(name, parts);
+  replacement.pending_ = os::BeginReplace(name, parts, access);
   return replacement;
 }
 
@@ -428,9 +432,10 @@ ReplaceResult PendingReplacement::Finish(const ReplaceOptions& options) {
   return os::FinishReplace(std::move(pending_), options);
 }
 
-bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts) {
+bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts,
+                  FileAccess access) {
   if (name.empty()) return false;
-  return os::WriteNew(name, parts);
+  return os::WriteNew(name, parts, access);
 }
 
 namespace {
