@@ -104,7 +104,8 @@ std::vector<Text> SplitTypedAnswers(std::string_view gbk) {
         static_cast<unsigned char>(folded[pos]) >= 0x81 && pos + 1 < folded.size() ? 2 : 1;
     const Text one = folded.substr(pos, n);
     pos += n;
-    answers.push_back(one == " " || one == "-" || one == "_" ? Text() : one);
+    // A blank (a tab too, as around a code on a sheet), "-" or "_".
+    answers.push_back(one == " " || one == "\t" || one == "-" || one == "_" ? Text() : one);
   }
   return answers;
 }
