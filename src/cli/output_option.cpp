@@ -79,7 +79,7 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
       return false;
     case PathKind::kFolder:
     case PathKind::kOther:
-      status = inv.Fail(refused + "it is a device or a pipe, not a regular file");
+      status = inv.Fail(refused + "it is not a regular file (a device or a pipe)");
       return false;
   }
   if (IsSheetName(NameOf(native))) {

@@ -37,6 +37,7 @@ std::string Sheet() {
 // Every name under folder with what it is: a link's target, a file's bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> entries;
+  if (!std::filesystem::exists(folder)) return entries;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
     std::string what;
     if (e.is_symlink()) {
@@ -94,10 +95,13 @@ TEST_F(OutputOptionTest, RefusedBeforeAnythingIsWritten) {
       {"a link", generate + "--key link.csv", "it is a symbolic link"},
       {"a link to a device", "mark --bank bank.txt --summary out.csv cls", "symbolic link"},
       {"a link, converted", "convert bank.txt --to csv -o link.csv", "symbolic link"},
-      {"a device", generate + "--print-key /dev/null", "it is a device or a pipe"},
-      {"a device, marking", "mark --bank bank.txt --report /dev/null cls", "device or a pipe"},
-      {"a pipe", generate + "--key-long pipe", "it is a device or a pipe"},
-      {"a pipe, line tool", "remove-dups lines.txt -o pipe", "it is a device or a pipe"},
+      {"a device", generate + "--print-key /dev/null",
+       "it is not a regular file (a device or a pipe)"},
+      {"a device, marking", "mark --bank bank.txt --report /dev/null cls",
+       "not a regular file (a device or a pipe)"},
+      {"a pipe", generate + "--key-long pipe", "it is not a regular file (a device or a pipe)"},
+      {"a pipe, line tool", "remove-dups lines.txt -o pipe",
+       "it is not a regular file (a device or a pipe)"},
       {"the bank", generate + "--print bank.txt", "it is an input of this run"},
       {"the bank, marking", "mark --bank bank.txt --item-stats ./bank.txt cls",
        "it is an input of this run"},

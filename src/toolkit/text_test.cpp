@@ -180,7 +180,7 @@ TEST(TrimBlanks, TabsToo) {
   EXPECT_EQ(TrimBlanks("\tB \xA1\xA1\t"), "B");
   EXPECT_EQ(TrimBlanks(" \tA\tB\t "), "A\tB");
   EXPECT_EQ(TrimBlanks("\t\t"), "");
-  EXPECT_EQ(TrimBlanks("x\xB0\t"), "x");
+  EXPECT_EQ(TrimBlanks("\xA1\xA1\t\xA1\xA1"), "");
 }
 
 TEST(TrimBoth, Cases) {
