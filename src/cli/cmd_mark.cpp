@@ -313,16 +313,18 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     case MarkOutcome::kRenameFailed:
       break;
   }
-  if (s.recorded.old_report) out << "was " << OldResult(*s.recorded.old_report) << "; now ";
+  if (s.recorded.old_report)
+    out << "was " << ShownName(OldResult(*s.recorded.old_report)) << "; now ";
   PrintQuestions(out, v.question_count);
   if (s.recorded.pupil.record_found) out << " (sheet " << s.recorded.pupil.sheet_code << ")";
   if (v.wrong.empty()) {
     out << ", all right";
   } else {
     out << ", " << v.wrong.size() << " wrong: " << WrongQuestions(v, ", ") << " (answers ";
-    PrintGbk(out, v.pupil_answers);
+    // What a pupil wrote is shown escaped, as a name is.
+    PrintGbkName(out, v.pupil_answers);
     out << " right ";
-    PrintGbk(out, v.correct_answers);
+    PrintGbkName(out, v.correct_answers);
     out << ")";
   }
   PrintRecordedDetails(out, s, style);

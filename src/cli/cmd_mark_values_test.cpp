@@ -137,6 +137,14 @@ TEST_F(MarkValuesTest, ControlCharactersInNamesAreShownEscaped) {
             "cls/a\\x1B[2K\\x0Dall right\\x7F.txt: 3 questions, all right; marked as "
             "cls/已批阅a\\x1B[2K\\x0Dall right\\x7F.txt\n");
   EXPECT_TRUE(Exists(Path("cls/已批阅" + name)));
+  // What a pupil wrote between the brackets, too.
+  std::string painted = Sheet();
+  painted.replace(painted.find("(B)"), 3, "(\x1B[1AB)");
+  WriteFile(Path("painted.txt"), painted);
+  const auto answers = Xiti("mark --no-record --bank bank.txt painted.txt");
+  EXPECT_NE(answers.out.find("(answers 1:\\x1B[1AB, right 1:B,)"), std::string::npos)
+      << answers.out;
+  EXPECT_EQ(answers.out.find('\x1B'), std::string::npos) << answers.out;
   // Messages about a file, too.
   const auto missing = Xiti("convert \"$(printf 'no\\033[2Ksuch\\r.txt')\" --to gift");
   EXPECT_EQ(missing.status, 1);
