@@ -85,6 +85,7 @@ TEST_F(OutputOptionTest, RefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(symlink("target.csv", Path("link.csv").c_str()), 0);
   ASSERT_EQ(symlink("/dev/stdout", Path("out.csv").c_str()), 0);
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(link(Path("bank.txt").c_str(), Path("second-name.txt").c_str()), 0);
   WriteFile(Path("lines.txt"), "a\r\nb\r\na\r\n");
   const std::string generate = "generate --bank bank.txt --out cls ";
   const struct {
@@ -103,6 +104,8 @@ TEST_F(OutputOptionTest, RefusedBeforeAnythingIsWritten) {
       {"a pipe, line tool", "remove-dups lines.txt -o pipe",
        "it is not a regular file (a device or a pipe)"},
       {"the bank", generate + "--print bank.txt", "it is an input of this run"},
+      {"a second name of the bank", generate + "--print second-name.txt",
+       "it is an input of this run"},
       {"the bank, marking", "mark --bank bank.txt --item-stats ./bank.txt cls",
        "it is an input of this run"},
       {"the sheet marked", "mark --bank bank.txt --responses cls/answered.txt cls/answered.txt",
