@@ -583,8 +583,9 @@ TEST_F(MarkRecordsTest, TypedRowsThatCannotBeMarkedAreReportedOneByOne) {
       << summary;
   EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
 
-  // The answers file is never an output, and needs the records.
-  EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --summary answers.csv").status, 2);
+  // The answers file is never an output (an output refused: 1), and needs
+  // the records.
+  EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --summary answers.csv").status, 1);
   EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --no-record").status, 2);
   EXPECT_EQ(Xiti("mark --bank bank.txt --answers missing.csv").status, 1);
   EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
