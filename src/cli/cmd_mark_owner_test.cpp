@@ -27,17 +27,6 @@ class MarkOwnerTest : public testing::TempFolderTest {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
-    // The teacher runs a copy of the program in the test folder: the
-    // checkout may lie where only root may go (/root).
-    for (std::filesystem::path up = std::filesystem::path(folder_).parent_path();
-         up != up.parent_path(); up = up.parent_path()) {
-      struct stat st {};
-      if (stat(up.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
-        GTEST_SKIP() << "other users cannot reach the temp folder (" << up << ")";
-      }
-    }
-    ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
-    std::filesystem::copy_file(testing::XitiBinary(), Path("bin/xiti"));
     WriteFile(Path("bank.txt"), G("水的化学式是?//H2O//CO2//O2//NaCl\r\n"));
     ASSERT_EQ(mkdir(Path("class").c_str(), 0777), 0);
     ASSERT_EQ(chmod(Path("class").c_str(), 0777), 0);
@@ -68,6 +57,17 @@ TEST_F(MarkOwnerTest, RootKeepsOwnerGroupAndMode) {
 }
 
 TEST_F(MarkOwnerTest, AnotherUserKeepsTheGroupAndThePupilCanStillRead) {
+  // The teacher runs a copy of the program in the test folder: the
+  // checkout may lie where only root may go (/root).
+  for (std::filesystem::path up = std::filesystem::path(folder_).parent_path();
+       up != up.parent_path(); up = up.parent_path()) {
+    struct stat st {};
+    if (stat(up.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << "other users cannot reach the temp folder (" << up << ")";
+    }
+  }
+  ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
+  std::filesystem::copy_file(testing::XitiBinary(), Path("bin/xiti"));
   // The teacher reads and writes the pupil's sheet through their shared group.
   WriteSheet(kPupil, kTeacher, 0660);
   const auto r = testing::RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(kTeacher),
