@@ -67,4 +67,4 @@ if [ $# -eq 0 ]; then
 fi
 echo "test-relocated: running the tests in $place/$inner"
 cd "$place/$inner"
-TMPDIR="$base/temp folder" ctest --output-on-failure --timeout 300 "$@"
+TMPDIR="$base/temp folder" ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
