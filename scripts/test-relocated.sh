@@ -50,7 +50,11 @@ for entry in "$root"/*; do
     .git) continue ;;
     build*) [ "$name" = "$top" ] || continue ;;
   esac
-  cp -al "$entry" "$place/" 2>/dev/null || cp -a "$entry" "$place/"
+  # Another user's files, or another file system: copies instead.
+  if ! cp -al "$entry" "$place/" 2>/dev/null; then
+    rm -rf "${place:?}/$name"
+    cp -a "$entry" "$place/"
+  fi
 done
 shopt -u dotglob nullglob
 
