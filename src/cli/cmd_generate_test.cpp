@@ -29,7 +29,7 @@ constexpr const char* kBank =
 
 class GenerateCommandTest : public testing::TempFolderTest {
  protected:
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
 };
 
 // A bank saved with LF line ends (Linux, macOS) has one question per line,
@@ -88,11 +88,12 @@ TEST_F(GenerateCommandTest, WritesSheetsAndPrintsTheirPaths) {
 
 TEST_F(GenerateCommandTest, BuiltInBankWholeIntoTheCurrentFolder) {
   const auto r = Xiti("--preset 3 generate");
-  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "打乱的习题[1].txt\n");
   const TextList lines = SplitText(ReadFile(Path("打乱的习题[1].txt")), "\r\n");
   const size_t bank_lines = SplitText(Text(DefaultBankBytes()), "\r\n").size();
-  EXPECT_EQ(lines.size(), 2 * bank_lines);
+  ASSERT_EQ(lines.size(), 2 * bank_lines);
+  ASSERT_GE(lines[0].size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 3), G("①:"));
   EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "[]");
 }
@@ -212,7 +213,8 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(ReadFile(Path("key.csv")).find("打乱的习题[1].txt,,1-4 "), std::string::npos);
   const auto env =
-      testing::RunXitiWith(folder_, "XITI_NO_RECORDS=1", "generate --bank bank.txt", false);
+      testing::RunXitiWith({"generate", "--bank", "bank.txt"},
+                           testing::ProgramOptions().In(folder_).Set("XITI_NO_RECORDS", "1"));
   ASSERT_EQ(env.status, 0) << env.err;
   EXPECT_EQ(Xiti("records list").out, list.out);
 

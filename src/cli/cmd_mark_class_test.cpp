@@ -118,7 +118,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 class MarkClassTest : public testing::TempFolderTest {
  protected:
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
   std::string Read(const std::string& name) { return ReadFile(Path(name)); }
 };
 

@@ -113,7 +113,7 @@ class MarkRecordsTest : public testing::TempFolderTest {
     }
     ASSERT_EQ(orders.size(), 6u);
   }
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
   Sheet Generated(const std::string& dir, const std::string& n) {
     return ReadSheet(ReadFile(Path(dir + "/打乱的习题[" + n + "].txt")));
   }
