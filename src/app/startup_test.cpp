@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/tasks.h"
@@ -26,6 +27,22 @@ class StartupTest : public QObject {
 
   std::string Folder(const char* name) { return dir_->filePath(name).toStdString(); }
 
+  // Makes name inside the test's folder this process's temp folder until
+  // cleanup.
+  void UseTempFolder(const char* name) {
+    if (!tmpdir_changed_) {
+      tmpdir_changed_ = true;
+      if (qEnvironmentVariableIsSet("TMPDIR")) old_tmpdir_ = qgetenv("TMPDIR");
+    }
+    const QString folder = dir_->filePath(name);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(qputenv("TMPDIR", QFile::encodeName(folder)));
+    QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(folder).canonicalPath());
+  }
+
+  bool tmpdir_changed_ = false;
+  std::optional<QByteArray> old_tmpdir_;  // nullopt: TMPDIR was not set
+
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -35,6 +52,16 @@ class StartupTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   void cleanup() {
+    QDir::setCurrent(QDir::rootPath());
+    if (tmpdir_changed_) {
+      if (old_tmpdir_) {
+        qputenv("TMPDIR", *old_tmpdir_);
+      } else {
+        qunsetenv("TMPDIR");
+      }
+      tmpdir_changed_ = false;
+      old_tmpdir_.reset();
+    }
     chmod(Folder("program").c_str(), 0755);
     dir_.reset();
   }
@@ -89,18 +116,28 @@ class StartupTest : public QObject {
              Folder("documents"));
   }
 
+  // The checkout, and so this program, may lie anywhere, the temp folder
+  // included: the test gives the program a temp folder of its own.
   void startsInItsOwnFolder() {
+    const QString own = QCoreApplication::applicationDirPath();
+    if (!IsWritableFolder(QFile::encodeName(own).toStdString())) {
+      QSKIP("this program's own folder is not writable here");
+    }
+    UseTempFolder("tmp");
+    if (QTest::currentTestFailed()) return;
     QVERIFY(QDir::setCurrent(dir_->path()));
     QVERIFY(EnterStartFolder());
-    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    QCOMPARE(QDir::currentPath(), QDir(own).canonicalPath());
   }
 
   // Started by the command-line program, the window starts in that
   // program's folder, and does not hand the variable on.
   void startsInTheFolderOfTheProgramThatStartedIt() {
+    UseTempFolder("tmp");
+    if (QTest::currentTestFailed()) return;
     QVERIFY(QDir::setCurrent(dir_->path()));
     // A writable folder outside the temp folder, other than this program's.
-    const QString starter = QDir(QCoreApplication::applicationDirPath() + "/..").canonicalPath();
+    const QString starter = QDir(dir_->filePath("program")).canonicalPath();
     QVERIFY(qputenv("XITI_PROGRAM_FOLDER", QFile::encodeName(starter)));
     QVERIFY(EnterStartFolder());
     QCOMPARE(QDir::currentPath(), starter);

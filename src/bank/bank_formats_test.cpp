@@ -172,6 +172,40 @@ TEST(Textbook, InlineAnswersAndSingleEntries) {
                                              {"一周有几天", {"7", "5"}}}));
 }
 
+// A question given two different answers is left out, naming both; the
+// same answer given twice is no conflict.
+TEST(Textbook, TwoAnswersForOneQuestionAreNeverPicked) {
+  const struct {
+    const char* text;
+    const char* skipped;  // the reason given; empty: read with answer B
+  } cases[] = {
+      {"1. 问题\nA. a B. b\n答案：A\n2. 问题\nA. a B. b\n答案：B\n参考答案\n1.B\n",
+       "two different answers given (A and B); none is picked"},
+      {"1. 问题（B）\nA. a B. b C. c\n答案：C\n",
+       "two different answers given (B and C); none is picked"},
+      {"1. 问题\nA. a B. b C. c D. d\n参考答案\n1.B 1.D\n",
+       "two different answers given (B and D); none is picked"},
+      {"1. 问题\nA. a B. b C. c\n答案：A\n答案：B\n参考答案\n1.C\n",
+       "two different answers given (A, B and C); none is picked"},
+      {"1. 问题（B）\nA. a B. b\n答案：B\n参考答案\n1.B\n", ""},
+  };
+  for (const auto& c : cases) {
+    const ReadBank bank = ReadTextbook(G(c.text));
+    EXPECT_EQ(bank.bad_line, 0u) << c.text << ": " << bank.problem;
+    if (*c.skipped == '\0') {
+      EXPECT_TRUE(bank.skipped.empty()) << c.text;
+      ASSERT_EQ(bank.questions.size(), 1u) << c.text;
+      EXPECT_EQ(bank.questions[0].options[0], "b") << c.text;
+      continue;
+    }
+    ASSERT_EQ(bank.skipped.size(), 1u) << c.text;
+    EXPECT_EQ(bank.skipped[0].line, 1u) << c.text;
+    EXPECT_EQ(bank.skipped[0].reason, c.skipped) << c.text;
+    // The other questions are read as before.
+    for (const ReadQuestion& q : bank.questions) EXPECT_EQ(q.line, 4u) << c.text;
+  }
+}
+
 TEST(Textbook, FirstBadLineIsNamed) {
   const struct {
     const char* text;

@@ -158,8 +158,12 @@ char OneLetter(std::string_view t) {
   return n != 0 && n == t.size() ? letter : 0;
 }
 
+// The answers given for each question number, in the order read: a
+// question given two different ones is left out, never one picked.
+using GivenAnswers = std::map<int, std::string>;
+
 // The entries of an answer-section line: "1-5 BCADA", "6.B 7、C".
-bool AnswerEntries(std::string_view line, std::map<int, char>* answers) {
+bool AnswerEntries(std::string_view line, GivenAnswers* answers) {
   size_t pos = 0;
   bool any = false;
   while (true) {
@@ -192,11 +196,21 @@ bool AnswerEntries(std::string_view line, std::map<int, char>* answers) {
       char letter;
       const size_t l = MatchLetter(line, pos, &letter);
       if (l == 0) return false;
-      (*answers)[k] = letter;
+      (*answers)[k] += letter;
       pos += l;
     }
     any = true;
   }
+}
+
+// "A and C", "A, B and D": the different letters given.
+std::string LettersNamed(const std::string& letters) {
+  std::string out;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    if (i > 0) out += i + 1 == letters.size() ? " and " : ", ";
+    out += letters[i];
+  }
+  return out;
 }
 
 }  // namespace
@@ -208,11 +222,11 @@ ReadBank ReadTextbook(std::string_view gbk) {
     int number = 0;
     Text text;
     std::vector<std::pair<char, Text>> options;
-    char answer = 0;
+    std::string answers;   // each answer given inline, one letter each
     bool several = false;  // more than one letter given as the answer
   };
   std::vector<Pending> read;
-  std::map<int, char> section;
+  GivenAnswers section;
   bool in_section = false;
   // Read line by line: no list of the lines is made.
   LineReader reader(gbk);
@@ -233,11 +247,11 @@ ReadBank ReadTextbook(std::string_view gbk) {
     std::string_view letters;
     if (SectionHeader(line)) {
       in_section = true;
-    } else if (std::map<int, char> entries; !read.empty() && !read.back().options.empty() &&
-                                            AnswerEntries(line, &entries) &&
-                                            entries.begin()->first <= read.back().number) {
+    } else if (GivenAnswers entries; !read.empty() && !read.back().options.empty() &&
+                                     AnswerEntries(line, &entries) &&
+                                     entries.begin()->first <= read.back().number) {
       // Answers to questions already read: the answer section begins.
-      section.insert(entries.begin(), entries.end());
+      section = std::move(entries);
       in_section = true;
     } else if (QuestionStart(line, &qnumber, &text)) {
       if (!read.empty() && qnumber != read.back().number + 1) {
@@ -254,7 +268,7 @@ ReadBank ReadTextbook(std::string_view gbk) {
     } else if (OptionLine(line, &options)) {
       if (read.empty()) return bank.Fail(number, "an option before any question");
       Pending& p = read.back();
-      if (p.answer != 0) return bank.Fail(number, "an option after the answer");
+      if (!p.answers.empty()) return bank.Fail(number, "an option after the answer");
       for (const auto& [letter, option] : options) {
         if (letter != static_cast<char>('A' + p.options.size())) {
           return bank.Fail(number, std::string("option ") + letter + " out of order");
@@ -265,14 +279,13 @@ ReadBank ReadTextbook(std::string_view gbk) {
       if (read.empty() || read.back().options.empty())
         return bank.Fail(number, "an answer before the options");
       Pending& p = read.back();
-      p.answer = OneLetter(letters);
-      if (p.answer == 0) {
-        char first;
-        if (MatchLetter(letters, 0, &first) == 0)
+      char answer = OneLetter(letters);
+      if (answer == 0) {
+        if (MatchLetter(letters, 0, &answer) == 0)
           return bank.Fail(number, "no option letter after the answer mark");
         p.several = true;
-        p.answer = first;
       }
+      p.answers += answer;
     } else if (Explanation(line) ||
                (Heading(line) && (read.empty() || read.back().options.size() > 0))) {
       continue;
@@ -301,24 +314,33 @@ ReadBank ReadTextbook(std::string_view gbk) {
           Trim(text.substr(at + o.size(), text.size() - at - o.size() - c.size()));
       const char letter = OneLetter(inside);
       if (inside.empty() || letter != 0) {
-        if (letter != 0 && p.answer == 0) p.answer = letter;
+        if (letter != 0) p.answers.insert(p.answers.begin(), letter);
         text = Trim(text.substr(0, at));
       }
       break;
     }
-    if (p.answer == 0) {
-      const auto it = section.find(p.number);
-      if (it == section.end())
-        return bank.Fail(p.line, "no answer for question " + std::to_string(p.number));
-      p.answer = it->second;
+    if (const auto it = section.find(p.number); it != section.end()) p.answers += it->second;
+    if (p.answers.empty()) {
+      return bank.Fail(p.line, "no answer for question " + std::to_string(p.number));
     }
     if (p.several) {
       bank.skipped.push_back({p.line, "more than one right answer"});
       continue;
     }
-    const size_t right = static_cast<size_t>(p.answer - 'A');
+    // Every place that gives the answer must give the same one.
+    std::string different;
+    for (const char letter : p.answers) {
+      if (different.find(letter) == std::string::npos) different += letter;
+    }
+    if (different.size() > 1) {
+      bank.skipped.push_back({p.line, "two different answers given (" + LettersNamed(different) +
+                                          "); none is picked"});
+      continue;
+    }
+    const char answer = different[0];
+    const size_t right = static_cast<size_t>(answer - 'A');
     if (right >= p.options.size()) {
-      return bank.Fail(p.line, std::string("the answer ") + p.answer + " names no option");
+      return bank.Fail(p.line, std::string("the answer ") + answer + " names no option");
     }
     ReadQuestion q;
     q.line = p.line;

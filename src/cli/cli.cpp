@@ -62,8 +62,10 @@ void PrintHelp(std::ostream& out) {
          "  --output utf-8        print UTF-8 also into a pipe or file (Windows prints there in\n"
          "                        the console's code page unless asked; XITI_OUTPUT=utf-8)\n"
          "  --help, --version\n\n"
-         "Exit status: 0 success, 1 the operation failed or something was not recognised,\n"
-         "2 bad usage.\n";
+         "Exit status: 0 success, 1 the operation failed, something was not recognised or\n"
+         "an output was refused (a link, a device, a pipe, an input of the run or a sheet),\n"
+         "2 bad usage or an unusable option value. Every option that names a file to write\n"
+         "takes \"-\" for standard output.\n";
 }
 
 // Options that every command takes.
@@ -171,19 +173,51 @@ std::optional<std::string> ApplySettings(const std::map<std::string, std::string
 
 }  // namespace
 
+// The messages name files as the user wrote them: they are shown escaped.
 int Invocation::Usage(const std::string& message) const {
-  *err << "xiti: " << message << "\n(see 'xiti --help')\n";
+  *err << "xiti: " << ShownName(message) << "\n(see 'xiti --help')\n";
   return kExitUsage;
 }
 
 int Invocation::Fail(const std::string& message) const {
-  *err << "xiti: " << message << "\n";
+  *err << "xiti: " << ShownName(message) << "\n";
   return kExitFailed;
 }
 
 void PrintGbk(std::ostream& out, std::string_view gbk) { out << GbkToUtf8(gbk); }
 
 void PrintGbkLine(std::ostream& out, std::string_view gbk) { out << GbkToUtf8(gbk) << "\n"; }
+
+std::string ShownName(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+      continue;
+    }
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      shown += "\\u00";
+      shown += kHex[next >> 4];
+      shown += kHex[next & 15];
+      ++i;
+      continue;
+    }
+    shown += static_cast<char>(c);
+  }
+  return shown;
+}
+
+void PrintGbkName(std::ostream& out, std::string_view gbk) { out << ShownName(GbkToUtf8(gbk)); }
+
+void PrintGbkNameLine(std::ostream& out, std::string_view gbk) {
+  out << ShownName(GbkToUtf8(gbk)) << "\n";
+}
 
 void PrintField(std::ostream& out, Fields& fields, std::string_view name) {
   std::string text = GbkToUtf8(fields.GetFieldText(name));

@@ -52,6 +52,13 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std:
 // Text printing helpers: GBK in, UTF-8 out.
 void PrintGbk(std::ostream& out, std::string_view gbk);
 void PrintGbkLine(std::ostream& out, std::string_view gbk);
+// A file name (UTF-8) as the terminal is shown it: control characters
+// (below 0x20, 0x7F, and U+0080 to U+009F) written as "\x1B" or "\u009B",
+// so that a name can neither move the cursor nor paint over a line.
+std::string ShownName(std::string_view utf8);
+// A GBK file name printed as ShownName shows it.
+void PrintGbkName(std::ostream& out, std::string_view gbk);
+void PrintGbkNameLine(std::ostream& out, std::string_view gbk);
 // Prints a field's text with its line ends made "\n".
 void PrintField(std::ostream& out, Fields& fields, std::string_view name);
 

@@ -20,7 +20,9 @@ namespace {
 class CommandLine : public xiti::testing::TempFolderTest {
  protected:
   xiti::testing::CommandRun RunXiti(const std::string& args) {
-    return xiti::testing::RunXitiWith(folder_, "", args, true);
+    return xiti::testing::RunXitiWith(xiti::testing::Words(args),
+                                      xiti::testing::ProgramOptions().In(folder_).Errors(
+                                          xiti::testing::ErrorOutput::kIntoOutput));
   }
 };
 
@@ -88,8 +90,8 @@ namespace {
 
 // Files too large for the memory the program may use: every command that
 // reads one whole says so and exits 1, never aborts, and leaves no file
-// behind. The program runs under an address-space limit (ulimit -v, which
-// sets RLIMIT_AS in the shell's child) with sparse files larger than it.
+// behind. The program runs under an address-space limit (RLIMIT_AS, as
+// `ulimit -v 250000` sets it) with sparse files larger than it.
 class OutOfMemory : public testing::TempFolderTest {
  protected:
   void SetUp() override {
@@ -99,7 +101,9 @@ class OutOfMemory : public testing::TempFolderTest {
     TempFolderTest::SetUp();
   }
   testing::CommandRun Limited(const std::string& args) {
-    return testing::RunXitiWith(folder_, "", args, false, "ulimit -v 250000 && ");
+    return testing::RunXitiWith(
+        testing::Words(args),
+        testing::ProgramOptions().In(folder_).LimitAddressSpace(250000 * 1024));
   }
   void WriteSparse(const std::string& name, off_t bytes) {
     const int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -156,7 +160,12 @@ class Interrupted : public testing::TempFolderTest {
   int RunUntilHeldThenSignal(const std::string& args, int signal_number) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
-    const std::string command = std::string("exec ") + XITI_BINARY + " " + args;
+    std::vector<std::string> argv = testing::Words(args);
+    argv.insert(argv.begin(), testing::XitiBinary());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const std::string hold_fd = std::to_string(fds[1]);
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
@@ -164,8 +173,8 @@ class Interrupted : public testing::TempFolderTest {
       if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder_.c_str()) != 0) {
         _exit(120);
       }
-      setenv("XITI_TEST_HOLD_FD", std::to_string(fds[1]).c_str(), 1);
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      setenv("XITI_TEST_HOLD_FD", hold_fd.c_str(), 1);
+      execv(pointers[0], pointers.data());
       _exit(121);
     }
     close(fds[1]);

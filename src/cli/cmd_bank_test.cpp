@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "bank/bank.h"
 #include "cli/command_test_runner.h"
@@ -24,7 +25,7 @@ std::string DefaultCount() {
 
 class BankCommandsTest : public xiti::testing::TempFolderTest {
  protected:
-  CommandRun Xiti(const std::string& args) { return xiti::testing::RunXitiIn(folder_, args); }
+  CommandRun Xiti(const std::string& args) { return xiti::testing::RunXitiWords(folder_, args); }
 };
 
 TEST_F(BankCommandsTest, BuiltInBank) {
@@ -59,20 +60,21 @@ TEST_F(BankCommandsTest, ValidFiles) {
   WriteFile(Path("文件夹/题库.txt"), "q//a//b//c//d\r\n");
   WriteFile(Path("slash.txt"), "q/a/b/c/d\r\n");
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     std::string questions;
   };
   const Case cases[] = {
-      {"bank --bank good.txt", "2"},
-      {"bank --bank '" + Path("good.txt") + "'", "2"},
-      {"bank --bank=文件夹/题库.txt", "1"},
-      {"--separator / bank --bank slash.txt", "1"},
-      {"--labels '' bank --bank slash.txt", "1"},
+      {{"bank", "--bank", "good.txt"}, "2"},
+      {{"bank", "--bank", Path("good.txt")}, "2"},
+      {{"bank", "--bank=文件夹/题库.txt"}, "1"},
+      {{"--separator", "/", "bank", "--bank", "slash.txt"}, "1"},
+      {{"--labels", "", "bank", "--bank", "slash.txt"}, "1"},
   };
   for (const Case& c : cases) {
-    const CommandRun r = Xiti(c.args);
-    EXPECT_EQ(r.status, 0) << c.args << r.err;
-    EXPECT_EQ(r.out, "status: 可生成习题\nquestions: " + c.questions + "\n") << c.args;
+    const CommandRun r = xiti::testing::RunXitiIn(folder_, c.args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_EQ(r.out, "status: 可生成习题\nquestions: " + c.questions + "\n")
+        << ::testing::PrintToString(c.args);
   }
 }
 

@@ -51,7 +51,7 @@ int RunCheckUpdate(Invocation& inv) {
     case UpdateOutcome::kDownloaded:
       PrintField(*inv.out, *inv.fields, field::MainWindow);
       // A ".zip" package was handed to the desktop, which printed its path.
-      if (!IsZipFileName(r.saved_path)) PrintGbkLine(*inv.out, r.saved_path);
+      if (!IsZipFileName(r.saved_path)) PrintGbkNameLine(*inv.out, r.saved_path);
       return kExitOk;
     default:
       return kExitFailed;

@@ -50,10 +50,14 @@ class CheckUpdateCommandTest : public xiti::testing::TempFolderTest {
 
   // Runs the program with its home (and desktop folder) in the test folder.
   RunResult Xiti(const std::string& args) {
-    return xiti::testing::RunXitiWith(folder_,
-                                      "HOME='" + Path("home") + "' XDG_CONFIG_HOME='" +
-                                          Path("home") + "' no_proxy='*' NO_PROXY='*'",
-                                      args, true);
+    return xiti::testing::RunXitiWith(xiti::testing::Words(args),
+                                      xiti::testing::ProgramOptions()
+                                          .In(folder_)
+                                          .Set("HOME", Path("home"))
+                                          .Set("XDG_CONFIG_HOME", Path("home"))
+                                          .Set("no_proxy", "*")
+                                          .Set("NO_PROXY", "*")
+                                          .Errors(xiti::testing::ErrorOutput::kIntoOutput));
   }
 
   std::string UrlOption() { return "--url '" + server_.Url("/soft/46461.html") + "'"; }
@@ -64,6 +68,7 @@ class CheckUpdateCommandTest : public xiti::testing::TempFolderTest {
     const std::string url = server_.Url("/soft/46461.html");
     const std::string home = Path("home");
     const std::string out = Path("out.txt");
+    const std::string program = xiti::testing::XitiBinary();
     const pid_t child = fork();
     if (child == 0) {
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,7 +81,7 @@ class CheckUpdateCommandTest : public xiti::testing::TempFolderTest {
         const rlimit limit{address_bytes, address_bytes};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(121);
       }
-      execl(XITI_BINARY, XITI_BINARY, "check-update", "--url", url.c_str(), "--download",
+      execl(program.c_str(), program.c_str(), "check-update", "--url", url.c_str(), "--download",
             "packages", static_cast<char*>(nullptr));
       _exit(122);
     }

@@ -10,6 +10,7 @@
 #include "bank/markable.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/output_option.h"
 #include "toolkit/codec.h"
 #include "toolkit/encoding.h"
 #include "toolkit/files.h"
@@ -39,6 +40,16 @@ int Convert(Invocation& inv) {
   const std::string& file = inv.arguments[0];
   const std::optional<Text> path = GbkPathArgument(file, *inv.err);
   if (!path) return kExitFailed;
+  // The output is checked before anything is read: "-" is standard output;
+  // a file is a new one, never the bank read, a link, a device or a sheet.
+  int status = kExitOk;
+  std::optional<OutputFile> output;
+  if (!OutputOption(inv, "-o", output, status)) return status;
+  if (output && !OutputsApart(inv, {&*output}, {file})) return kExitFailed;
+  if (output && output->place == OutputPlace::kFile && FileExists(output->path)) {
+    return inv.Fail("'" + output->shown +
+                    "' already exists; choose a new name (it is never overwritten)");
+  }
   const std::optional<std::string> bytes = ReadTextFileBytes(*path);
   if (!bytes) return inv.Fail("cannot read '" + file + "'");
   // The input is read as --encoding auto reads it; --encoding names the
@@ -74,14 +85,10 @@ int Convert(Invocation& inv) {
     PrintGbkLine(*inv.err, kept[out.refused - 1].question);
     return kExitFailed;
   }
-  if (auto o = inv.Option("-o")) {
-    if (o->empty()) return inv.Usage("-o needs a file name");
-    const std::optional<Text> out_path = GbkPathArgument(*o, *inv.err);
-    if (!out_path) return kExitFailed;
-    if (FileExists(*out_path)) {
-      return inv.Fail("'" + *o + "' already exists; choose a new name (it is never overwritten)");
+  if (output && output->place == OutputPlace::kFile) {
+    if (!WriteNewFile(output->path, {out.bytes}, FileAccess::kShared)) {
+      return inv.Fail("could not write '" + output->shown + "'");
     }
-    if (!WriteNewFile(*out_path, {out.bytes})) return inv.Fail("could not write '" + *o + "'");
   } else {
     *inv.out << out.bytes;
   }

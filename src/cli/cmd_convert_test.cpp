@@ -3,7 +3,6 @@
 // them from a terminal.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "bank/bank.h"
@@ -18,7 +17,7 @@ using testing::G;
 
 class ConvertCommandTest : public testing::TempFolderTest {
  protected:
-  CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
 };
 
 // The built-in bank goes through every format and comes back as it was (its
@@ -54,11 +53,12 @@ TEST_F(ConvertCommandTest, MoodleXmlIsWellFormed) {
                                 "美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕\r\n"));
   ASSERT_EQ(Xiti("convert bank.txt --to moodle-xml -o quiz.xml").status, 0);
   const std::string xml = ReadFile(Path("quiz.xml"));
-  EXPECT_EQ(std::system(("xmllint --noout '" + Path("quiz.xml") + "'").c_str()), 0);
-  const std::string count = "xmllint --xpath 'count(/quiz/question[@type=\"multichoice\"])' '" +
-                            Path("quiz.xml") + "' > '" + Path("count.txt") + "'";
-  ASSERT_EQ(std::system(count.c_str()), 0);
-  std::string counted = ReadFile(Path("count.txt"));
+  const testing::ProgramRun parsed = testing::RunProgram({"xmllint", "--noout", Path("quiz.xml")});
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  const testing::ProgramRun count = testing::RunProgram(
+      {"xmllint", "--xpath", "count(/quiz/question[@type=\"multichoice\"])", Path("quiz.xml")});
+  ASSERT_EQ(count.status, 0) << count.err;
+  std::string counted = count.out;
   if (counted.ends_with("\n")) counted.pop_back();
   EXPECT_EQ(counted, "2");
   for (const char* part :

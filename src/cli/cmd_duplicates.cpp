@@ -2,13 +2,16 @@
 // `xiti remove-dups FILE` and `xiti extract-dups FILE`: the two duplicate-line
 // tools of the window, from a terminal. Each prints the status texts as the
 // window shows them, then the path of the result file in the temp folder; or
-// writes the result to a new file named with -o.
+// writes the result to a new file named with -o ("-o -": the result on
+// standard output, the status texts on standard error).
 #include <ostream>
 
 #include "cli/cli.h"
 #include "cli/native_paths.h"
+#include "cli/output_option.h"
 #include "linetools/duplicates.h"
 #include "toolkit/codec.h"
+#include "toolkit/files.h"
 
 namespace xiti::cli {
 namespace {
@@ -57,26 +60,41 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   const auto gbk_input = GbkPathArgument(AbsolutePath(input), *inv.err);
   if (!gbk_input) return kExitFailed;
 
+  int status = kExitOk;
+  std::optional<OutputFile> named;
+  if (!OutputOption(inv, "-o", named, status)) return status;
+  if (named && !OutputsApart(inv, {&*named}, {input})) return kExitFailed;
+  const bool to_standard_output = named && named->place == OutputPlace::kStandardOutput;
   std::optional<Text> output;
-  std::string output_native;
-  if (auto o = inv.Option("-o")) {
-    output_native = *o;
-    if (output_native.empty()) return inv.Usage("-o needs a file name");
-    if (PathTaken(output_native)) {
-      return inv.Fail("'" + output_native +
+  if (named && !to_standard_output) {
+    if (PathTaken(named->shown)) {
+      return inv.Fail("'" + named->shown +
                       "' already exists; choose a new name (it is never overwritten)");
     }
-    output = GbkPathArgument(AbsolutePath(output_native), *inv.err);
+    output = GbkPathArgument(AbsolutePath(named->shown), *inv.err);
     if (!output) return kExitFailed;
+  }
+  if (to_standard_output) {
+    // Written whole to a new file in the temp folder first, then printed.
+    const Text temp = inv.desktop->SpecialFolder(Folder::kTemp);
+    if (temp.empty()) return inv.Fail("there is no temp folder to sort the lines in");
+    output = TempFileName(inv.desktop->GetClock(), temp);
   }
 
   inv.desktop->QueueChoice(*gbk_input);
-  EchoingFields fields(*inv.fields, *inv.out);
+  EchoingFields fields(*inv.fields, to_standard_output ? *inv.err : *inv.out);
   const DuplicateRun run = RunDuplicateTool(fields, *inv.desktop, mode, output);
   if (run.out_of_memory) return inv.Fail("not enough memory to sort the lines of '" + input + "'");
   if (run.write_failed) {
-    return inv.Fail(output ? "could not write '" + output_native + "'"
-                           : std::string("could not write the result file in the temp folder"));
+    return inv.Fail(named ? "could not write '" + named->shown + "'"
+                          : std::string("could not write the result file in the temp folder"));
+  }
+  if (to_standard_output) {
+    const std::optional<ByteBuffer> result = ReadDiskBytes(*output);
+    RemoveFile(*output);
+    if (!result) return inv.Fail("could not read the result back from the temp folder");
+    *inv.out << *result;
+    inv.out->flush();
   }
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/command_test_runner.h"
 #include "test_support.h"
@@ -21,9 +22,14 @@ class DuplicateCommandsTest : public xiti::testing::TempFolderTest {
   }
 
   // Runs the program in the test folder, with its temp folder in tmp/.
-  RunResult Xiti(const std::string& args) {
-    return xiti::testing::RunXitiWith(folder_, "TMPDIR='" + Path("tmp") + "'", args, true);
+  RunResult Run(const std::vector<std::string>& args) {
+    return xiti::testing::RunXitiWith(args, xiti::testing::ProgramOptions()
+                                                .In(folder_)
+                                                .Set("TMPDIR", Path("tmp"))
+                                                .Errors(xiti::testing::ErrorOutput::kIntoOutput));
   }
+  // The same with literal arguments written as words.
+  RunResult Xiti(const std::string& args) { return Run(xiti::testing::Words(args)); }
 };
 
 TEST_F(DuplicateCommandsTest, PrintsTheCountsAndTheResultFile) {
@@ -34,7 +40,7 @@ TEST_F(DuplicateCommandsTest, PrintsTheCountsAndTheResultFile) {
   EXPECT_EQ(ReadFile(Path("tmp/1000.tmp.txt")), "a\r\nb\r\nc\r\n");
 
   // The first name is taken now: the next one is used.
-  const RunResult extracted = Xiti("--clock 4096 extract-dups " + Path("in.txt"));
+  const RunResult extracted = Run({"--clock", "4096", "extract-dups", Path("in.txt")});
   EXPECT_EQ(extracted.status, 0) << extracted.out;
   EXPECT_EQ(extracted.out, "总数:5\n结果数:4\n" + Path("tmp/1001.tmp.txt") + "\n");
   EXPECT_EQ(ReadFile(Path("tmp/1001.tmp.txt")), "a\r\na\r\nb\r\nb\r\n");

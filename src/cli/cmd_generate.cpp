@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <tuple>
+#include <vector>
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
@@ -38,7 +39,7 @@ bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
     const std::optional<std::string> utf8 = gbk ? FromGbk(*gbk, Encoding::kUtf8) : std::nullopt;
     if (!utf8 || !ReplaceFileContents(path, {kUtf8Bom, *utf8})) {
       *inv.err << "xiti: the sheet ";
-      PrintGbk(*inv.err, path);
+      PrintGbkName(*inv.err, path);
       *inv.err << " could not be written in UTF-8; it stays in GBK\n";
       return false;
     }
@@ -48,7 +49,7 @@ bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
 
 // The key files and printable pages of a run, each asked for by its option.
 struct RunOutputs {
-  std::optional<Text> key, key_long, print, print_key;
+  std::optional<OutputFile> key, key_long, print, print_key;
 };
 
 bool WriteRunOutputs(const Invocation& inv, const RunRecord& run, const RunOutputs& files) {
@@ -73,20 +74,16 @@ bool WriteRunOutputs(const Invocation& inv, const RunRecord& run, const RunOutpu
     }
   }
   bool ok = true;
-  using Output = std::tuple<const char*, const std::optional<Text>*, std::function<std::string()>>;
+  // The keys are the teacher's alone; the printed sheets anyone may read.
+  using Output =
+      std::tuple<const std::optional<OutputFile>*, FileAccess, std::function<std::string()>>;
   const Output outputs[] = {
-      {"--key", &files.key, [&] { return sheets.Bytes(); }},
-      {"--key-long", &files.key_long, [&] { return questions.Bytes(); }},
-      {"--print", &files.print, [&] { return PrintableSheets(run, labels); }},
-      {"--print-key", &files.print_key, [&] { return PrintableKeys(run, keys); }}};
-  for (const auto& [option, path, bytes] : outputs) {
-    if (!*path) continue;
-    if (ReplaceFileContents(**path, {bytes()})) {
-      *inv.out << option + 2 << " written to " << *inv.Option(option) << "\n";
-    } else {
-      ok = false;
-      *inv.err << "xiti: cannot write " << option << " '" << *inv.Option(option) << "'\n";
-    }
+      {&files.key, FileAccess::kPrivate, [&] { return sheets.Bytes(); }},
+      {&files.key_long, FileAccess::kPrivate, [&] { return questions.Bytes(); }},
+      {&files.print, FileAccess::kShared, [&] { return PrintableSheets(run, labels); }},
+      {&files.print_key, FileAccess::kPrivate, [&] { return PrintableKeys(run, keys); }}};
+  for (const auto& [file, access, bytes] : outputs) {
+    if (*file) ok &= WriteOutput(inv, **file, bytes(), access);
   }
   return ok;
 }
@@ -124,30 +121,25 @@ int RunGenerate(Invocation& inv) {
   const Text question_count = fields.GetFieldText(field::抽提数编辑框);
   int status = kExitOk;
   RunOutputs files;
-  const std::pair<const char*, std::optional<Text>*> outputs[] = {
+  const std::pair<const char*, std::optional<OutputFile>*> outputs[] = {
       {"--key", &files.key},
       {"--key-long", &files.key_long},
       {"--print", &files.print},
       {"--print-key", &files.print_key}};
-  for (const auto& [option, path] : outputs) {
-    std::optional<OutputFile> file;
-    if (!OutputOption(inv, option, file, status)) return status;
-    if (file) *path = file->path;
+  std::vector<const OutputFile*> asked;
+  for (const auto& [option, file] : outputs) {
+    if (!OutputOption(inv, option, *file, status)) return status;
+    if (*file) asked.push_back(&**file);
   }
   // No two outputs in one file, and never the bank this run reads.
-  for (size_t i = 0; i < std::size(outputs); ++i) {
-    const auto value = inv.Option(outputs[i].first);
-    if (!value) continue;
-    for (size_t j = i + 1; j < std::size(outputs); ++j) {
-      const auto other = inv.Option(outputs[j].first);
-      if (other && SameFile(*value, *other)) {
-        return inv.Usage(std::string(outputs[i].first) + " and " + outputs[j].first +
-                         " name the same file");
-      }
-    }
-    if (const auto bank = inv.Option("--bank"); bank && SameFile(*value, *bank)) {
-      return inv.Usage(std::string(outputs[i].first) + " names '" + *bank +
-                       "', an input of this run");
+  if (!OutputsApart(inv, asked, {inv.Option("--bank").value_or("")})) return kExitFailed;
+  // The pupils get the sheets' folder: no key goes into it, or below it.
+  const std::string sheet_folder = inv.Option("--out").value_or(".");
+  for (const std::optional<OutputFile>* key : {&files.key, &files.key_long, &files.print_key}) {
+    if (*key && OutputInFolder(**key, sheet_folder)) {
+      return inv.Fail("cannot write " + (*key)->option + " '" + (*key)->shown +
+                      "': it is in the folder the sheets go to ('" + sheet_folder +
+                      "'), which the pupils get; write the key elsewhere (see --out)");
     }
   }
   RecordingChoice recording = RecordingOptions(inv);
@@ -183,7 +175,7 @@ int RunGenerate(Invocation& inv) {
     const Text area = fields.GetFieldText(field::样本编辑框);
     const size_t line = area.rfind("\r\n");
     *inv.err << "xiti: no sheet written: ";
-    PrintGbk(*inv.err, line == Text::npos ? area : area.substr(line + 2));
+    PrintGbkName(*inv.err, line == Text::npos ? area : area.substr(line + 2));
     *inv.err << "\n";
     return kExitFailed;
   }

@@ -29,7 +29,7 @@ constexpr const char* kBank =
 
 class GenerateCommandTest : public testing::TempFolderTest {
  protected:
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
 };
 
 // A bank saved with LF line ends (Linux, macOS) has one question per line,
@@ -88,11 +88,12 @@ TEST_F(GenerateCommandTest, WritesSheetsAndPrintsTheirPaths) {
 
 TEST_F(GenerateCommandTest, BuiltInBankWholeIntoTheCurrentFolder) {
   const auto r = Xiti("--preset 3 generate");
-  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "打乱的习题[1].txt\n");
   const TextList lines = SplitText(ReadFile(Path("打乱的习题[1].txt")), "\r\n");
   const size_t bank_lines = SplitText(Text(DefaultBankBytes()), "\r\n").size();
-  EXPECT_EQ(lines.size(), 2 * bank_lines);
+  ASSERT_EQ(lines.size(), 2 * bank_lines);
+  ASSERT_GE(lines[0].size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 3), G("①:"));
   EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "[]");
 }
@@ -180,13 +181,15 @@ std::string KeyOnSheet(const std::string& sheet_gbk) {
 
 TEST_F(GenerateCommandTest, KeysAndRecords) {
   WriteFile(Path("bank.txt"), G(kBank));
-  const auto r = Xiti("--sheets 2 generate --bank bank.txt --key key.csv --key-long long.csv");
+  ASSERT_EQ(mkdir(Path("cls").c_str(), 0755), 0);
+  const auto r =
+      Xiti("--sheets 2 generate --bank bank.txt --out cls --key key.csv --key-long long.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "打乱的习题[1].txt\n打乱的习题[2].txt\nkey written to key.csv\n"
+            "cls/打乱的习题[1].txt\ncls/打乱的习题[2].txt\nkey written to key.csv\n"
             "key-long written to long.csv\n");
-  const std::string key1 = KeyOnSheet(ReadFile(Path("打乱的习题[1].txt")));
-  const std::string key2 = KeyOnSheet(ReadFile(Path("打乱的习题[2].txt")));
+  const std::string key1 = KeyOnSheet(ReadFile(Path("cls/打乱的习题[1].txt")));
+  const std::string key2 = KeyOnSheet(ReadFile(Path("cls/打乱的习题[2].txt")));
   ASSERT_EQ(key1.size(), 4u);
 
   // The run is kept under a tag, which names each sheet in the key.
@@ -206,11 +209,12 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
       << long_key;
 
   // Without a record: the sheets alone, and a key without sheet codes.
-  const auto plain = Xiti("generate --bank bank.txt --no-record --key key.csv");
+  const auto plain = Xiti("generate --bank bank.txt --out cls --no-record --key key.csv");
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(ReadFile(Path("key.csv")).find("打乱的习题[1].txt,,1-4 "), std::string::npos);
   const auto env =
-      testing::RunXitiWith(folder_, "XITI_NO_RECORDS=1", "generate --bank bank.txt", false);
+      testing::RunXitiWith({"generate", "--bank", "bank.txt"},
+                           testing::ProgramOptions().In(folder_).Set("XITI_NO_RECORDS", "1"));
   ASSERT_EQ(env.status, 0) << env.err;
   EXPECT_EQ(Xiti("records list").out, list.out);
 
@@ -227,13 +231,15 @@ TEST_F(GenerateCommandTest, KeysAndRecords) {
 
 TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
   WriteFile(Path("bank.txt"), G(kBank));
+  ASSERT_EQ(mkdir(Path("cls").c_str(), 0755), 0);
   const auto r = Xiti(
-      "--sheets 3 generate --bank bank.txt --key key.csv --print sheets.html --print-key "
-      "keys.html");
+      "--sheets 3 generate --bank bank.txt --out cls --key key.csv --print sheets.html "
+      "--print-key keys.html");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "打乱的习题[1].txt\n打乱的习题[2].txt\n打乱的习题[3].txt\nkey written to key.csv\n"
-            "print written to sheets.html\nprint-key written to keys.html\n");
+            "cls/打乱的习题[1].txt\ncls/打乱的习题[2].txt\ncls/打乱的习题[3].txt\n"
+            "key written to key.csv\nprint written to sheets.html\nprint-key written to "
+            "keys.html\n");
   const std::string tag = Xiti("records list").out.substr(0, 5);
   const std::string sheets = ReadFile(Path("sheets.html"));
   const std::string keys = ReadFile(Path("keys.html"));
@@ -252,7 +258,7 @@ TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
         << key;
   }
   // The sheet's first question, as written in its text file, is printed.
-  const std::string first = ReadFile(Path("打乱的习题[1].txt"));
+  const std::string first = ReadFile(Path("cls/打乱的习题[1].txt"));
   const std::string question = first.substr(2, first.find("()") - 2);
   EXPECT_NE(sheets.find("<span class=\"n\">1.</span> " + testing::U(question)), std::string::npos);
 
@@ -261,9 +267,9 @@ TEST_F(GenerateCommandTest, PrintablePagesBesideTheSheets) {
   for (const char* args : {"generate --bank bank.txt --print a.html --print-key ./a.html",
                            "generate --bank bank.txt --key k.csv --print k.csv",
                            "generate --bank bank.txt --print bank.txt",
-                           "generate --bank bank.txt --print a.html --key -"}) {
+                           "generate --bank bank.txt --print a.html --key - --print-key -"}) {
     const auto refused = Xiti(args);
-    EXPECT_EQ(refused.status, 2) << args;
+    EXPECT_EQ(refused.status, 1) << args;
     EXPECT_FALSE(Exists(Path("a.html"))) << args;
   }
   EXPECT_FALSE(Exists(Path("-")));

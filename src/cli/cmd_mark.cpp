@@ -15,6 +15,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <new>
@@ -101,7 +102,7 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
       const std::string shown = JoinFolder(arg, name);
       // An output of this run is never one of its inputs.
       if (outputs.count(FileKey(shown))) {
-        return inv.Usage("'" + shown + "' is a sheet of this run and cannot take its results");
+        return inv.Fail("'" + shown + "' is a sheet of this run and cannot take its results");
       }
       add(shown, NameFromNative(shown));
     }
@@ -308,13 +309,13 @@ std::string NothingCountedReason(const SheetOutcome& s) {
 
 // One line for one sheet; gives whether the sheet ended marked and renamed.
 bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
-  out << s.shown << ": ";
+  out << ShownName(s.shown) << ": ";
   if (s.named_as_marked) {
     out << s.problem << "; left unchanged\n";
     return true;  // a flag, which never changes the exit status
   }
   if (!s.result) {
-    out << s.problem << (s.typed ? "\n" : "; left unchanged\n");
+    out << ShownName(s.problem) << (s.typed ? "\n" : "; left unchanged\n");
     return false;
   }
   const MarkResult& r = *s.result;
@@ -325,7 +326,7 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   }
   if (s.recorded.only_renamed) {
     out << "marked by a run that stopped before renaming it; renamed to ";
-    PrintGbkLine(out, r.marked_path);
+    PrintGbkNameLine(out, r.marked_path);
     return true;
   }
   switch (r.outcome) {
@@ -357,7 +358,8 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     case MarkOutcome::kRenameFailed:
       break;
   }
-  if (s.recorded.old_report) out << "was " << OldResult(*s.recorded.old_report) << "; now ";
+  if (s.recorded.old_report)
+    out << "was " << ShownName(OldResult(*s.recorded.old_report)) << "; now ";
   PrintQuestions(out, v.question_count);
   if (s.recorded.pupil.record_found) out << " (sheet " << s.recorded.pupil.sheet_code << ")";
   if (v.wrong.empty()) {
@@ -367,9 +369,10 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     if (t.changed + t.voided > 0) out << " (" << t.changed + t.voided << " not counted)";
   } else {
     out << ", " << v.wrong.size() << " wrong: " << WrongQuestions(v, ", ") << " (answers ";
-    PrintGbk(out, v.pupil_answers);
+    // What a pupil wrote is shown escaped, as a name is.
+    PrintGbkName(out, v.pupil_answers);
     out << " right ";
-    PrintGbk(out, v.correct_answers);
+    PrintGbkName(out, v.correct_answers);
     out << ")";
   }
   PrintRecordedDetails(out, s, style);
@@ -378,7 +381,7 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
            "sheet can read it";
   }
   if (s.typed) {
-    out << s.note << "\n";
+    out << ShownName(s.note) << "\n";
     return true;
   }
   if (style.dry_run) {
@@ -391,7 +394,7 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   }
   if (r.outcome == MarkOutcome::kMarked) {
     out << "; marked as ";
-    PrintGbkLine(out, r.marked_path);
+    PrintGbkNameLine(out, r.marked_path);
     return true;
   }
   // "已批阅" takes 9 bytes (3 UTF-16 units) of what a file name may have.
@@ -413,7 +416,7 @@ void PrintFlags(std::ostream& out, const ClassResults& results) {
   const Language language = UserLanguage();
   for (const PupilResult& p : results.pupils) {
     if (p.flags.empty()) continue;
-    out << (language == Language::kChinese ? "标记: " : "flagged: ") << p.sheet << ": "
+    out << (language == Language::kChinese ? "标记: " : "flagged: ") << ShownName(p.sheet) << ": "
         << FlagsText(p.flags, language) << "\n";
   }
 }
@@ -459,23 +462,17 @@ bool ScoringOptions(const Invocation& inv, MarkingChoices& choices, ReportStyle&
                         ? number(*penalty, top)
                         : number(penalty->substr(0, slash), top) &&
                               number(penalty->substr(slash + 1), bottom) && bottom > 0;
-    if (!ok || top / bottom > 1) {
+    // Digits beyond what a number holds read as infinite, and infinite over
+    // infinite is not a number: each part and the share must be finite.
+    const double share = ok ? top / bottom : -1;
+    if (!ok || !std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(share) ||
+        !(share >= 0 && share <= 1)) {
       status = inv.Usage("--penalty takes a share of a point from 0 to 1, such as 0.25 or 1/3");
       return false;
     }
-    style.penalty = top / bottom;
+    style.penalty = share;
     style.scores = true;
   }
-  return true;
-}
-
-// Replaces the file whole; gives false after a message.
-bool WriteOutput(const Invocation& inv, const OutputFile& file, const std::string& bytes) {
-  if (!ReplaceFileContents(file.path, {bytes})) {
-    inv.Fail("cannot write " + file.option + " '" + file.shown + "'");
-    return false;
-  }
-  *inv.out << file.option.substr(2) << " written to " << file.shown << "\n";
   return true;
 }
 
@@ -538,10 +535,13 @@ int RunMark(Invocation& inv) {
     return status;
   }
   std::map<std::string, std::string> outputs;  // file key -> its option
+  std::vector<const OutputFile*> output_list;
   for (const auto* file : {&summary, &items, &responses, &report}) {
     if (!*file) continue;
-    const auto [at, added] = outputs.emplace(FileKey((*file)->shown), (*file)->option);
-    if (!added) return inv.Usage(at->second + " and " + (*file)->option + " name the same file");
+    output_list.push_back(&**file);
+    if ((*file)->place == OutputPlace::kFile) {
+      outputs.emplace(FileKey((*file)->shown), (*file)->option);
+    }
   }
   const std::optional<std::string> answers = inv.Option("--answers");
   std::optional<Text> answers_path;
@@ -561,17 +561,10 @@ int RunMark(Invocation& inv) {
   // A sheet left marked but not renamed by a stopped run is named now.
   choices.finish_naming = !choices.again;
   // An input of this run is never written: the bank, or a sheet named as such.
-  for (const auto* file : {&summary, &items, &responses, &report}) {
-    if (!*file) continue;
-    std::vector<std::string> inputs = inv.arguments;
-    if (const auto bank = inv.Option("--bank")) inputs.push_back(*bank);
-    if (answers) inputs.push_back(*answers);
-    for (const std::string& input : inputs) {
-      if (SameFile(input, (*file)->shown)) {
-        return inv.Usage((*file)->option + " names '" + input + "', an input of this run");
-      }
-    }
-  }
+  std::vector<std::string> inputs = inv.arguments;
+  if (const auto bank = inv.Option("--bank")) inputs.push_back(*bank);
+  if (answers) inputs.push_back(*answers);
+  if (!OutputsApart(inv, output_list, inputs)) return kExitFailed;
   std::vector<SheetToMark> sheets;
   if (const int gathered = GatherSheets(
           inv, outputs, choices.again ? FolderSheets::kAll : FolderSheets::kUnmarked, sheets);
@@ -593,6 +586,13 @@ int RunMark(Invocation& inv) {
     return inv.Fail(RecordsProblemText(problem, recording, WithoutRecords::kPossible));
   }
   if (!LoadCommandBank(inv, *encoding)) return kExitFailed;
+  // A voided line is one of the bank's, checked before any sheet is marked.
+  if (const size_t lines = CurrentBank()->Count();
+      !choices.voided.empty() && static_cast<size_t>(*choices.voided.rbegin()) > lines) {
+    return inv.Usage("--void names bank line " + std::to_string(*choices.voided.rbegin()) +
+                     ", but the bank has " + std::to_string(lines) +
+                     (lines == 1 ? " line" : " lines"));
+  }
 
   Fields& fields = *inv.fields;
   const MarkingSettings settings = ReadMarkingSettings(fields);
@@ -622,12 +622,12 @@ int RunMark(Invocation& inv) {
       SheetOutcome& outcome = outcomes[reported];
       Settle(outcome, sheets[reported], finished);
       if (outcome.inexact) {
-        *inv.err << "xiti: note: '" << outcome.shown
+        *inv.err << "xiti: note: '" << ShownName(outcome.shown)
                  << "' holds characters that GBK cannot hold; they were compared as \"?\" and "
                     "the sheet's own text is kept\n";
       }
       if (outcome.looks_utf8) {
-        *inv.err << "xiti: note: '" << outcome.shown
+        *inv.err << "xiti: note: '" << ShownName(outcome.shown)
                  << "' looks like UTF-8 text; it was read as GBK (see --encoding auto)\n";
       }
       all_marked &= Report(*inv.out, outcome, style);
@@ -678,7 +678,7 @@ int RunMark(Invocation& inv) {
     std::string unrecorded;
     for (const PupilResult& pupil : figures.results.pupils) {
       if (pupil.judged && !pupil.record_found && pupil.flags.empty()) {
-        unrecorded += (unrecorded.empty() ? "" : ", ") + pupil.sheet;
+        unrecorded += (unrecorded.empty() ? "" : ", ") + ShownName(pupil.sheet);
       }
     }
     if (!unrecorded.empty()) {
@@ -689,7 +689,7 @@ int RunMark(Invocation& inv) {
   PrintFlags(*inv.out, figures.results);
   const ClassResponses& class_responses = figures.responses;
   const ClassAnalysis& analysis = figures.analysis;
-  if (judged > 1 || !outputs.empty()) *inv.out << TestFigureLines(analysis.test);
+  if (judged > 1 || !output_list.empty()) *inv.out << TestFigureLines(analysis.test);
   bool written = true;
   if (style.dry_run) {
     // A dry run writes nothing at all: it only says what would be written.
@@ -698,12 +698,18 @@ int RunMark(Invocation& inv) {
     }
     return all_marked ? kExitOk : kExitFailed;
   }
+  // Class files are read by all who may, written by the teacher alone.
+  constexpr FileAccess kClassFile = FileAccess::kShared;
   if (summary) {
-    written &= WriteOutput(inv, *summary, ClassSummaryCsv(figures.results, scoring));
+    written &= WriteOutput(inv, *summary, ClassSummaryCsv(figures.results, scoring), kClassFile);
   }
-  if (items) written &= WriteOutput(inv, *items, ClassItemStatsCsv(analysis));
-  if (responses) written &= WriteOutput(inv, *responses, ClassResponsesCsv(class_responses));
-  if (report) written &= WriteOutput(inv, *report, ClassReportHtml(class_responses, analysis));
+  if (items) written &= WriteOutput(inv, *items, ClassItemStatsCsv(analysis), kClassFile);
+  if (responses) {
+    written &= WriteOutput(inv, *responses, ClassResponsesCsv(class_responses), kClassFile);
+  }
+  if (report) {
+    written &= WriteOutput(inv, *report, ClassReportHtml(class_responses, analysis), kClassFile);
+  }
   return all_marked && written ? kExitOk : kExitFailed;
 }
 

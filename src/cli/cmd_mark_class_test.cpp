@@ -118,7 +118,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 class MarkClassTest : public testing::TempFolderTest {
  protected:
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
   std::string Read(const std::string& name) { return ReadFile(Path(name)); }
 };
 
@@ -527,19 +527,19 @@ TEST_F(MarkClassTest, BadOptionsAndMissingFilesTouchNothing) {
       {"mark --bank bank.txt --encoding latin1 class", 2, "--encoding takes gbk, utf-8 or auto"},
       {"mark --bank bank.txt --encoding class", 2, "--encoding takes"},
       {"mark --bank bank.txt --summary '' class", 2, "--summary needs a file name"},
-      {"mark --bank bank.txt --summary s.csv --item-stats ./s.csv class", 2, "the same file"},
+      {"mark --bank bank.txt --summary s.csv --item-stats ./s.csv class", 1, "the same file"},
       {"mark --bank bank.txt --summary nowhere/s.csv class", 1, "no such folder"},
       {"mark --bank bank.txt --item-stats class class", 1, "it is a folder"},
       {"mark --bank bank.txt --report /dev/null class", 1, "it is not a regular file"},
-      {"mark --bank bank.txt --responses r.csv --report ./r.csv class", 2,
+      {"mark --bank bank.txt --responses r.csv --report ./r.csv class", 1,
        "--responses and --report name the same file"},
-      {"mark --bank bank.txt --report bank.txt class", 2, "an input of this run"},
-      {"mark --bank bank.txt --responses class/a.txt class/a.txt", 2, "an input of this run"},
-      {"mark --bank bank.txt --summary - class", 2, "'-' (standard output) is not one"},
+      {"mark --bank bank.txt --report bank.txt class", 1, "an input of this run"},
+      {"mark --bank bank.txt --responses class/a.txt class/a.txt", 1, "an input of this run"},
+      {"mark --bank bank.txt --summary - --report - class", 1, "at most one output"},
       {"mark --bank bank.txt --summary /dev/full class", 1, "it is not a regular file"},
-      {"mark --bank bank.txt --summary bank.txt class", 2, "an input of this run"},
-      {"mark --bank bank.txt --item-stats class/a.txt class/a.txt", 2, "an input of this run"},
-      {"mark --bank bank.txt --item-stats class/a.txt class", 2, "a sheet of this run"},
+      {"mark --bank bank.txt --summary bank.txt class", 1, "an input of this run"},
+      {"mark --bank bank.txt --item-stats class/a.txt class/a.txt", 1, "an input of this run"},
+      {"mark --bank bank.txt --item-stats class/a.txt class", 1, "a sheet of this run"},
       {"mark --bank bank.txt class missing.txt", 1, "'missing.txt': no such file or folder"},
       {"mark --bank bank.txt missing/ class", 1, "'missing/': no such file or folder"},
       {"mark --bank bank.txt --summary summary.csv done", 1, "no answered sheet to mark"},

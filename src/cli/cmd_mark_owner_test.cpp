@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "cli/command_test_runner.h"
 #include "test_support.h"
 
@@ -45,7 +47,7 @@ class MarkOwnerTest : public testing::TempFolderTest {
 
 TEST_F(MarkOwnerTest, RootKeepsOwnerGroupAndMode) {
   WriteSheet(kPupil, kPupil, 0600);
-  const auto r = testing::RunXitiIn(folder_, "mark --bank bank.txt class");
+  const auto r = testing::RunXitiWords(folder_, "mark --bank bank.txt class");
   EXPECT_EQ(r.status, 0) << r.err;
   const struct stat st = Marked();
   EXPECT_EQ(st.st_uid, kPupil);
@@ -55,13 +57,23 @@ TEST_F(MarkOwnerTest, RootKeepsOwnerGroupAndMode) {
 }
 
 TEST_F(MarkOwnerTest, AnotherUserKeepsTheGroupAndThePupilCanStillRead) {
+  // The teacher runs a copy of the program in the test folder: the
+  // checkout may lie where only root may go (/root).
+  for (std::filesystem::path up = std::filesystem::path(folder_).parent_path();
+       up != up.parent_path(); up = up.parent_path()) {
+    struct stat st {};
+    if (stat(up.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << "other users cannot reach the temp folder (" << up << ")";
+    }
+  }
+  ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
+  std::filesystem::copy_file(testing::XitiBinary(), Path("bin/xiti"));
   // The teacher reads and writes the pupil's sheet through their shared group.
   WriteSheet(kPupil, kTeacher, 0660);
-  const auto r =
-      testing::RunXitiWith(folder_,
-                           "/usr/bin/setpriv --reuid=" + std::to_string(kTeacher) +
-                               " --regid=" + std::to_string(kTeacher) + " --clear-groups",
-                           "mark --bank bank.txt class", false);
+  const auto r = testing::RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(kTeacher),
+                                      "--regid=" + std::to_string(kTeacher), "--clear-groups",
+                                      Path("bin/xiti"), "mark", "--bank", "bank.txt", "class"},
+                                     testing::ProgramOptions().In(folder_));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "class/s.txt: 1 question, all right; its owner could not be kept (it is now yours), "

@@ -113,7 +113,7 @@ class MarkRecordsTest : public testing::TempFolderTest {
     }
     ASSERT_EQ(orders.size(), 6u);
   }
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
   Sheet Generated(const std::string& dir, const std::string& n) {
     return ReadSheet(ReadFile(Path(dir + "/打乱的习题[" + n + "].txt")));
   }
@@ -583,8 +583,9 @@ TEST_F(MarkRecordsTest, TypedRowsThatCannotBeMarkedAreReportedOneByOne) {
       << summary;
   EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
 
-  // The answers file is never an output, and needs the records.
-  EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --summary answers.csv").status, 2);
+  // The answers file is never an output (an output refused: 1), and needs
+  // the records.
+  EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --summary answers.csv").status, 1);
   EXPECT_EQ(Xiti("mark --bank bank.txt --answers answers.csv --no-record").status, 2);
   EXPECT_EQ(Xiti("mark --bank bank.txt --answers missing.csv").status, 1);
   EXPECT_EQ(ReadFile(Path("answers.csv")), csv);

@@ -63,17 +63,18 @@ class MarkRunsTest : public testing::TempFolderTest {
     }
   }
 
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
 
   // Starts `xiti mark --bank bank.txt class` in the background, output to
   // run<n>.out and run<n>.err; gives its process id.
   pid_t StartMark(int n) {
+    const std::string program = testing::XitiBinary();
     const pid_t pid = fork();
     if (pid == 0) {
       const std::string out = Path("run" + std::to_string(n) + ".out");
       const std::string err = Path("run" + std::to_string(n) + ".err");
       if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-      execl(XITI_BINARY, XITI_BINARY, "mark", "--bank", "bank.txt", "class",
+      execl(program.c_str(), program.c_str(), "mark", "--bank", "bank.txt", "class",
             static_cast<char*>(nullptr));
       _exit(127);
     }

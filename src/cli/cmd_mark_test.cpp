@@ -30,7 +30,7 @@ class MarkCommandTest : public testing::TempFolderTest {
     TempFolderTest::SetUp();
     WriteFile(Path("bank.txt"), G(kBank));
   }
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
 };
 
 TEST_F(MarkCommandTest, MarksEachSheetAndSaysHowItWent) {

@@ -74,7 +74,7 @@ class MarkTrustTest : public testing::TempFolderTest {
     ASSERT_EQ(Xiti("--clock 22 --sheets 2 --questions 8 generate --bank bank.txt --out b").status,
               0);
   }
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
   std::string Sheet(const std::string& dir, int n) {
     return ReadFile(Path(dir + "/打乱的习题[" + std::to_string(n) + "].txt"));
   }

@@ -1,54 +1,50 @@
 // SPDX-License-Identifier: Apache-2.0
 // Runs the xiti program as a user does from a terminal, for the command
-// tests: in a given folder, stdout and stderr kept apart.
+// tests: in a given folder, stdout and stderr kept apart. The program is
+// started without a shell, so the checkout and the test folders may lie
+// anywhere (blanks and Chinese characters in their names included).
 #pragma once
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "child_process.h"
 
 namespace xiti::testing {
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using CommandRun = ProgramRun;
 
-// Runs `cd folder && before env xiti args`: env holds variable assignments
-// for the program ("HOME='/x' TMPDIR='/y'"), before shell commands run first
-// ("ulimit -v 250000 && "). With merge_stderr, stderr goes into out in the
-// order written, and err stays empty.
-inline CommandRun RunXitiWith(const std::string& folder, const std::string& env,
-                              const std::string& args, bool merge_stderr,
-                              const std::string& before = "") {
-  const std::string err_file = folder + "/.stderr";
-  const std::string command = "cd '" + folder + "' && " + before + env + (env.empty() ? "" : " ") +
-                              XITI_BINARY + " " + args +
-                              (merge_stderr ? " 2>&1" : " 2>'" + err_file + "'");
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  std::string err;
-  if (!merge_stderr) {
-    std::ifstream in(err_file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    err = text.str();
-    std::remove(err_file.c_str());
-  }
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+// The built program: found from the folder of the running test, so that a
+// copy of the build tree runs its own program.
+inline const std::string& XitiBinary() {
+  static const std::string path = [] {
+    std::error_code ec;
+    const std::filesystem::path test = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (test.parent_path() / XITI_BINARY_FROM_TEST).lexically_normal().string();
+  }();
+  return path;
 }
 
-inline CommandRun RunXitiIn(const std::string& folder, const std::string& args) {
-  return RunXitiWith(folder, "", args, false);
+// Runs `xiti args...` as options say (options.folder: where; empty means
+// this process's current folder).
+inline CommandRun RunXitiWith(const std::vector<std::string>& args, ProgramOptions options) {
+  std::vector<std::string> argv = {XitiBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, options);
+}
+
+// Runs `xiti args...` in folder.
+inline CommandRun RunXitiIn(const std::string& folder, const std::vector<std::string>& args) {
+  return RunXitiWith(args, ProgramOptions().In(folder));
+}
+
+// Runs xiti in folder with the literal arguments written as Words ("bank
+// --bank x.txt"); an argument that holds a path goes in a list instead.
+inline CommandRun RunXitiWords(const std::string& folder, std::string_view words) {
+  return RunXitiIn(folder, Words(words));
 }
 
 }  // namespace xiti::testing

@@ -57,8 +57,9 @@ constexpr Command kCommands[] = {
     {"convert",
      "convert FILE --to line|aiken|gift|moodle-xml|csv [--from FORMAT] [-o OUT] [--encoding E]",
      "a bank (line format, aiken, gift, textbook or csv; found by its content or --from)\n"
-     "      written in another format, to OUT (a new file) or the terminal; exit 1 when a\n"
-     "      question was skipped; --encoding utf-8 writes the line format in UTF-8",
+     "      written in another format, to OUT (a new file) or the terminal (no -o, or -o -);\n"
+     "      exit 1 when a question was skipped; --encoding utf-8 writes the line format in\n"
+     "      UTF-8",
      kConvertOptions, RunConvert},
     {"sample",
      "sample",
@@ -82,7 +83,8 @@ constexpr Command kCommands[] = {
      "      --no-record or XITI_NO_RECORDS=1. --key writes the answer key, a row per\n"
      "      sheet; --key-long a row per question. --print writes every sheet of the run\n"
      "      into one HTML page for printing on A4 (a page per sheet, its code printed large,\n"
-     "      an answer grid); --print-key a printable key booklet",
+     "      an answer grid); --print-key a printable key booklet. The keys are never\n"
+     "      written into the sheets' folder, which the pupils get; \"-\" is standard output",
      kGenerateOptions, RunGenerate},
     {"mark",
      "mark [--bank FILE] [--encoding gbk|utf-8|auto] [--summary FILE.csv] [--item-stats FILE.csv]\n"
@@ -100,8 +102,8 @@ constexpr Command kCommands[] = {
      "      UTF-8 files as UTF-8); a UTF-8 sheet keeps UTF-8.\n"
      "      A sheet whose generation was recorded is marked against its record: deleted\n"
      "      questions count as unanswered, the right code comes from the record and the bank.\n"
-     "      --void: bank lines counted for nobody; --penalty F: F of a point off per wrong\n"
-     "      answer (not blank or invalid). --again: replace the report of sheets marked\n"
+     "      --void: bank lines counted for nobody; --penalty F: F of a point (0 to 1) off per\n"
+     "      wrong answer (not blank or invalid). --again: replace the report of sheets marked\n"
      "      before, keeping their name; --dry-run: print old and new results, touch no sheet.\n"
      "      --answers: answers typed from paper, rows \"name,sheet code,answers\" (one code per\n"
      "      question, a blank, - or _ for none), each marked against its sheet's record.\n"
@@ -116,11 +118,12 @@ constexpr Command kCommands[] = {
     {"remove-dups", "remove-dups [-o OUTPUT] FILE",
      "one copy of every distinct non-empty line of FILE (lines end with CR LF, LF or CR), "
      "sorted by bytes, each written with CR LF; written to a new file in the temp folder, or to "
-     "OUTPUT, which must not exist",
+     "OUTPUT, which must not exist (\"-\": standard output)",
      kDuplicateOptions, RunRemoveDups},
     {"extract-dups", "extract-dups [-o OUTPUT] FILE",
      "every copy of each non-empty line found more than once in FILE, sorted by bytes; "
-     "written to a new file in the temp folder, or to OUTPUT, which must not exist",
+     "written to a new file in the temp folder, or to OUTPUT, which must not exist (\"-\": "
+     "standard output)",
      kDuplicateOptions, RunExtractDups},
     {"check-update", "check-update [--url URL] [--download DIR]",
      "read the release page; download a newer package into DIR (default: the desktop folder)",

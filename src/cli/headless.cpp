@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/headless.h"
 
+#include "cli/cli.h"
 #include "toolkit/codec.h"
 
 namespace xiti {
@@ -37,7 +38,7 @@ int HeadlessDesktop::ShowMessage(const Text& text, int, const Text& title) {
 
 void HeadlessDesktop::ShellOpen(const Text& path) {
   MutexLock lock(&mu_);
-  out_ << GbkToUtf8(path) << "\n";
+  cli::PrintGbkNameLine(out_, path);
   out_.flush();
 }
 

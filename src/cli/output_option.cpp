@@ -1,43 +1,151 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/output_option.h"
 
+#include <ostream>
+
 #include "cli/native_paths.h"
 
 namespace xiti::cli {
+namespace {
+
+// The folder part of a native name ("./" without one) and the name in it.
+std::string FolderOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? "./" : native.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsSheetName(std::string_view name) {
+  static constexpr std::string_view kMarked = "已批阅";
+  static constexpr std::string_view kSheet = "打乱的习题[";
+  static constexpr std::string_view kEnd = "].txt";
+  if (name.starts_with(kMarked)) return true;
+  if (!name.starts_with(kSheet) || name.size() <= kSheet.size() + kEnd.size()) return false;
+  const std::string_view number =
+      name.substr(kSheet.size(), name.size() - kSheet.size() - kEnd.size());
+  return number.find_first_not_of("0123456789") == std::string_view::npos &&
+         EqualsIgnoringCase(name.substr(name.size() - kEnd.size()), kEnd);
+}
 
 bool OutputOption(const Invocation& inv, const std::string& option, std::optional<OutputFile>& file,
                   int& status) {
   const std::optional<std::string> value = inv.Option(option);
   if (!value) return true;
   if (value->empty()) {
-    status = inv.Usage(option + " needs a file name");
+    status = inv.Usage(option + " needs a file name (or '-', standard output)");
     return false;
   }
+  if (*value == "-") {
+    file = OutputFile{option, *value, Text(), OutputPlace::kStandardOutput};
+    return true;
+  }
+  // Messages are shown escaped (see Invocation::Fail).
+  const std::string refused = "cannot write " + option + " '" + *value + "': ";
   const std::optional<Text> path = GbkPathArgument(*value, *inv.err);
   if (!path) {
     status = kExitFailed;
     return false;
   }
-  const size_t slash = value->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : value->substr(0, slash + 1);
-  if (LookAtPath(folder).kind != PathKind::kFolder) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': no such folder");
+  const std::string native = WithSlashes(*value);
+  if (LookAtPath(FolderOf(native)).kind != PathKind::kFolder) {
+    status = inv.Fail(refused + "no such folder");
     return false;
   }
-  if (*value == "-") {
-    status = inv.Usage(option + " writes a file; '-' (standard output) is not one");
+  if (native.back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
+    status = inv.Fail(refused + "it is a folder");
     return false;
   }
-  if (value->back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': it is a folder");
+  switch (LookAtName(*value).kind) {
+    case PathKind::kMissing:
+    case PathKind::kFile:
+      break;
+    case PathKind::kLink:
+      status = inv.Fail(refused + "it is a symbolic link (never written through or replaced)");
+      return false;
+    case PathKind::kFolder:
+    case PathKind::kOther:
+      status = inv.Fail(refused + "it is not a regular file (a device or a pipe)");
+      return false;
+  }
+  if (IsSheetName(NameOf(native))) {
+    status = inv.Fail(refused + "it is named as a sheet (打乱的习题[n].txt or 已批阅...)");
     return false;
   }
-  const PathKind kind = LookAtName(*value).kind;
-  if (kind != PathKind::kMissing && kind != PathKind::kFile && kind != PathKind::kLink) {
-    status = inv.Fail("cannot write " + option + " '" + *value + "': it is not a regular file");
+  file = OutputFile{option, *value, *path, OutputPlace::kFile};
+  return true;
+}
+
+bool OutputsApart(const Invocation& inv, const std::vector<const OutputFile*>& outputs,
+                  const std::vector<std::string>& inputs) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const OutputFile& file = *outputs[i];
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      const OutputFile& other = *outputs[j];
+      if (file.place != other.place) continue;
+      if (file.place == OutputPlace::kStandardOutput) {
+        inv.Fail(file.option + " and " + other.option +
+                 " both name '-'; at most one output goes to standard output");
+        return false;
+      }
+      if (SameFile(file.shown, other.shown)) {
+        inv.Fail(file.option + " and " + other.option + " name the same file");
+        return false;
+      }
+    }
+    if (file.place != OutputPlace::kFile) continue;
+    for (const std::string& input : inputs) {
+      if (!input.empty() && SameFile(input, file.shown)) {
+        inv.Fail("cannot write " + file.option + " '" + file.shown +
+                 "': it is an input of this run");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool OutputInFolder(const OutputFile& file, const std::string& folder) {
+  if (file.place != OutputPlace::kFile) return false;
+  const std::optional<std::string> inner = RealFolder(FolderOf(WithSlashes(file.shown)));
+  const std::optional<std::string> outer = RealFolder(folder.empty() ? "." : folder);
+  if (!inner || !outer) return false;
+  if (*inner == *outer) return true;
+  const std::string prefix = outer->back() == '/' ? *outer : *outer + "/";
+  return inner->starts_with(prefix);
+}
+
+bool WriteOutput(const Invocation& inv, const OutputFile& file, std::string_view bytes,
+                 FileAccess access) {
+  if (file.place == OutputPlace::kStandardOutput) {
+    *inv.out << bytes;
+    inv.out->flush();
+    if (!*inv.out) {
+      inv.Fail("cannot write " + file.option + " to standard output");
+      return false;
+    }
+    return true;
+  }
+  if (!ReplaceFileContents(file.path, {bytes}, access)) {
+    inv.Fail("cannot write " + file.option + " '" + file.shown + "'");
     return false;
   }
-  file = OutputFile{option, *value, *path};
+  *inv.out << file.option.substr(file.option.starts_with("--") ? 2 : 1) << " written to "
+           << ShownName(file.shown) << "\n";
   return true;
 }
 

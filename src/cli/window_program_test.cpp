@@ -52,8 +52,12 @@ TEST_F(WindowProgram, OnlyAnExecutableRegularFileCounts) {
 // The built program, without a command and without a display: the message
 // comes from the window program, so xiti has become it.
 TEST_F(WindowProgram, TheProgramBecomesTheWindowProgram) {
-  const xiti::testing::CommandRun run = xiti::testing::RunXitiWith(
-      folder_, "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "", false);
+  const xiti::testing::CommandRun run =
+      xiti::testing::RunXitiWith({}, xiti::testing::ProgramOptions()
+                                         .In(folder_)
+                                         .Remove("DISPLAY")
+                                         .Remove("WAYLAND_DISPLAY")
+                                         .Remove("QT_QPA_PLATFORM"));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the window needs a graphical display"), std::string::npos) << run.err;
 }
@@ -61,18 +65,12 @@ TEST_F(WindowProgram, TheProgramBecomesTheWindowProgram) {
 TEST_F(WindowProgram, AProgramWithoutItsWindowProgramSaysSo) {
   const std::string copy = Path("alone/xiti");
   fs::create_directories(Path("alone"));
-  fs::copy_file(XITI_BINARY, copy);
-  const std::string command = "'" + copy + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(out.find("window program (xiti-window) is not installed"), std::string::npos) << out;
+  fs::copy_file(xiti::testing::XitiBinary(), copy);
+  const xiti::testing::ProgramRun run = xiti::testing::RunProgram(
+      {copy}, xiti::testing::ProgramOptions().Errors(xiti::testing::ErrorOutput::kIntoOutput));
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_NE(run.out.find("window program (xiti-window) is not installed"), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

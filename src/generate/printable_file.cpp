@@ -57,6 +57,8 @@ PrintableFileOutcome WritePrintableSheetsIn(const Text& folder, const RunRecord&
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
   options.still_same = [&] { return StateOf(outcome.path) == before; };
+  // Read by all who may, written by the teacher alone, whatever the umask.
+  options.access = FileAccess::kShared;
   const ReplaceResult replaced = ReplaceFileGuarded(outcome.path, {bytes}, options);
   switch (replaced.status) {
     case ReplaceStatus::kReplaced:

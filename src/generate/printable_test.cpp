@@ -8,6 +8,9 @@
 
 #include "generate/sheets.h"
 #include "test_support.h"
+#ifndef _WIN32
+#include "child_process.h"
+#endif
 #include "toolkit/codec.h"
 
 namespace xiti {
@@ -97,14 +100,11 @@ TEST_F(PrintableInBrowser, FortySheetsPrintAsFortyPages) {
   WriteFile(Path("sheets.html"), PrintableSheets(SampleRun("K7Q2M", 40, 20), kLabels));
   const std::string pdf = Path("sheets.pdf");
   testing::RunChromium(Path("profile"), {"--no-pdf-header-footer", "--print-to-pdf=" + pdf,
-                                         "file://" + Path("sheets.html")});
+                                         testing::FileUrl(Path("sheets.html"))});
   ASSERT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
-  FILE* info = popen(("pdfinfo '" + pdf + "'").c_str(), "r");
-  ASSERT_TRUE(info);
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, info)) > 0;) text.append(buffer, n);
-  pclose(info);
+  const testing::ProgramRun info = testing::RunProgram({"pdfinfo", pdf});
+  ASSERT_EQ(info.status, 0) << info.err;
+  const std::string& text = info.out;
   const size_t pages = text.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << text;
   EXPECT_EQ(std::stoi(text.substr(pages + 6)), 40) << text;
@@ -112,8 +112,9 @@ TEST_F(PrintableInBrowser, FortySheetsPrintAsFortyPages) {
 
   // The first page as a picture; set XITI_PRINT_PAGE to keep it for a look.
   const std::string png = Path("page");
-  ASSERT_EQ(
-      system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+  const testing::ProgramRun picture = testing::RunProgram(
+      {"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, png});
+  ASSERT_EQ(picture.status, 0) << picture.err;
   const std::string image = ReadFile(png + ".png");
   ASSERT_GT(image.size(), 5000u);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1A\n");

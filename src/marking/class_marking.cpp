@@ -86,6 +86,8 @@ ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFi
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
   options.still_same = [&] { return StateOf(path).SameAs(before); };
+  // Read by all who may, written by the teacher alone, whatever the umask.
+  options.access = FileAccess::kShared;
   const ReplaceResult replaced = ReplaceFileGuarded(path, {bytes}, options);
   switch (replaced.status) {
     case ReplaceStatus::kReplaced:

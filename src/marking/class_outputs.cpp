@@ -378,8 +378,8 @@ std::string ClassReportHtml(const ClassResponses& responses, const ClassAnalysis
       out += (i ? "," : "") + std::to_string(responses.scoring.void_lines[i]);
     }
   }
-  if (responses.scoring.penalty != 0) {
-    out += ";每答错一题扣 " + Fixed(responses.scoring.penalty, 4) + " 分";
+  if (const double penalty = UsablePenalty(responses.scoring.penalty); penalty != 0) {
+    out += ";每答错一题扣 " + Fixed(penalty, 4) + " 分";
   }
   out += "。</p>\n";
   HtmlTestFigures(out, analysis.test);

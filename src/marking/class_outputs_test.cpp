@@ -267,7 +267,7 @@ TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   WriteFile(Path("report.html"), html);
 
   const std::string dom =
-      testing::RunChromium(Path("profile"), {"--dump-dom", "file://" + Path("report.html")});
+      testing::RunChromium(Path("profile"), {"--dump-dom", testing::FileUrl(Path("report.html"))});
   ASSERT_NE(dom.find("<h1>班级报告</h1>"), std::string::npos) << dom.substr(0, 500);
   EXPECT_NE(dom.find("<td id=\"pupils\">10</td>"), std::string::npos);
   EXPECT_NE(dom.find("<td id=\"mean\">2.0000</td>"), std::string::npos);
@@ -291,8 +291,9 @@ TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   EXPECT_EQ(bars, 4u * 6);
 
   const std::string png = Path("report.png");
-  testing::RunChromium(Path("profile"), {"--screenshot=" + png, "--window-size=1200,2200",
-                                         "--hide-scrollbars", "file://" + Path("report.html")});
+  testing::RunChromium(Path("profile"),
+                       {"--screenshot=" + png, "--window-size=1200,2200", "--hide-scrollbars",
+                        testing::FileUrl(Path("report.html"))});
   const std::string image = ReadFile(png);
   ASSERT_GT(image.size(), 10000u);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1A\n");

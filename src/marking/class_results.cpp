@@ -31,7 +31,7 @@ PupilTally TallyOf(const PupilResult& pupil, double penalty) {
     }
     ++t.counted;
   }
-  if (t.counted > 0) t.score = 100.0 * (t.right - penalty * t.wrong) / t.counted;
+  if (t.counted > 0) t.score = 100.0 * (t.right - UsablePenalty(penalty) * t.wrong) / t.counted;
   return t;
 }
 

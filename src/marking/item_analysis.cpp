@@ -57,8 +57,9 @@ std::optional<double> UpperLowerIndex(std::vector<std::pair<double, bool>> score
     double right = 0;
     size_t i = 0;
     while (i < n && places > 0) {
-      size_t j = i;
-      int32_t tied_right = 0;
+      // Each step takes at least the pupil at i, whatever the scores hold.
+      size_t j = i + 1;
+      int32_t tied_right = score_right[i].second ? 1 : 0;
       while (j < n && score_right[j].first == score_right[i].first) {
         if (score_right[j].second) ++tied_right;
         ++j;
@@ -86,11 +87,15 @@ struct Asking {
 
 }  // namespace
 
+double UsablePenalty(double penalty) {
+  return std::isfinite(penalty) && penalty >= 0 && penalty <= 1 ? penalty : 0;
+}
+
 ClassAnalysis AnalyseClass(const ClassResponses& responses) {
   ClassAnalysis analysis;
   const std::set<int32_t> void_lines(responses.scoring.void_lines.begin(),
                                      responses.scoring.void_lines.end());
-  const double penalty = responses.scoring.penalty;
+  const double penalty = UsablePenalty(responses.scoring.penalty);
   const size_t pupil_count = responses.pupils.size();
 
   // Scores, and each bank line's askings (the first on a sheet, should a

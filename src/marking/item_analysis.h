@@ -72,6 +72,11 @@ struct ScoringSettings {
   double penalty = 0;               // points taken for each wrong answer (not blank or invalid)
 };
 
+// The penalty as scores use it: a share of a point from 0 to 1. Anything
+// else (not a number, infinite, negative, above 1) counts as no penalty, so
+// that no score or figure is ever not a number.
+double UsablePenalty(double penalty);
+
 struct ClassResponses {
   std::vector<PupilSheet> pupils;  // in the order handed in
   ScoringSettings scoring;

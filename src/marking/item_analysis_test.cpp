@@ -129,6 +129,24 @@ TEST(ItemAnalysis, ScoringWithVoidLinesAndPenalty) {
   EXPECT_TRUE(a.items[3].discrimination_index.has_value());
 }
 
+// A penalty that is no share of a point (not a number, infinite, out of
+// range) counts as none: the figures end, and are the unpenalised ones.
+TEST(ItemAnalysis, UnusablePenaltyCountsAsNone) {
+  const ClassAnalysis plain = AnalyseClass(SmallClass(true));
+  for (const double penalty : {std::nan(""), HUGE_VAL, -HUGE_VAL, -0.5, 2.0}) {
+    ClassResponses responses = SmallClass(true);
+    responses.scoring.penalty = penalty;
+    const ClassAnalysis a = AnalyseClass(responses);
+    ASSERT_EQ(a.scores.size(), plain.scores.size()) << penalty;
+    for (size_t p = 0; p < a.scores.size(); ++p) {
+      EXPECT_EQ(a.scores[p].percent, plain.scores[p].percent) << penalty;
+    }
+    EXPECT_EQ(a.items[1].upper_lower_index, plain.items[1].upper_lower_index) << penalty;
+    EXPECT_EQ(UsablePenalty(penalty), 0) << penalty;
+  }
+  EXPECT_EQ(UsablePenalty(0.25), 0.25);
+}
+
 TEST(ItemAnalysis, ReliabilityNeedsTheSameQuestionsAndEnoughOfThem) {
   {
     ClassResponses responses = SmallClass(false);

@@ -180,7 +180,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     const auto& [line, layout] = *found;
     asked.bank_line = line;
     asked.voided = choices.voided.count(line) > 0;
-    const Text trimmed = TrimBoth(asked.typed);
+    const Text trimmed = TrimBlanks(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, q.options.size());
     if (label >= 0) asked.chosen_option = layout.positions[static_cast<size_t>(label)];
     asked.kind =
@@ -221,7 +221,7 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
     for (size_t i = 0; i < label_count; ++i) {
       shown.push_back(TextBetween(converted, settings.labels[i], "  "));
     }
-    const Text trimmed = TrimBoth(asked.typed);
+    const Text trimmed = TrimBlanks(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
     const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
                                  static_cast<int32_t>(k + 1)) != verdict.wrong.end();

@@ -76,9 +76,9 @@ TypedAnswersFile ReadTypedAnswers(std::string_view bytes) {
     row.fields = static_cast<int32_t>(cells.size());
     // Blanks at the two ends of a cell are the spreadsheet's, not answers:
     // a question left blank at either end of the answers is typed "-" or "_".
-    row.name = TrimBoth(cells[0]);
-    if (cells.size() > 1) row.code = TrimBoth(cells[1]);
-    if (cells.size() > 2) row.answers = TrimBoth(cells[2]);
+    row.name = TrimBlanks(cells[0]);
+    if (cells.size() > 1) row.code = TrimBlanks(cells[1]);
+    if (cells.size() > 2) row.answers = TrimBlanks(cells[2]);
     file.rows.push_back(std::move(row));
   }
   return file;
@@ -106,7 +106,8 @@ std::vector<Text> SplitTypedAnswers(std::string_view gbk) {
         static_cast<unsigned char>(folded[pos]) >= 0x81 && pos + 1 < folded.size() ? 2 : 1;
     const Text one = folded.substr(pos, n);
     pos += n;
-    answers.push_back(one == " " || one == "-" || one == "_" ? Text() : one);
+    // A blank (a tab too, as around a code on a sheet), "-" or "_".
+    answers.push_back(one == " " || one == "\t" || one == "-" || one == "_" ? Text() : one);
   }
   return answers;
 }

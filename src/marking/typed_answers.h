@@ -39,7 +39,8 @@ TypedAnswersFile ReadTypedAnswers(std::string_view bytes);
 bool LooksLikeTypedAnswers(std::string_view bytes);
 
 // The answers of one string, one per character, each as a sheet's answer
-// reads (half-width, upper case; a blank, "-" or "_" gives an empty one).
+// reads (half-width, upper case; a blank or tab, "-" or "_" gives an empty
+// one).
 std::vector<Text> SplitTypedAnswers(std::string_view gbk);
 
 enum class TypedRowStatus {

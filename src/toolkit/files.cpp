@@ -392,14 +392,17 @@ bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_vie
   return ok;
 }
 
-bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts) {
-  return ReplaceFileGuarded(name, parts, ReplaceOptions{}).status == ReplaceStatus::kReplaced;
+bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts,
+                         FileAccess access) {
+  ReplaceOptions options;
+  options.access = access;
+  return ReplaceFileGuarded(name, parts, options).status == ReplaceStatus::kReplaced;
 }
 
 ReplaceResult ReplaceFileGuarded(std::string_view name,
                                  std::initializer_list<std::string_view> parts,
                                  const ReplaceOptions& options) {
-  return PendingReplacement::Begin(name, parts).Finish(options);
+  return PendingReplacement::Begin(name, parts, options.access).Finish(options);
 }
 
 PendingReplacement::PendingReplacement() = default;
@@ -408,7 +411,8 @@ PendingReplacement& PendingReplacement::operator=(PendingReplacement&&) noexcept
 PendingReplacement::~PendingReplacement() = default;
 
 PendingReplacement PendingReplacement::Begin(std::string_view name,
-                                             std::initializer_list<std::string_view> parts) {
+                                             std::initializer_list<std::string_view> parts,
+                                             FileAccess access) {
   PendingReplacement replacement;
   if (name.empty()) return replacement;
   os::FileId id;
@@ -419,7 +423,7 @@ PendingReplacement PendingReplacement::Begin(std::string_view name,
     // A file that another open of this process holds against writing stays.
     if (target && FileTable::Get().HeldAgainstWriting(*target)) return replacement;
   }
-  replacement.pending_ = os::BeginReplace(name, parts);
+  replacement.pending_ = os::BeginReplace(name, parts, access);
   return replacement;
 }
 
@@ -429,9 +433,10 @@ ReplaceResult PendingReplacement::Finish(const ReplaceOptions& options) {
   return os::FinishReplace(std::move(pending_), options);
 }
 
-bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts) {
+bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts,
+                  FileAccess access) {
   if (name.empty()) return false;
-  return os::WriteNew(name, parts);
+  return os::WriteNew(name, parts, access);
 }
 
 namespace {

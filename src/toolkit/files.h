@@ -122,12 +122,22 @@ bool FlushToDisk(FileHandle handle);
 // Creates or truncates name (exclusively) and writes the pieces.
 bool WriteWholeFile(std::string_view name, std::initializer_list<std::string_view> parts);
 
+// Who may read and write a file the program writes: permission bits on
+// Linux; Windows has none to set (the folder's access rights decide).
+enum class FileAccess {
+  kUsual,    // a new file as the umask makes it; a replaced file keeps its bits
+  kShared,   // as kUsual, but never more than 0644: only the owner writes
+  kPrivate,  // 0600: only the owner reads and writes (an answer key)
+};
+
 // Replaces name with a file holding the pieces, in one step: the pieces go to
 // a new file in the same folder, which is flushed to disk and then renamed
 // over name. A failure at any point leaves name as it was (and no temporary
 // file behind). A name that is a symbolic link is replaced by the new file;
-// the link's target is not touched. An existing file keeps its permissions.
-bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts);
+// the link's target is not touched. An existing file keeps its permissions,
+// as far as access allows.
+bool ReplaceFileContents(std::string_view name, std::initializer_list<std::string_view> parts,
+                         FileAccess access = FileAccess::kUsual);
 
 // How a replacement went.
 enum class ReplaceStatus {
@@ -151,6 +161,8 @@ struct ReplaceOptions {
   // Lock the new file (see SheetClaim) before it takes the name, so that
   // other runs see it as claimed until the result's claim is released.
   bool claim_new_file = false;
+  // The permission bits the new file may have.
+  FileAccess access = FileAccess::kUsual;
 };
 
 struct ReplaceResult {
@@ -186,7 +198,8 @@ class PendingReplacement {
   ~PendingReplacement();
 
   static PendingReplacement Begin(std::string_view name,
-                                  std::initializer_list<std::string_view> parts);
+                                  std::initializer_list<std::string_view> parts,
+                                  FileAccess access = FileAccess::kUsual);
   // Whether Begin wrote the new file (false: Finish gives kFailed).
   bool begun() const { return pending_ != nullptr; }
   // Whether the new file is on disk (false when not begun, or on failure,
@@ -203,7 +216,8 @@ class PendingReplacement {
 // the pieces; false when it exists or a write fails. The file is written
 // beside the name and gets it only when complete, so no part of it is ever
 // seen under name.
-bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts);
+bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts,
+                  FileAccess access = FileAccess::kUsual);
 
 // What a name is on disk.
 enum class PathType { kMissing, kFile, kFolder, kLink, kOther };

@@ -84,14 +84,15 @@ std::optional<unsigned> PermissionBits(std::string_view name);
 // disk (once; later calls give the first one's answer); FinishReplace
 // flushes it unless that was done and puts it in name's place in one step,
 // as ReplaceFileGuarded promises.
-PendingReplacePtr BeginReplace(std::string_view name,
-                               std::initializer_list<std::string_view> parts);
+PendingReplacePtr BeginReplace(std::string_view name, std::initializer_list<std::string_view> parts,
+                               FileAccess access);
 bool Flush(PendingReplace& pending);
 ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& options);
 // Creates name, which must not exist (not even as a symbolic link), holding
 // the pieces, as WriteNewFile (files.h) promises: written and flushed beside
 // the name, and given it only when complete.
-bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts);
+bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts,
+              FileAccess access);
 bool Remove(std::string_view name);
 // Fails when to exists, checked and done in one step.
 bool RenameNoReplace(std::string_view from, std::string_view to);

@@ -253,6 +253,17 @@ mode_t UsualNewFileMode() {
   return 0666 & ~mask;
 }
 
+// Brings the open file's permission bits within what access allows.
+void LimitAccess(int fd, FileAccess access) {
+  if (access == FileAccess::kUsual) return;
+  if (access == FileAccess::kPrivate) {
+    fchmod(fd, 0600);
+    return;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~0644) != 0) fchmod(fd, st.st_mode & 0644);
+}
+
 }  // namespace
 
 bool SystemEnforcesSharing() { return false; }
@@ -383,8 +394,8 @@ struct PendingReplace {
 
 void PendingReplaceDeleter::operator()(PendingReplace* pending) const { delete pending; }
 
-PendingReplacePtr BeginReplace(std::string_view name,
-                               std::initializer_list<std::string_view> parts) {
+PendingReplacePtr BeginReplace(std::string_view name, std::initializer_list<std::string_view> parts,
+                               FileAccess access) {
   const auto native = NativeName(name);
   if (!native) return nullptr;
   std::optional<struct stat> old_file;  // what to keep: mode, owner, group
@@ -410,6 +421,7 @@ PendingReplacePtr BeginReplace(std::string_view name,
   } else if (pending->temp.made_private()) {
     fchmod(pending->temp.fd(), UsualNewFileMode());
   }
+  LimitAccess(pending->temp.fd(), access);
   return pending;
 }
 
@@ -447,7 +459,8 @@ ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& opt
   return result;
 }
 
-bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts) {
+bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts,
+              FileAccess access) {
   const auto native = NativeName(name);
   if (!native) return false;
   struct stat st {};
@@ -461,6 +474,7 @@ bool WriteNew(std::string_view name, std::initializer_list<std::string_view> par
     if (!part.empty() && !WriteAll(temp.fd(), part)) return false;
   }
   if (temp.made_private()) fchmod(temp.fd(), UsualNewFileMode());
+  LimitAccess(temp.fd(), access);
   if (fsync(temp.fd()) != 0) return false;
   HoldBeforeNamingForTest();
   return temp.LinkAs(*native);

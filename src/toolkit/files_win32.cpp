@@ -346,8 +346,10 @@ struct PendingReplace {
 
 void PendingReplaceDeleter::operator()(PendingReplace* pending) const { delete pending; }
 
-PendingReplacePtr BeginReplace(std::string_view name,
-                               std::initializer_list<std::string_view> parts) {
+// Windows has no permission bits to set: access is left to the folder's
+// rights.
+PendingReplacePtr BeginReplace(std::string_view name, std::initializer_list<std::string_view> parts,
+                               FileAccess) {
   const auto wide = WideFromGbk(name);
   if (!wide) return nullptr;
   const auto full = FullPath(*wide);
@@ -428,7 +430,7 @@ ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& opt
   return result;
 }
 
-bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts) {
+bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts, FileAccess) {
   const auto wide = WideFromGbk(name);
   if (!wide) return false;
   const auto full = FullPath(*wide);

@@ -285,11 +285,19 @@ Text ToHalfWidth(std::string_view t) {
   return out;
 }
 
-Text TrimBoth(std::string_view t) {
+namespace {
+
+// Which one-byte characters are blanks to trim.
+enum class Blanks { kSpaces, kSpacesAndTabs };
+
+Text Trim(std::string_view t, Blanks blanks) {
+  const auto one_byte_blank = [blanks](unsigned char b) {
+    return b == 0x20 || (b == '\t' && blanks == Blanks::kSpacesAndTabs);
+  };
   const size_t n = t.size();
   size_t i = 0;
   while (i < n) {
-    if (Byte(t, i) == 0x20) {
+    if (one_byte_blank(Byte(t, i))) {
       ++i;
     } else if (i + 1 < n && Byte(t, i) == 0xA1 && Byte(t, i + 1) == 0xA1) {
       i += 2;
@@ -307,13 +315,19 @@ Text TrimBoth(std::string_view t) {
       blank = b == 0xA1 && Byte(t, j + 1) == 0xA1;
       j += 2;
     } else {
-      blank = b == 0x20;
+      blank = one_byte_blank(b);
       ++j;
     }
     if (!blank) last_end = j;
   }
   return Text(t.substr(i, last_end - i));
 }
+
+}  // namespace
+
+Text TrimBoth(std::string_view t) { return Trim(t, Blanks::kSpaces); }
+
+Text TrimBlanks(std::string_view t) { return Trim(t, Blanks::kSpacesAndTabs); }
 
 Text NumberToText(int32_t i) { return std::to_string(i); }
 

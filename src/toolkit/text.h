@@ -90,6 +90,9 @@ Text ToLower(std::string_view t);
 Text ToHalfWidth(std::string_view t);
 // Removes ASCII and ideographic spaces from both ends.
 Text TrimBoth(std::string_view t);
+// Removes blanks from both ends: ASCII and ideographic spaces and tabs, as
+// around an answer code written on a sheet or typed.
+Text TrimBlanks(std::string_view t);
 
 Text NumberToText(int32_t i);
 // Leading integer after half-width folding and white space; 0 when none;

@@ -176,6 +176,13 @@ TEST(CaseAndWidth, Cases) {
   EXPECT_EQ(ToHalfWidth("\xA3\xA0"), "\xA3\xA0") << "0xA0 is outside the table";
 }
 
+TEST(TrimBlanks, TabsToo) {
+  EXPECT_EQ(TrimBlanks("\tB \xA1\xA1\t"), "B");
+  EXPECT_EQ(TrimBlanks(" \tA\tB\t "), "A\tB");
+  EXPECT_EQ(TrimBlanks("\t\t"), "");
+  EXPECT_EQ(TrimBlanks("\xA1\xA1\t\xA1\xA1"), "");
+}
+
 TEST(TrimBoth, Cases) {
   EXPECT_EQ(TrimBoth("  x y  "), "x y");
   EXPECT_EQ(TrimBoth("\tx"), "\tx");

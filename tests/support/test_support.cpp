@@ -2,17 +2,18 @@
 #include "test_support.h"
 
 #include <stdlib.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#ifndef _WIN32
+#include "child_process.h"
+#endif
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
 
@@ -185,6 +186,21 @@ Text NextTempFileName(Clock& clock, const Text& folder) {
   return Concat(folder, next, ".tmp");
 }
 
+std::string FileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    if (plain || (c != 0 && std::strchr("/-._~", c))) {
+      url.push_back(c);
+    } else {
+      url += {'%', kHex[b >> 4], kHex[b & 15]};
+    }
+  }
+  return url;
+}
+
 Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 std::string U(std::string_view gbk) { return GbkToUtf8(gbk); }
 
@@ -216,21 +232,20 @@ std::string Utf16(std::string_view utf8, bool little_endian) {
 
 #ifndef _WIN32
 std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments) {
-  std::string command =
-      "chromium --headless --no-sandbox --disable-gpu --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync "
-      "--host-resolver-rules='MAP * ~NOTFOUND' --user-data-dir='" +
-      profile + "'";
-  for (const std::string& a : arguments) command += " '" + a + "'";
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "";
-  std::string out;
-  char buffer[65536];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  return out;
+  std::vector<std::string> argv = {"chromium",
+                                   "--headless",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--host-resolver-rules=MAP * ~NOTFOUND",
+                                   "--user-data-dir=" + profile};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const ProgramRun run = RunProgram(argv);
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(argv) << "\n" << run.err;
+  return run.out;
 }
 #endif
 

@@ -115,6 +115,10 @@ Text NextTempFileName(Clock& clock, const Text& folder);
 std::string RunChromium(const std::string& profile, const std::vector<std::string>& arguments);
 #endif
 
+// The file:// address of an absolute path, each byte other than letters,
+// digits and "/-._~" written as %XX (blanks and Chinese characters too).
+std::string FileUrl(const std::string& path);
+
 // UTF-8 <-> GBK shorthands for test tables.
 Text G(std::string_view utf8);
 std::string U(std::string_view gbk);
