@@ -55,7 +55,7 @@ struct Fault {
 class RecordStoreFaultTest : public testing::TempFolderTest {
  protected:
   testing::CommandRun Xiti(const std::string& folder, const std::string& args) {
-    return testing::RunXitiIn(folder, args);
+    return testing::RunXitiWords(folder, args);
   }
   // A fresh folder with a bank, a sheet and its kept run; gives the tag.
   std::string Prepare(const std::string& folder) {
@@ -246,9 +246,12 @@ TEST_F(RecordStoreFaultTest, EveryFaultIsUsedOrSaidAndNothingWaits) {
 // "/.local/share/xiti": the commands that need records say so.
 TEST_F(RecordStoreFaultTest, NoHomeNoDataFolder) {
   WriteFile(Path("bank.txt"), G(kBank));
-  const std::string env = "env -u HOME -u XDG_DATA_HOME -u XITI_DATA_DIR";
   auto run = [&](const std::string& args) {
-    return testing::RunXitiWith(folder_, env, args, false);
+    return testing::RunXitiWith(testing::Words(args), testing::ProgramOptions()
+                                                          .In(folder_)
+                                                          .Remove("HOME")
+                                                          .Remove("XDG_DATA_HOME")
+                                                          .Remove("XITI_DATA_DIR"));
   };
   const auto list = run("records list");
   EXPECT_EQ(list.status, 1);
