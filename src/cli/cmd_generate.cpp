@@ -66,7 +66,7 @@ bool WriteRunOutputs(const Invocation& inv, const RunRecord& run, const RunOutpu
     const std::vector<KeyEntry>& entries =
         keys.emplace_back(AnswerKeyOf(sheet, *bank, separator, codes));
     const std::string name = GbkToUtf8(sheet.file_name);
-    sheets.AddRow({name, run.tag.empty() ? std::string() : SheetCode(run.tag, sheet.number),
+    sheets.AddRow({name, run.tag.empty() ? std::string() : SheetCodeOf(run, sheet.number),
                    GbkToUtf8(CompactKey(entries))});
     for (const KeyEntry& e : entries) {
       questions.AddRow(

@@ -691,25 +691,22 @@ int RunMark(Invocation& inv) {
   const ClassAnalysis& analysis = figures.analysis;
   if (judged > 1 || !output_list.empty()) *inv.out << TestFigureLines(analysis.test);
   bool written = true;
-  if (style.dry_run) {
-    // A dry run writes nothing at all: it only says what would be written.
-    for (const auto* file : {&summary, &items, &responses, &report}) {
-      if (*file) *inv.out << (*file)->option.substr(2) << " not written (dry run)\n";
-    }
-    return all_marked ? kExitOk : kExitFailed;
-  }
-  // Class files are read by all who may, written by the teacher alone.
+  // Class files are read by all who may, written by the teacher alone. A
+  // dry run writes no file at all: it only says what it would write (what
+  // goes to standard output is shown).
   constexpr FileAccess kClassFile = FileAccess::kShared;
-  if (summary) {
-    written &= WriteOutput(inv, *summary, ClassSummaryCsv(figures.results, scoring), kClassFile);
-  }
-  if (items) written &= WriteOutput(inv, *items, ClassItemStatsCsv(analysis), kClassFile);
-  if (responses) {
-    written &= WriteOutput(inv, *responses, ClassResponsesCsv(class_responses), kClassFile);
-  }
-  if (report) {
-    written &= WriteOutput(inv, *report, ClassReportHtml(class_responses, analysis), kClassFile);
-  }
+  auto write = [&](const std::optional<OutputFile>& file, const auto& bytes) {
+    if (!file) return;
+    if (style.dry_run && file->place == OutputPlace::kFile) {
+      *inv.out << file->option.substr(2) << " not written (dry run)\n";
+      return;
+    }
+    written &= WriteOutput(inv, *file, bytes(), kClassFile);
+  };
+  write(summary, [&] { return ClassSummaryCsv(figures.results, scoring); });
+  write(items, [&] { return ClassItemStatsCsv(analysis); });
+  write(responses, [&] { return ClassResponsesCsv(class_responses); });
+  write(report, [&] { return ClassReportHtml(class_responses, analysis); });
   return all_marked && written ? kExitOk : kExitFailed;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_test_runner.h"
+#include "records/sheet_records.h"
 #include "test_support.h"
 #include "toolkit/text.h"
 
@@ -154,6 +155,26 @@ TEST_F(MarkTrustTest, ASheetOnWhichNoQuestionCountsIsLeftWithTheReason) {
   const auto some = Xiti("mark --bank bank.txt --void " + std::to_string(lines[0]) + " b/li.txt");
   EXPECT_EQ(some.status, 0) << some.err;
   EXPECT_NE(some.out.find(", all right (1 not counted)"), std::string::npos) << some.out;
+}
+
+// The codes of one run have one length: a code with a digit dropped is no
+// other pupil's, even where its check character fits.
+TEST_F(MarkTrustTest, ATypedCodeWithADigitDroppedNamesNoSheet) {
+  ASSERT_EQ(mkdir(Path("c").c_str(), 0755), 0);
+  ASSERT_EQ(Xiti("--clock 33 --sheets 12 --questions 8 generate --bank bank.txt --out c").status,
+            0);
+  const std::string list = Xiti("records list").out;
+  const size_t at = list.find("12 sheets");
+  ASSERT_NE(at, std::string::npos) << list;
+  const std::string tag = list.substr(list.rfind('\n', at) + 1, 5);
+  const std::string padded = SheetCode(tag, 1, 2), bare = SheetCode(tag, 1);
+  EXPECT_EQ(padded.substr(0, 7), tag + "01");
+  ASSERT_NE(ReadFile(Path("c/打乱的习题[1].txt")), "");
+  WriteFile(Path("typed.csv"), "li," + padded + ",ABCD\r\nwang," + bare + ",ABCD\r\n");
+  const auto r = Xiti("mark --bank bank.txt --answers typed.csv");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("li: 8 questions (sheet " + padded + ")"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wang: no kept record has this sheet code"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class MarkValuesTest : public testing::TempFolderTest {
     WriteFile(Path("bank.txt"), G(kBank));
     WriteFile(Path("sheet.txt"), Sheet());
   }
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
 };
 
 // Each is refused with status 2 before any sheet is marked or renamed.
@@ -146,7 +146,8 @@ TEST_F(MarkValuesTest, ControlCharactersInNamesAreShownEscaped) {
       << answers.out;
   EXPECT_EQ(answers.out.find('\x1B'), std::string::npos) << answers.out;
   // Messages about a file, too.
-  const auto missing = Xiti("convert \"$(printf 'no\\033[2Ksuch\\r.txt')\" --to gift");
+  const auto missing =
+      testing::RunXitiIn(folder_, {"convert", "no\033[2Ksuch\r.txt", "--to", "gift"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "xiti: cannot read 'no\\x1B[2Ksuch\\x0D.txt'\n");
 }

@@ -71,10 +71,15 @@ class OutputOptionTest : public testing::TempFolderTest {
     ASSERT_EQ(mkdir(Path("keys").c_str(), 0755), 0);
     WriteFile(Path("cls/answered.txt"), Sheet());
   }
-  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiIn(folder_, args); }
+  testing::CommandRun Xiti(const std::string& args) { return testing::RunXitiWords(folder_, args); }
   // With the umask that would make every new file writable by all.
-  testing::CommandRun OpenUmask(const std::string& args) {
-    return testing::RunXitiWith(folder_, "", args, false, "umask 000 && ");
+  testing::CommandRun OpenUmask(const std::string& args) { return WithUmask(0, args); }
+  // The program inherits this process's umask, set for the run alone.
+  testing::CommandRun WithUmask(mode_t mask, const std::string& args) {
+    const mode_t before = umask(mask);
+    testing::CommandRun run = testing::RunXitiWords(folder_, args);
+    umask(before);
+    return run;
   }
 };
 
@@ -157,14 +162,17 @@ TEST_F(OutputOptionTest, DashIsStandardOutput) {
     const char* to_dash;
     const char* file;
   } cases[] = {
-      {"summary", "mark --dry-run --bank bank.txt --summary s.csv cls",
-       "mark --dry-run --bank bank.txt --summary - cls", "s.csv"},
-      {"report", "mark --dry-run --bank bank.txt --report r.html cls",
-       "mark --dry-run --bank bank.txt --report - cls", "r.html"},
+      {"summary", "mark --again --bank bank.txt --summary s.csv cls",
+       "mark --again --dry-run --bank bank.txt --summary - cls", "s.csv"},
+      {"report", "mark --again --bank bank.txt --report r.html cls",
+       "mark --again --dry-run --bank bank.txt --report - cls", "r.html"},
       {"converted bank", "convert bank.txt --to gift -o bank.gift",
        "convert bank.txt --to gift -o -", "bank.gift"},
       {"line tool", "remove-dups lines.txt -o kept.txt", "remove-dups lines.txt -o -", "kept.txt"},
   };
+  // Marked once, so that --again marks the same again, to a file and (dry)
+  // to standard output.
+  ASSERT_EQ(Xiti("mark --bank bank.txt cls").status, 0);
   for (const auto& c : cases) {
     const auto file = Xiti(c.to_file);
     ASSERT_EQ(file.status, 0) << c.what << "\n" << file.err;
@@ -216,8 +224,7 @@ TEST_F(OutputOptionTest, PermissionBitsOfWhatIsWritten) {
   };
   for (const auto& c : cases) EXPECT_EQ(ModeOf(Path(c.file)), c.mode) << c.file;
   // A stricter umask is kept for a class file.
-  const auto strict = testing::RunXitiWith(folder_, "", "convert bank.txt --to gift -o g.txt",
-                                           false, "umask 077 && ");
+  const auto strict = WithUmask(077, "convert bank.txt --to gift -o g.txt");
   ASSERT_EQ(strict.status, 0) << strict.err;
   EXPECT_EQ(ModeOf(Path("g.txt")), 0600u);
 }

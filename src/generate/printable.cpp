@@ -48,7 +48,7 @@ std::string Head(std::string_view first_line, const std::string& title) {
 }
 
 std::string CodeOf(const RunRecord& run, const SheetRecord& sheet) {
-  return run.tag.empty() ? std::string() : SheetCode(run.tag, sheet.number);
+  return run.tag.empty() ? std::string() : SheetCodeOf(run, sheet.number);
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ GenerationResult GenerateRecordedSheetsIn(Fields& fields, Desktop& desktop, cons
   }
   const int32_t bank_count = static_cast<int32_t>(bank->Count());
   RunRecord run;
+  // Every code of the run has the same length.
+  run.code_width = CodeWidthFor(sheets);
   for (int32_t n = 1; n <= sheets; ++n) {
     const IntList order = ShuffledDraw(Sequence(1, bank_count), false, desktop.GetClock());
     // More questions than the bank holds: the whole bank, in drawn order.

@@ -149,7 +149,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
   RecordedMarkResult r;
   SheetVerdict& v = r.mark.verdict;
   r.pupil.record_found = true;
-  r.pupil.sheet_code = SheetCode(match.run->tag, match.sheet->number);
+  r.pupil.sheet_code = SheetCodeOf(*match.run, match.sheet->number);
   r.pupil.run_tag = match.run->tag;
   const std::vector<RecordedQuestion>& recorded = match.sheet->questions;
   std::vector<int32_t> sheet_of(recorded.size(), 0);  // recorded index -> sheet question k
@@ -587,7 +587,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       // options, and the teacher told which record it came closest to.
       result.pupil.flags.push_back(
           {search.fit == RecordFit::kAltered ? SheetFlag::kAltered : SheetFlag::kUnrecorded,
-           SheetCode(search.match->run->tag, search.match->sheet->number)});
+           SheetCodeOf(*search.match->run, search.match->sheet->number)});
     }
   }
 

@@ -378,11 +378,12 @@ std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string
     const std::string tag = TagOf(name);
     if (body.size() <= tag.size() || body.compare(0, tag.size(), tag) != 0) continue;
     const std::string number = body.substr(tag.size());
-    if (number.find_first_not_of("0123456789") != std::string::npos || number[0] == '0') continue;
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::shared_ptr<const RunRecord> run = RunLocked(tag);
     if (!run) continue;
+    // A padded run's codes have its width of digits exactly.
     for (size_t s = 0; s < run->sheets.size(); ++s) {
-      if (std::to_string(run->sheets[s].number) == number) return CodedSheet{run, s};
+      if (CodeNumberNames(*run, number, run->sheets[s].number)) return CodedSheet{run, s};
     }
   }
   return std::nullopt;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "records/sheet_records.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace xiti {
@@ -114,10 +115,42 @@ char SheetCodeCheck(std::string_view body) {
   return value ? kCodeDigits[TimesX(*value)] : '\0';
 }
 
-std::string SheetCode(const std::string& run_tag, int32_t sheet_number) {
-  const std::string body = run_tag + std::to_string(sheet_number);
+namespace {
+
+// The number with zeros in front up to width digits.
+std::string Padded(int32_t number, int32_t width) {
+  std::string digits = std::to_string(number);
+  if (static_cast<int32_t>(digits.size()) < width) {
+    digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string SheetCode(const std::string& run_tag, int32_t sheet_number, int32_t width) {
+  const std::string body = run_tag + Padded(sheet_number, width);
   const char check = SheetCodeCheck(body);
   return check ? body + "-" + check : body;
+}
+
+std::string SheetCodeOf(const RunRecord& run, int32_t sheet_number) {
+  return SheetCode(run.tag, sheet_number, run.code_width);
+}
+
+int32_t CodeWidthFor(int32_t sheets) {
+  return static_cast<int32_t>(std::to_string(std::max(sheets, 1)).size());
+}
+
+bool CodeNumberNames(const RunRecord& run, std::string_view number, int32_t sheet_number) {
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  if (run.code_width > 0) {
+    return static_cast<int32_t>(number.size()) == run.code_width &&
+           number == Padded(sheet_number, run.code_width);
+  }
+  return number == std::to_string(sheet_number);
 }
 
 TypedSheetCode ReadSheetCode(std::string_view typed) {
@@ -145,7 +178,9 @@ std::string RunToText(const RunRecord& run) {
   std::string out(kHeader);
   out += "\nrun\t";
   Escaped(out, run.tag);
-  out += "\t" + std::to_string(run.created) + "\n";
+  out += "\t" + std::to_string(run.created);
+  if (run.code_width > 0) out += "\t" + std::to_string(run.code_width);
+  out += "\n";
   for (const SheetRecord& sheet : run.sheets) {
     out += "sheet\t" + std::to_string(sheet.number) + "\t";
     Escaped(out, sheet.file_name);
@@ -179,8 +214,14 @@ std::optional<RunRecord> RunFromText(std::string_view text, std::string* problem
   if (lines.size() < 2) return fail("a run record cut short after its first line");
   RunRecord run;
   const auto head = Split(lines[1], '\t');
-  if (head.size() != 3 || head[0] != "run" || !ParseInt(head[2], run.created)) {
+  if ((head.size() != 3 && head.size() != 4) || head[0] != "run" ||
+      !ParseInt(head[2], run.created)) {
     return fail("line 2 is not the run's tag and time");
+  }
+  // A fourth field: the run's codes are padded to that width.
+  if (head.size() == 4 &&
+      (!ParseInt(head[3], run.code_width) || run.code_width < 1 || run.code_width > 10)) {
+    return fail("line 2 gives no width of the run's codes");
   }
   const auto tag = Unescaped(head[1]);
   if (!tag || tag->empty()) return fail("line 2 is not the run's tag and time");

@@ -40,6 +40,10 @@ struct RunRecord {
   std::string tag;      // short, unique among the kept runs
   int64_t created = 0;  // microseconds since 1970, orders runs (newest last)
   std::vector<SheetRecord> sheets;
+  // The digits of every sheet number in the run's codes, zero-padded, so
+  // that a digit dropped or added makes no other sheet's code; 0 in runs
+  // made before codes were padded (the number as it is).
+  int32_t code_width = 0;
 
   bool operator==(const RunRecord&) const = default;
 };
@@ -52,7 +56,19 @@ Text RecordKey(std::string_view question);
 // tag, the sheet's number and a check character over both, e.g. "K7Q2M3-X".
 // The check (Damm's scheme over the 32 characters of Crockford's base 32)
 // catches any one wrong character and any swap of two neighbours.
-std::string SheetCode(const std::string& run_tag, int32_t sheet_number);
+std::string SheetCode(const std::string& run_tag, int32_t sheet_number, int32_t width = 0);
+
+// The code of sheet sheet_number of run, its number padded to the run's
+// code width.
+std::string SheetCodeOf(const RunRecord& run, int32_t sheet_number);
+
+// The code width of a new run of sheets: the digits of the last number.
+int32_t CodeWidthFor(int32_t sheets);
+
+// Whether number (digits typed after a run's tag) names sheet sheet_number
+// of run: exactly the run's code width of digits, or for a run made before
+// padding the number as it is.
+bool CodeNumberNames(const RunRecord& run, std::string_view number, int32_t sheet_number);
 
 // The check character of a code's body (tag and number); '\0' when the body
 // holds a character outside the alphabet.

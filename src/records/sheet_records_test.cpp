@@ -21,6 +21,33 @@ TEST(SheetRecordsTest, RunSurvivesItsTextForm) {
   EXPECT_EQ(*back, run);
 }
 
+// The codes of one new run all have one length, so a digit dropped or
+// added is no other sheet's code; runs made before keep theirs.
+TEST(SheetRecordsTest, CodesOfARunArePaddedToOneWidth) {
+  RunRecord run{"1XAY5", 7, {}};
+  run.code_width = CodeWidthFor(12);
+  EXPECT_EQ(run.code_width, 2);
+  EXPECT_EQ(SheetCodeOf(run, 1).substr(0, 8), "1XAY501-");
+  EXPECT_EQ(SheetCodeOf(run, 12).substr(0, 8), "1XAY512-");
+  EXPECT_EQ(RunFromText(RunToText(run))->code_width, 2);
+  const struct {
+    const char* number;
+    int32_t sheet;
+    bool names;
+  } cases[] = {{"01", 1, true},  {"1", 1, false}, {"001", 1, false}, {"12", 12, true},
+               {"10", 1, false}, {"", 1, false},  {"1a", 1, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodeNumberNames(run, c.number, c.sheet), c.names) << c.number;
+  }
+  RunRecord before{"1XAY5", 7, {}};  // code_width 0
+  EXPECT_EQ(SheetCodeOf(before, 1), SheetCode("1XAY5", 1));
+  EXPECT_TRUE(CodeNumberNames(before, "1", 1));
+  EXPECT_FALSE(CodeNumberNames(before, "01", 1));
+  EXPECT_EQ(RunToText(before).find("\t7\t"), std::string::npos);  // read as before
+  EXPECT_EQ(CodeWidthFor(9), 1);
+  EXPECT_EQ(CodeWidthFor(1000), 4);
+}
+
 TEST(SheetRecordsTest, DamagedTextsAreRefused) {
   const std::string good = RunToText({"ABCDE", 5, {{1, "s", {{1, 2, "q", {"a", "b"}}}}}});
   ASSERT_TRUE(RunFromText(good));
