@@ -607,10 +607,15 @@ int RunMark(Invocation& inv) {
   choices.batch = &batch;
   if (choices.log) {
     // What the batch wrote is in the log before any sheet takes its name.
+    // A log that cannot be written (a data folder of another user) does
+    // not stop the marking: the teacher is told what is lost.
     batch.BeforeNaming([&] {
       const std::string problem = choices.log->Commit();
-      if (!problem.empty()) *inv.err << "xiti: the marking log: " << problem << "\n";
-      return problem.empty();
+      if (!problem.empty()) {
+        *inv.err << "xiti: note: the marking log was not written (" << ShownName(problem)
+                 << "); the sheets are marked, but a later run cannot tell them from "
+                    "sheets that only look marked\n";
+      }
     });
   }
   size_t reported = 0;

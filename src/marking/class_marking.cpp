@@ -363,7 +363,10 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   // and each sheet is still renamed only once its new content is on disk.
   MarkedSheetBatch batch;
   choices.batch = &batch;
-  if (choices.log) batch.BeforeNaming([&log] { return log->Commit().empty(); });
+  // A log that cannot be written does not stop the marking.
+  if (choices.log) {
+    batch.BeforeNaming([&log] { log->Commit(); });
+  }
   // Files of typed answers are only read: they have no place here.
   std::vector<RecordedMarkResult> sheet_results(chosen.size());
   size_t settled = 0;

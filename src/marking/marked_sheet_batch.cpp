@@ -86,17 +86,7 @@ std::vector<MarkResult> MarkedSheetBatch::Finish() {
   FlushTogether(entries_.size(), [this](size_t i) { entries_[i].replacement.Flush(); });
   std::vector<MarkResult> results;
   results.reserve(entries_.size());
-  if (!entries_.empty() && before_naming_ && !before_naming_()) {
-    // Nothing takes its place that the log could not keep.
-    for (Entry& entry : entries_) {
-      entry.result.pending = -1;
-      entry.result.outcome = MarkOutcome::kWriteFailed;
-      entry.sheet.claim.Release();
-      results.push_back(std::move(entry.result));
-    }
-    entries_.clear();  // their new files are removed with them
-    return results;
-  }
+  if (!entries_.empty() && before_naming_) before_naming_();
   for (Entry& entry : entries_) {
     FinishOne(entry);
     results.push_back(std::move(entry.result));

@@ -46,9 +46,8 @@ class MarkedSheetBatch {
               PendingReplacement replacement, MarkedName naming);
 
   // Called once the waiting files are on disk and before any takes its
-  // sheet's place (a log of what was written, kept on disk first); when it
-  // gives false, every waiting sheet is left as it was (kWriteFailed).
-  void BeforeNaming(std::function<bool()> commit) { before_naming_ = std::move(commit); }
+  // sheet's place: a log of what was written is kept on disk first.
+  void BeforeNaming(std::function<void()> commit) { before_naming_ = std::move(commit); }
 
   // Writes, checks and renames every waiting sheet as described above, and
   // gives their results in the order they were added (kMarked, kRenameFailed,
@@ -67,7 +66,7 @@ class MarkedSheetBatch {
 
   size_t size_;
   std::vector<Entry> entries_;
-  std::function<bool()> before_naming_;
+  std::function<void()> before_naming_;
 };
 
 // A result that waited in a batch (kPending) takes what the batch's Finish

@@ -606,7 +606,8 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     MarkedSheetBatch alone(1);
     MarkedSheetBatch* batch = choices.batch;
     if (!batch && choices.log) {
-      alone.BeforeNaming([&choices] { return choices.log->Commit().empty(); });
+      // A log that cannot be written does not stop the marking.
+      alone.BeforeNaming([&choices] { choices.log->Commit(); });
       batch = &alone;
     }
     MarkResult marked = WriteMarkedSheet(verdict, path, claimed, write, naming, batch);

@@ -69,7 +69,7 @@ class MarkingLog {
 
   // The entries of a folder, oldest first; nullopt when its file cannot be
   // read (a missing file holds none).
-  std::optional<std::vector<MarkEntry>> EntriesOf(const std::string& folder) XITI_EXCLUDES(mu_);
+  std::optional<std::vector<MarkEntry>> EntriesOf(const std::string& folder);
 
  private:
   std::string FileOf(const std::string& folder) const;
