@@ -248,6 +248,28 @@ class PaperWindowTest : public QObject {
     QCOMPARE(Read("题目分析.csv"), typed_items);
   }
 
+  // What a marking flags shows in the text area: two pupils handing in
+  // copies of one sheet, a third with a report typed in front.
+  void flaggedSheetsAreNamedInTheTextArea() {
+    Generate(2);
+    AnswerSheet(1, AnswersFor(1, QStringLiteral("rrww")));
+    AnswerSheet(2, AnswersFor(2, QStringLiteral("rwrw")));
+    const QByteArray first = Read("打乱的习题[1].txt");
+    WriteBytes("li.txt", first);
+    WriteBytes("zhang.txt", first);
+    const Text head = G("你的答案全部正确！\r\n");
+    WriteBytes("wang.txt", QByteArray(head.data(), static_cast<qsizetype>(head.size())) +
+                               Read("打乱的习题[2].txt"));
+    Mark({QStringLiteral("li.txt"), QStringLiteral("zhang.txt"), QStringLiteral("wang.txt")});
+    const QString area = Area();
+    QVERIFY2(area.contains(Q("标记:li.txt:雷同(与 zhang.txt 用同一份习题)\n")), qPrintable(area));
+    QVERIFY2(area.contains(Q("标记:zhang.txt:雷同(与 li.txt 用同一份习题)\n")), qPrintable(area));
+    QVERIFY2(area.contains(Q("标记:wang.txt:伪造的批阅结果\n")), qPrintable(area));
+    // The typed head stays in front of the pupil's text, below our report.
+    QVERIFY(Read("已批阅wang.txt").startsWith(QByteArray(G("你的答案:2:").c_str())));
+    QVERIFY(Read("成绩.csv").contains(Q("雷同").toUtf8()));
+  }
+
   void aRowThatCannotBeMarkedIsListedAndTheOthersGoOn() {
     const QStringList codes = Generate(2);
     QCOMPARE(codes.size(), 2);
