@@ -20,28 +20,13 @@ std::string Utf8WithSlashes(std::wstring path) {
   return os::Utf8FromWide(path);
 }
 
-std::string SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L'.' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  return os::Utf8FromWide(message);
-}
-
 }  // namespace
 
 PathInfo LookAtPath(const std::string& path) {
   PathInfo info;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
-    info.error = SystemMessage(GetLastError());
+    info.error = os::SystemErrorText(GetLastError());
     return info;
   }
   info.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder
@@ -88,7 +73,7 @@ bool CanRead(const std::string& path, std::string* error) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    *error = SystemMessage(GetLastError());
+    *error = os::SystemErrorText(GetLastError());
     return false;
   }
   CloseHandle(h);

@@ -11,7 +11,6 @@
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/files.h"
-#include "toolkit/sha256.h"
 #include "toolkit/writable.h"
 
 namespace xiti {
@@ -268,9 +267,8 @@ MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, Claim
     result.outcome = MarkOutcome::kNotReopened;
     return result;
   }
-  const ByteBuffer marked = compose(MarkReport(result.verdict), *sheet.stored);
-  result.marked_digest = Sha256Hex(marked);
-  PendingReplacement replacement = PendingReplacement::Begin(path, {marked});
+  PendingReplacement replacement =
+      PendingReplacement::Begin(path, {compose(MarkReport(result.verdict), *sheet.stored)});
   if (!replacement.begun()) {
     result.outcome = MarkOutcome::kWriteFailed;
     return result;

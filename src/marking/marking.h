@@ -114,8 +114,6 @@ struct MarkResult {
   Ownership ownership = Ownership::kKept;
   // kPending: its place among the results of its batch's Finish.
   int32_t pending = -1;
-  // SHA-256 (hex) of the marked file's bytes, once they are made.
-  std::string marked_digest{};
 };
 
 // Marks a sheet already read: judges it (reading the wrappers now), and then

@@ -11,6 +11,7 @@
 #include "toolkit/codec.h"
 #include "toolkit/encoding.h"
 #include "toolkit/files.h"
+#include "toolkit/sha256.h"
 
 namespace xiti {
 namespace {
@@ -592,11 +593,19 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   }
 
   // Our report first when marking again, whatever the sheet held before it.
+  // With a log, the digest of exactly the bytes written is kept for its entry.
+  std::string marked_digest;
   const MarkedSheetComposer write = [&](const Text& report, const ByteBuffer& stored) {
-    if (!choices.again) return compose(report, stored);
-    size_t bom = 0;
-    const size_t length = OldReportLength(stored, &bom);
-    return compose(report, Concat(stored.substr(0, bom), stored.substr(bom + length)));
+    ByteBuffer marked;
+    if (!choices.again) {
+      marked = compose(report, stored);
+    } else {
+      size_t bom = 0;
+      const size_t length = OldReportLength(stored, &bom);
+      marked = compose(report, Concat(stored.substr(0, bom), stored.substr(bom + length)));
+    }
+    if (choices.log) marked_digest = Sha256Hex(marked);
+    return marked;
   };
   const MarkedName naming = choices.again ? MarkedName::kKept : MarkedName::kPrefixed;
   // Writes the marked sheet. With a log, its entry is staged and kept on
@@ -611,9 +620,9 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       batch = &alone;
     }
     MarkResult marked = WriteMarkedSheet(verdict, path, claimed, write, naming, batch);
-    if (choices.log && !marked.marked_digest.empty()) {
+    if (choices.log && !marked_digest.empty()) {
       MarkEntry entry;
-      entry.digest = marked.marked_digest;
+      entry.digest = marked_digest;
       if (used) {
         entry.run_tag = used->run->tag;
         entry.sheet = used->sheet->number;

@@ -28,21 +28,6 @@ std::string WithSlashes(std::wstring path) {
   return os::Utf8FromWide(path);
 }
 
-std::string SystemReason(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L'.' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  return os::Utf8FromWide(message);
-}
-
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
@@ -52,14 +37,14 @@ FolderLock::FolderLock(const std::string& folder) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    reason_ = SystemReason(GetLastError());
+    reason_ = os::SystemErrorText(GetLastError());
     return;
   }
   OVERLAPPED at{};
   // Waits for the other run, as flock does; closing the handle (or the end
   // of the process) releases it.
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-    reason_ = SystemReason(GetLastError());
+    reason_ = os::SystemErrorText(GetLastError());
     CloseHandle(h);
     return;
   }
@@ -85,13 +70,13 @@ FolderState LookAtFolder(const std::string& folder) {
       }
       return {Found::kMissing, {}};
     }
-    return {Found::kRefused, SystemReason(error)};
+    return {Found::kRefused, os::SystemErrorText(error)};
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(h, &info) != 0;
   const DWORD error = GetLastError();
   CloseHandle(h);
-  if (!known) return {Found::kRefused, SystemReason(error)};
+  if (!known) return {Found::kRefused, os::SystemErrorText(error)};
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return {Found::kRefused, "a file, not a folder"};
   }
@@ -109,11 +94,11 @@ static std::string FolderMadeProblem(const std::string& path) {
     if (part.size() <= 2 || part.back() == ':') continue;
     if (!CreateDirectoryW(Wide(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
         GetLastError() != ERROR_ACCESS_DENIED) {
-      return part + ": " + SystemReason(GetLastError());
+      return part + ": " + os::SystemErrorText(GetLastError());
     }
   }
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemReason(GetLastError());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return os::SystemErrorText(GetLastError());
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? std::string() : "a file, not a folder";
 }
 
@@ -133,7 +118,7 @@ std::string WritableReason(const std::string& folder) {
            std::to_string(GetCurrentThreadId()) + "-" + std::to_string(calls++));
   const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return SystemReason(GetLastError());
+  if (h == INVALID_HANDLE_VALUE) return os::SystemErrorText(GetLastError());
   CloseHandle(h);
   return {};
 }
@@ -144,7 +129,7 @@ FileBytes ReadRegularFile(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (Missing(error)) return {Found::kMissing, {}, {}};
-    return {Found::kRefused, {}, SystemReason(error)};
+    return {Found::kRefused, {}, os::SystemErrorText(error)};
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Found::kRefused, {}, "a folder, not a file"};
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -153,7 +138,7 @@ FileBytes ReadRegularFile(const std::string& path) {
   const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {Found::kRefused, {}, SystemReason(GetLastError())};
+  if (h == INVALID_HANDLE_VALUE) return {Found::kRefused, {}, os::SystemErrorText(GetLastError())};
   FileBytes file;
   // A pipe or a device under the name is never read: it could wait.
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -165,7 +150,7 @@ FileBytes ReadRegularFile(const std::string& path) {
   DWORD n = 0;
   for (;;) {
     if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
-      file.reason = SystemReason(GetLastError());
+      file.reason = os::SystemErrorText(GetLastError());
       break;
     }
     if (n == 0) {
@@ -188,7 +173,7 @@ FolderNames ListFolder(const std::string& folder) {
     if (Missing(error)) {
       listed.found = Found::kMissing;
     } else {
-      listed.reason = SystemReason(error);
+      listed.reason = os::SystemErrorText(error);
     }
     return listed;
   }
@@ -199,7 +184,7 @@ FolderNames ListFolder(const std::string& folder) {
   FindClose(h);
   if (error != ERROR_NO_MORE_FILES) {
     listed.names.clear();
-    listed.reason = SystemReason(error);
+    listed.reason = os::SystemErrorText(error);
     return listed;
   }
   listed.found = Found::kPresent;
@@ -210,7 +195,7 @@ std::string NotRegularReason(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    return Missing(error) ? "missing" : SystemReason(error);
+    return Missing(error) ? "missing" : os::SystemErrorText(error);
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder";
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link";
@@ -223,12 +208,12 @@ bool NameTaken(const std::string& path) {
 }
 
 std::string RemoveFile(const std::string& path) {
-  return DeleteFileW(Wide(path).c_str()) ? std::string() : SystemReason(GetLastError());
+  return DeleteFileW(Wide(path).c_str()) ? std::string() : os::SystemErrorText(GetLastError());
 }
 
 std::string LastSystemReason() {
   const DWORD error = GetLastError();
-  return error != 0 ? SystemReason(error) : std::string("the system gave no reason");
+  return error != 0 ? os::SystemErrorText(error) : std::string("the system gave no reason");
 }
 
 std::string Variable(const char* name) {

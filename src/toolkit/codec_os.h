@@ -27,6 +27,9 @@ std::optional<Text> GbkFromWide(std::wstring_view wide);
 // UTF-16 to UTF-8 and back; "?" for what does not convert.
 std::string Utf8FromWide(std::wstring_view wide);
 std::wstring WideFromUtf8(std::string_view utf8);
+// The system's text for an error code (GetLastError), in English and UTF-8,
+// without its closing full stop: "Access is denied".
+std::string SystemErrorText(unsigned long error);
 #endif
 
 }  // namespace xiti::os
