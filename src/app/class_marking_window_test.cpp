@@ -201,6 +201,30 @@ class ClassMarkingWindowTest : public QObject {
     QCOMPARE(names, expected);
   }
 
+  // With the sheet records on, the class is the folder: a second batch of
+  // sheets marked into it joins the first in the class files.
+  void aSecondBatchJoinsTheClassOfItsFolder() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    qunsetenv("XITI_NO_RECORDS");
+    qputenv("XITI_DATA_DIR", data.path().toUtf8());
+    Write("a.txt", SheetText("BCA"));
+    Write("b.txt", SheetText("BAB"));
+    MarkSheets({"a.txt", "b.txt"});
+    Write("e.txt", SheetText("BCB"));
+    Write("f.txt", SheetText("DAB"));
+    MarkSheets({"e.txt", "f.txt"});
+    qputenv("XITI_NO_RECORDS", "1");
+    qunsetenv("XITI_DATA_DIR");
+    QCOMPARE(Status(), MarkedStatus());
+    const QByteArray summary = Read("成绩.csv");
+    for (const char* name : {"已批阅a.txt", "已批阅b.txt", "e.txt", "f.txt"}) {
+      QVERIFY2(summary.contains(name), name);  // the summary is UTF-8
+    }
+    const QString area = Area();
+    QVERIFY2(area.contains(Q("习题份数: 4")), qPrintable(area));
+  }
+
   void aClassOfWhichNoSheetCouldBeJudgedKeepsTheEarlierFiles() {
     Write("a.txt", SheetText("BCA"));
     Write("b.txt", SheetText("BAB"));

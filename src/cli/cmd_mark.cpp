@@ -35,6 +35,7 @@
 #include "marking/class_responses.h"
 #include "marking/class_results.h"
 #include "marking/item_analysis.h"
+#include "marking/logged_marks.h"
 #include "marking/marked_sheet_batch.h"
 #include "marking/marking.h"
 #include "marking/recorded_marking.h"
@@ -503,6 +504,7 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
     const std::string where = shown + " row " + std::to_string(row.line);
     outcome.shown = row.name.empty() ? where : GbkToUtf8(row.name);
     const TypedRowMarking marking = MarkTypedRow(*choices.records, bank, settings, choices, row);
+    if (choices.log && !choices.dry_run) StageTypedRow(*choices.log, path, row, marking);
     if (marking.status != TypedRowStatus::kMarked) {
       outcome.problem =
           TypedRowProblem(marking) + " ('" + GbkToUtf8(row.code) + "', " + where + ")";
@@ -517,6 +519,11 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
       }
     }
     outcomes.push_back(std::move(outcome));
+  }
+  if (choices.log && !choices.dry_run) {
+    if (const std::string problem = choices.log->Commit(); !problem.empty()) {
+      *inv.err << "xiti: note: the marking log was not written (" << ShownName(problem) << ")\n";
+    }
   }
   return true;
 }
@@ -662,56 +669,86 @@ int RunMark(Invocation& inv) {
     PrintField(*inv.err, fields, field::样本编辑框);
   }
   // What each pupil was asked and answered, for the class outputs.
-  ClassResults results;
+  std::vector<PupilResult> run_pupils;
   for (const SheetOutcome& o : outcomes) {
     PupilResult pupil = PupilOfMarking(o.recorded, o.shown);
     pupil.judged = pupil.judged && o.result;
     if (o.typed) pupil.source = PupilSource::kTypedRow;
     if (!pupil.judged && !o.problem.empty()) pupil.problem = o.problem;
-    results.pupils.push_back(std::move(pupil));
+    run_pupils.push_back(std::move(pupil));
   }
-  // The class's figures, for a class or whenever a class output is asked;
-  // the pupils flagged as a class shows them.
-  ScoringSettings scoring;
-  scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
-  scoring.penalty = style.penalty;
-  const ClassFigures figures = FiguresOfClass(results, scoring);
-  const size_t judged = static_cast<size_t>(
-      std::count_if(figures.results.pupils.begin(), figures.results.pupils.end(),
-                    [](const PupilResult& p) { return p.judged && p.counted; }));
-  if (choices.records) {
-    std::string unrecorded;
-    for (const PupilResult& pupil : figures.results.pupils) {
-      if (pupil.judged && !pupil.record_found && pupil.flags.empty()) {
-        unrecorded += (unrecorded.empty() ? "" : ", ") + ShownName(pupil.sheet);
+  // For sheets the class is their folder: in the class files the sheets
+  // marked there by earlier runs join this run's, as the marking log has
+  // them (typed rows are a class of their own). Figures and class files then
+  // come from the log as it stands under its lock, so the last of two runs
+  // at once writes both. Without class files the run's lines are its own.
+  std::vector<MarkedFolder> folders;
+  for (size_t i = 0; choices.log && !output_list.empty() && i < sheets.size(); ++i) {
+    if (!sheets[i].path) continue;
+    const std::optional<MarkResult>& result = outcomes[i].result;
+    AddRunSheet(folders, *sheets[i].path, outcomes[i].shown, result ? result->marked_path : Text());
+  }
+  bool written = true;
+  auto describe_class = [&](const MarkingLog::EntriesByFolder& entries) {
+    ClassResults results;
+    results.pupils =
+        EarlierPupils(folders, entries, *CurrentBank(), settings.separator, choices.voided);
+    const size_t earlier = results.pupils.size();
+    if (earlier > 0) {
+      *inv.out << "class: " << earlier << (earlier == 1 ? " sheet" : " sheets")
+               << " marked earlier in the same folder counted with this run's\n";
+    }
+    results.pupils = FolderClass(std::move(results.pupils), std::move(run_pupils));
+    // The class's figures, for a class or whenever a class output is asked;
+    // the pupils flagged as a class shows them.
+    ScoringSettings scoring;
+    scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
+    scoring.penalty = style.penalty;
+    const ClassFigures figures = FiguresOfClass(results, scoring);
+    const size_t judged = static_cast<size_t>(
+        std::count_if(figures.results.pupils.begin(), figures.results.pupils.end(),
+                      [](const PupilResult& p) { return p.judged && p.counted; }));
+    if (choices.records) {
+      std::string unrecorded;
+      for (size_t i = earlier; i < figures.results.pupils.size(); ++i) {
+        const PupilResult& pupil = figures.results.pupils[i];
+        if (pupil.judged && !pupil.record_found && pupil.flags.empty()) {
+          unrecorded += (unrecorded.empty() ? "" : ", ") + ShownName(pupil.sheet);
+        }
+      }
+      if (!unrecorded.empty()) {
+        *inv.err << "xiti: note: no record of the generation of " << unrecorded
+                 << "; marked from the sheet's own options\n";
       }
     }
-    if (!unrecorded.empty()) {
-      *inv.err << "xiti: note: no record of the generation of " << unrecorded
-               << "; marked from the sheet's own options\n";
-    }
-  }
-  PrintFlags(*inv.out, figures.results);
-  const ClassResponses& class_responses = figures.responses;
-  const ClassAnalysis& analysis = figures.analysis;
-  if (judged > 1 || !output_list.empty()) *inv.out << TestFigureLines(analysis.test);
-  bool written = true;
-  // Class files are read by all who may, written by the teacher alone. A
-  // dry run writes no file at all: it only says what it would write (what
-  // goes to standard output is shown).
-  constexpr FileAccess kClassFile = FileAccess::kShared;
-  auto write = [&](const std::optional<OutputFile>& file, const auto& bytes) {
-    if (!file) return;
-    if (style.dry_run && file->place == OutputPlace::kFile) {
-      *inv.out << file->option.substr(2) << " not written (dry run)\n";
-      return;
-    }
-    written &= WriteOutput(inv, *file, bytes(), kClassFile);
+    PrintFlags(*inv.out, figures.results);
+    const ClassResponses& class_responses = figures.responses;
+    const ClassAnalysis& analysis = figures.analysis;
+    if (judged > 1 || !output_list.empty()) *inv.out << TestFigureLines(analysis.test);
+    // Class files are read by all who may, written by the teacher alone. A
+    // dry run writes no file at all: it only says what it would write (what
+    // goes to standard output is shown).
+    constexpr FileAccess kClassFile = FileAccess::kShared;
+    auto write = [&](const std::optional<OutputFile>& file, const auto& bytes) {
+      if (!file) return;
+      if (style.dry_run && file->place == OutputPlace::kFile) {
+        *inv.out << file->option.substr(2) << " not written (dry run)\n";
+        return;
+      }
+      written &= WriteOutput(inv, *file, bytes(), kClassFile);
+    };
+    write(summary, [&] { return ClassSummaryCsv(figures.results, scoring); });
+    write(items, [&] { return ClassItemStatsCsv(analysis); });
+    write(responses, [&] { return ClassResponsesCsv(class_responses); });
+    write(report, [&] { return ClassReportHtml(class_responses, analysis); });
   };
-  write(summary, [&] { return ClassSummaryCsv(figures.results, scoring); });
-  write(items, [&] { return ClassItemStatsCsv(analysis); });
-  write(responses, [&] { return ClassResponsesCsv(class_responses); });
-  write(report, [&] { return ClassReportHtml(class_responses, analysis); });
+  if (folders.empty()) {
+    describe_class({});
+  } else if (const std::string problem = choices.log->WithEntries(KeysOf(folders), describe_class);
+             !problem.empty()) {
+    *inv.err << "xiti: note: the marking log could not be read (" << ShownName(problem)
+             << "); the class is this run's sheets alone\n";
+  }
   return all_marked && written ? kExitOk : kExitFailed;
 }
 

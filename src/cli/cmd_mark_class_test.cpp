@@ -289,13 +289,25 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
   EXPECT_EQ(Read("class/notes.csv"), "n");
 
   // Again: only the sheets not marked yet are looked at (none of them can be
-  // judged), and the summary is replaced whole.
+  // judged); the class is the folder, so the summary still holds the sheets
+  // marked by the first run, from the marking log, beside this run's rows.
   const auto again = Xiti("mark --bank bank.txt --summary summary.csv class/");
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.out.find("class/打乱的习题[27].txt: 10 questions, question 2 not recognised"),
             std::string::npos);
+  EXPECT_NE(again.out.find("class: 38 sheets marked earlier in the same folder"), std::string::npos)
+      << again.out;
   const std::string rows = Read("summary.csv");
-  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 3) << rows;
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 38 + 3) << rows;
+  // A sheet of the first run counts as it did then, under its marked name.
+  const auto row_after = [](const std::string& csv, const std::string& name) {
+    const size_t at = csv.find("\r\n" + name + ",");
+    if (at == std::string::npos) return std::string("(no row " + name + ")");
+    const size_t start = at + 3 + name.size();
+    return csv.substr(start, csv.find("\r\n", start) - start);
+  };
+  EXPECT_EQ(row_after(rows, "class/已批阅打乱的习题[1].txt"),
+            row_after(summary, "class/打乱的习题[1].txt"));
   EXPECT_NE(rows.find("打乱的习题[27].txt,,,,,,,,,,,\"无法识别答案"), std::string::npos) << rows;
 }
 

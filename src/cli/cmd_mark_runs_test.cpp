@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -67,15 +68,21 @@ class MarkRunsTest : public testing::TempFolderTest {
 
   // Starts `xiti mark --bank bank.txt class` in the background, output to
   // run<n>.out and run<n>.err; gives its process id.
-  pid_t StartMark(int n) {
+  // With a summary, `--summary <summary>` comes before the folder.
+  pid_t StartMark(int n, const char* summary = nullptr) {
     const std::string program = testing::XitiBinary();
     const pid_t pid = fork();
     if (pid == 0) {
       const std::string out = Path("run" + std::to_string(n) + ".out");
       const std::string err = Path("run" + std::to_string(n) + ".err");
       if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-      execl(program.c_str(), program.c_str(), "mark", "--bank", "bank.txt", "class",
-            static_cast<char*>(nullptr));
+      if (summary) {
+        execl(program.c_str(), program.c_str(), "mark", "--bank", "bank.txt", "--summary", summary,
+              "class", static_cast<char*>(nullptr));
+      } else {
+        execl(program.c_str(), program.c_str(), "mark", "--bank", "bank.txt", "class",
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     return pid;
@@ -116,6 +123,30 @@ TEST_F(MarkRunsTest, ThreeRunsAtOnceMarkEachSheetOnce) {
   }
   EXPECT_EQ(marked_by.size(), static_cast<size_t>(kSheets));
   for (const auto& [name, count] : marked_by) EXPECT_EQ(count, 1) << name;
+}
+
+// The class is the folder: whichever run writes the summary last writes it
+// from the marking log with every sheet of the three runs, each once.
+TEST_F(MarkRunsTest, RunsAtOnceLeaveOneSummaryOfTheWholeFolder) {
+  constexpr int kSheets = 120;
+  WriteClass(kSheets);
+  const pid_t runs[] = {StartMark(1, "s.csv"), StartMark(2, "s.csv"), StartMark(3, "s.csv")};
+  for (const pid_t run : runs) ExitStatus(run);
+  ExpectEachMarkedOnce(kSheets);
+  const std::string summary = ReadFile(Path("s.csv"));
+  for (int i = 1; i <= kSheets; ++i) {
+    const std::string as_run = "\r\n" + SheetName(i) + ",";
+    const std::string as_log = "\r\n" + MarkedName(i) + ",";
+    size_t rows = 0;
+    for (const std::string& name : {as_run, as_log}) {
+      for (size_t at = summary.find(name); at != std::string::npos;
+           at = summary.find(name, at + 1)) {
+        ++rows;
+      }
+    }
+    EXPECT_EQ(rows, 1u) << i << "\n" << summary;
+  }
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1 + kSheets);
 }
 
 TEST_F(MarkRunsTest, ASheetHeldByAnotherRunIsSkippedUntilThatRunDies) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,7 +110,8 @@ TEST_F(MarkTrustTest, CopiesOfOneSheetAreFlaggedAndCountedOnce) {
   const std::string answered = Answered(Sheet("b", 1), {0, 1});
   WriteFile(Path("b/li.txt"), answered);
   WriteFile(Path("b/zhao.txt"), answered);
-  WriteFile(Path("b/wang.txt"), Answered(Sheet("b", 2), {}));
+  const std::string sheet2 = Sheet("b", 2);
+  WriteFile(Path("b/wang.txt"), Answered(sheet2, {}));
   ASSERT_EQ(remove(Path("b/打乱的习题[1].txt").c_str()), 0);
   ASSERT_EQ(remove(Path("b/打乱的习题[2].txt").c_str()), 0);
   const auto r = Xiti("mark --bank bank.txt --summary s.csv b");
@@ -124,6 +126,27 @@ TEST_F(MarkTrustTest, CopiesOfOneSheetAreFlaggedAndCountedOnce) {
   const std::string summary = ReadFile(Path("s.csv"));
   EXPECT_NE(summary.find("雷同(与 b/li.txt 用同一份习题),不计入全班统计"), std::string::npos)
       << summary;
+
+  // A copy handed in later is marked into the same folder: the class is
+  // the folder, so the sheets marked before are in it, from the marking log,
+  // and the late copy is caught.
+  WriteFile(Path("b/late.txt"), Answered(sheet2, {5}));
+  const auto late = Xiti("mark --bank bank.txt --summary s2.csv b/late.txt");
+  EXPECT_EQ(late.status, 0) << late.err;
+  EXPECT_NE(late.out.find("class: 3 sheets marked earlier in the same folder"), std::string::npos)
+      << late.out;
+  EXPECT_NE(late.out.find("flagged: b/late.txt: copy (same sheet as b/已批阅wang.txt)\n"),
+            std::string::npos)
+      << late.out;
+  EXPECT_NE(late.out.find("Pupils: 2\n"), std::string::npos) << late.out;
+  const std::string later = ReadFile(Path("s2.csv"));
+  for (const char* name :
+       {"b/已批阅li.txt,", "b/已批阅zhao.txt,", "b/已批阅wang.txt,", "b/late.txt,"}) {
+    EXPECT_NE(later.find(std::string("\r\n") + name), std::string::npos) << name << later;
+  }
+  // Without the class files a run's lines are its own.
+  WriteFile(Path("b/late2.txt"), Answered(sheet2, {}));
+  EXPECT_EQ(Xiti("mark --bank bank.txt b/late2.txt").out.find("class: "), std::string::npos);
 }
 
 TEST_F(MarkTrustTest, ASheetOnWhichNoQuestionCountsIsLeftWithTheReason) {
@@ -175,6 +198,20 @@ TEST_F(MarkTrustTest, ATypedCodeWithADigitDroppedNamesNoSheet) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("li: 8 questions (sheet " + padded + ")"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wang: no kept record has this sheet code"), std::string::npos) << r.out;
+
+  // The row marked is in the marking log, in the answers file's folder,
+  // until its run's records are removed.
+  auto logged = [&] {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(data_folder_ + "/marks")) {
+      all += ReadFile(entry.path().string());
+    }
+    return all;
+  };
+  EXPECT_NE(logged().find("\ttyped.csv:1\t"), std::string::npos) << logged();
+  EXPECT_EQ(logged().find("typed.csv:2"), std::string::npos) << logged();
+  ASSERT_EQ(Xiti("records remove " + tag).status, 0);
+  EXPECT_EQ(logged().find("typed.csv:1"), std::string::npos) << logged();
 }
 
 }  // namespace

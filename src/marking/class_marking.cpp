@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "marking/class_marking.h"
 
+#include <set>
 #include <utility>
 
 #include "bank/displays.h"
 #include "marking/class_responses.h"
+#include "marking/logged_marks.h"
 #include "marking/marked_sheet_batch.h"
 #include "toolkit/codec.h"
 #include "toolkit/dialogs.h"
@@ -182,7 +184,9 @@ TypedFileMarking MarkTypedFile(const Text& path, std::string_view bytes, RecordS
   if (file.rows.empty()) file.status = TypedFileStatus::kNoRows;
   for (const TypedAnswerRow& row : file.rows) {
     file.marked.push_back(MarkTypedRow(*store, bank, settings, choices, row));
+    if (choices.log) StageTypedRow(*choices.log, path, row, file.marked.back());
   }
+  if (choices.log) choices.log->Commit();  // a log that cannot be written stops nothing
   return file;
 }
 
@@ -414,13 +418,32 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
     marked.sheets.push_back(std::move(r));
   }
   if (renamed_any) SetLastOpenedPath(Text());
-  marked.figures = FiguresOfClass(results, ScoringSettings{});
   const Text& first = chosen.front().path;
   const size_t slash = first.rfind('/');
   const Text folder = slash == Text::npos ? Text() : first.substr(0, slash + 1);
-  // A class of which no sheet could be judged has no figures to keep: the
-  // files of an earlier class stay as they are.
-  if (marked.judged > 0) marked.files = WriteClassFiles(folder, marked.figures, inputs);
+  // For sheets the class is their folder: those marked there before join
+  // this click's, as the marking log has them, read under its lock so that
+  // the last of two markings at once writes files that hold both.
+  std::vector<MarkedFolder> folders;
+  for (size_t i = 0; log && i < marked.paths.size(); ++i) {
+    AddRunSheet(folders, marked.paths[i], GbkToUtf8(FileNamePart(marked.paths[i])),
+                marked.sheets[i].mark.marked_path);
+  }
+  auto describe_class = [&](const MarkingLog::EntriesByFolder& entries) {
+    ClassResults in_folder;
+    in_folder.pupils =
+        EarlierPupils(folders, entries, *bank.bank, settings.separator, std::set<int32_t>());
+    in_folder.pupils = FolderClass(std::move(in_folder.pupils), std::move(results.pupils));
+    marked.figures = FiguresOfClass(in_folder, ScoringSettings{});
+    // A class of which no sheet could be judged has no figures to keep: the
+    // files of an earlier class stay as they are.
+    if (marked.judged > 0) marked.files = WriteClassFiles(folder, marked.figures, inputs);
+  };
+  if (folders.empty()) {
+    describe_class({});
+  } else {
+    log->WithEntries(KeysOf(folders), describe_class);  // without the log: this click's alone
+  }
   for (const ClassFileOutcome& file : marked.files) {
     if (file.kind == ClassOutput::kReport && file.status == ClassFileStatus::kWritten) {
       desktop.ShellOpen(file.path);

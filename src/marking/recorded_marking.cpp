@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bank/displays.h"
+#include "marking/logged_marks.h"
 #include "marking/marked_sheet_batch.h"
 #include "records/recorded_layout.h"
 #include "toolkit/codec.h"
@@ -414,34 +415,6 @@ RecordSearch FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
   return search;
 }
 
-std::string AnswersForLog(const PupilResult& pupil) {
-  std::string answers;
-  for (const MarkedQuestion& q : pupil.questions) {
-    if (q.voided) {
-      answers += 'V';
-      continue;
-    }
-    switch (q.kind) {
-      case AnswerKind::kRight:
-        answers += 'R';
-        break;
-      case AnswerKind::kWrong:
-        answers += 'W';
-        break;
-      case AnswerKind::kBlank:
-        answers += 'B';
-        break;
-      case AnswerKind::kInvalid:
-        answers += 'I';
-        break;
-      case AnswerKind::kChanged:
-        answers += 'C';
-        break;
-    }
-  }
-  return answers;
-}
-
 std::optional<Text> NotMarkedReason(const RecordedMarkResult& result) {
   if (result.no_old_report) return ":没有可替换的批阅结果,未改动"_gbk;
   return NotMarkedReason(result.mark);
@@ -621,7 +594,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     }
     MarkResult marked = WriteMarkedSheet(verdict, path, claimed, write, naming, batch);
     if (choices.log && !marked_digest.empty()) {
-      MarkEntry entry;
+      MarkEntry entry = LogEntryOf(pupil);
       entry.digest = marked_digest;
       if (used) {
         entry.run_tag = used->run->tag;
@@ -629,8 +602,6 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       }
       entry.name = GbkToUtf8(
           FileNamePart(naming == MarkedName::kPrefixed ? MarkedNameOf(path) : Text(path)));
-      entry.answers = AnswersForLog(pupil);
-      entry.flags = FlagsText(pupil.flags, Language::kEnglish);
       choices.log->Stage(log_folder, std::move(entry));
     }
     if (batch == &alone) SettleMarkResult(marked, alone.Finish());

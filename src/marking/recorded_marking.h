@@ -49,10 +49,6 @@ struct MarkingChoices {
   MarkingLog* log = nullptr;
 };
 
-// The log's line of answers for a marked pupil: R right, W wrong, B blank,
-// I invalid, C changed, V voided, per question in the order printed.
-std::string AnswersForLog(const PupilResult& pupil);
-
 // The record a sheet's questions (in RecordKey form, in sheet order; empty
 // for a question line that could not be read) belong to.
 struct SheetRecordMatch {

@@ -6,6 +6,7 @@ namespace {
 
 struct FlagWords {
   SheetFlag flag;
+  const char* key;  // kept in the marking log
   // The words, and those in front of what the flag names and after it.
   const char* chinese;
   const char* chinese_about;
@@ -14,15 +15,16 @@ struct FlagWords {
 };
 
 constexpr FlagWords kFlagWords[] = {
-    {SheetFlag::kAltered, "改动过", "(最接近的记录:", "altered", " (closest record "},
-    {SheetFlag::kUnrecorded, "没有生成记录", "(最接近的记录:", "unrecorded", " (closest record "},
-    {SheetFlag::kCopy, "雷同", "(与 ", "copy", " (same sheet as "},
-    {SheetFlag::kOtherRun, "其他批次", "(", "other run", " ("},
-    {SheetFlag::kForgedReport, "伪造的批阅结果", "(", "forged report", " ("},
-    {SheetFlag::kNamedAsMarked, "名为已批阅，但不是本程序批阅的", "(",
+    {SheetFlag::kAltered, "altered", "改动过", "(最接近的记录:", "altered", " (closest record "},
+    {SheetFlag::kUnrecorded, "unrecorded", "没有生成记录", "(最接近的记录:", "unrecorded",
+     " (closest record "},
+    {SheetFlag::kCopy, "copy", "雷同", "(与 ", "copy", " (same sheet as "},
+    {SheetFlag::kOtherRun, "other-run", "其他批次", "(", "other run", " ("},
+    {SheetFlag::kForgedReport, "forged", "伪造的批阅结果", "(", "forged report", " ("},
+    {SheetFlag::kNamedAsMarked, "named-as-marked", "名为已批阅，但不是本程序批阅的", "(",
      "named as marked, not marked here", " ("},
-    {SheetFlag::kCodeRepeated, "代码重复，未计分", "(同 ", "code used already, not counted",
-     " (as "},
+    {SheetFlag::kCodeRepeated, "code-repeated", "代码重复，未计分", "(同 ",
+     "code used already, not counted", " (as "},
 };
 
 }  // namespace
@@ -38,6 +40,25 @@ std::string FlagText(const SheetFlagNote& note, Language language) {
     return text + (chinese ? w.chinese_about : w.english_about) + note.about + close;
   }
   return std::string();
+}
+
+std::string FlagKeyText(const SheetFlagNote& note) {
+  for (const FlagWords& w : kFlagWords) {
+    if (w.flag == note.flag) return std::string(w.key) + "=" + note.about;
+  }
+  return std::string();
+}
+
+std::optional<SheetFlagNote> FlagOfKeyText(std::string_view text) {
+  const size_t equals = text.find('=');
+  for (const FlagWords& w : kFlagWords) {
+    if (text.substr(0, equals) != w.key) continue;
+    SheetFlagNote note;
+    note.flag = w.flag;
+    if (equals != std::string_view::npos) note.about = std::string(text.substr(equals + 1));
+    return note;
+  }
+  return std::nullopt;
 }
 
 std::string FlagsText(const std::vector<SheetFlagNote>& notes, Language language) {

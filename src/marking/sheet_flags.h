@@ -12,7 +12,9 @@
 // Pure values and functions; safe from any thread.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xiti {
@@ -40,6 +42,11 @@ enum class Language { kChinese, kEnglish };
 
 // "改动过(最接近的记录:F3PWN1-3)" or "altered (closest record F3PWN1-3)".
 std::string FlagText(const SheetFlagNote& note, Language language);
+
+// A flag as the marking log keeps it, "altered=F3PWN1-3", and back;
+// nullopt for a text that names no flag.
+std::string FlagKeyText(const SheetFlagNote& note);
+std::optional<SheetFlagNote> FlagOfKeyText(std::string_view text);
 
 // Every flag of a sheet, joined by "; " (or "；" in Chinese).
 std::string FlagsText(const std::vector<SheetFlagNote>& notes, Language language);

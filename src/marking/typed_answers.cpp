@@ -132,6 +132,7 @@ TypedRowMarking MarkTypedRow(RecordStore& store, const MarkingBank& bank,
     return marking;
   }
   std::vector<Text> answers = SplitTypedAnswers(row.answers);
+  marking.sheet_number = sheet->run->sheets[sheet->sheet].number;
   marking.asked = static_cast<int32_t>(sheet->run->sheets[sheet->sheet].questions.size());
   // Blanks typed past the last question change nothing.
   while (answers.size() > static_cast<size_t>(marking.asked) && answers.back().empty()) {

@@ -57,6 +57,7 @@ struct TypedRowMarking {
   RecordedMarkResult result;  // when marked
   int32_t typed = 0;          // answers in the string
   int32_t asked = 0;          // questions on the sheet (when its code was known)
+  int32_t sheet_number = 0;   // the record's sheet number (when its code was known)
 };
 
 // Marks one row against the record its code names in store.

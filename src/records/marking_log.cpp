@@ -60,9 +60,76 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
+// A list of texts in one field: each escaped, with its commas too, and
+// joined by commas.
+std::string JoinedList(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    for (const char c : Escaped(items[i])) {
+      if (c == ',') out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitList(std::string_view field) {
+  std::vector<std::string> items;
+  if (field.empty()) return items;
+  size_t start = 0;
+  for (size_t i = 0; i <= field.size(); ++i) {
+    if (i < field.size() && field[i] == '\\') {
+      ++i;  // the escaped character is the item's
+      continue;
+    }
+    if (i == field.size() || field[i] == ',') {
+      items.push_back(Unescaped(field.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return items;
+}
+
+int32_t NumberIn(std::string_view text) { return std::atoi(std::string(text).c_str()); }
+
+// "line.chosen.count.printed" for each question.
+std::string QuestionNumbers(const std::vector<LoggedQuestion>& questions) {
+  std::string out;
+  for (const LoggedQuestion& q : questions) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(q.bank_line) + "." + std::to_string(q.chosen_option) + "." +
+           std::to_string(q.option_count) + "." + std::to_string(q.printed_number);
+  }
+  return out;
+}
+
+std::vector<LoggedQuestion> QuestionsIn(std::string_view numbers, std::string_view typed_field) {
+  std::vector<LoggedQuestion> questions;
+  const std::vector<std::string> typed = SplitList(typed_field);
+  for (const std::string& item : SplitList(numbers)) {
+    LoggedQuestion q;
+    std::string_view rest = item;
+    int32_t* parts[] = {&q.bank_line, &q.chosen_option, &q.option_count, &q.printed_number};
+    for (int32_t* part : parts) {
+      const size_t dot = rest.find('.');
+      *part = NumberIn(rest.substr(0, dot));
+      rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+    }
+    if (questions.size() < typed.size()) q.typed = typed[questions.size()];
+    questions.push_back(std::move(q));
+  }
+  return questions;
+}
+
 std::string LineOf(const MarkEntry& e) {
+  std::vector<std::string> typed;
+  for (const LoggedQuestion& q : e.questions) typed.push_back(q.typed);
   return e.digest + "\t" + e.run_tag + "\t" + std::to_string(e.sheet) + "\t" + Escaped(e.name) +
-         "\t" + e.answers + "\t" + e.flags + "\t" + std::to_string(e.when) + "\n";
+         "\t" + e.answers + "\t" + Escaped(e.flags) + "\t" + std::to_string(e.when) + "\t" +
+         (e.source == MarkSource::kTypedRow ? "row" : "sheet") + "\t" + Escaped(e.code) + "\t" +
+         QuestionNumbers(e.questions) + "\t" + JoinedList(typed) + "\t" +
+         JoinedList(e.sheet_flags) + "\n";
 }
 
 // The entries of a log file's text; lines that are not entries (a part of a
@@ -76,15 +143,22 @@ std::vector<MarkEntry> EntriesIn(std::string_view text) {
     if (end == std::string_view::npos) break;  // a line cut short
     const std::vector<std::string_view> f = Fields(text.substr(start, end - start));
     start = end + 1;
-    if (f.size() != 7 || f[0].size() != 64) continue;
+    // Seven fields in a log of before whole classes were kept, twelve since.
+    if ((f.size() != 7 && f.size() != 12) || f[0].size() != 64) continue;
     MarkEntry e;
     e.digest = std::string(f[0]);
     e.run_tag = std::string(f[1]);
     e.sheet = std::atoi(std::string(f[2]).c_str());
     e.name = Unescaped(f[3]);
     e.answers = std::string(f[4]);
-    e.flags = std::string(f[5]);
+    e.flags = Unescaped(f[5]);
     e.when = std::atoll(std::string(f[6]).c_str());
+    if (f.size() == 12) {
+      e.source = f[7] == "row" ? MarkSource::kTypedRow : MarkSource::kSheet;
+      e.code = Unescaped(f[8]);
+      e.questions = QuestionsIn(f[9], f[10]);
+      e.sheet_flags = SplitList(f[11]);
+    }
     entries.push_back(std::move(e));
   }
   return entries;
@@ -179,6 +253,28 @@ std::string MarkingLog::Commit() {
       for (const MarkEntry& e : entries) digests_[folder].insert(e.digest);
     }
   }
+  return std::string();
+}
+
+std::string MarkingLog::WithEntries(const std::vector<std::string>& folders,
+                                    const std::function<void(const EntriesByFolder&)>& use) {
+  auto read = [&] {
+    EntriesByFolder entries;
+    for (const std::string& folder : folders) {
+      entries[folder] = EntriesOf(folder).value_or(std::vector<MarkEntry>{});
+    }
+    return entries;
+  };
+  if (record_folder::LookAtFolder(folder_).found == record_folder::Found::kMissing) {
+    use(EntriesByFolder{});  // no run has logged anything here yet
+    return std::string();
+  }
+  record_folder::FolderLock folder_lock(folder_);
+  if (!folder_lock.Held()) {
+    use(EntriesByFolder{});
+    return "cannot lock the folder " + folder_ + " (" + folder_lock.Reason() + ")";
+  }
+  use(read());
   return std::string();
 }
 

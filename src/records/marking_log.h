@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,8 +31,22 @@
 
 namespace xiti {
 
+// What the log keeps of one question, in the order printed, so that a later
+// run can count the sheet in its class without reading it again.
+struct LoggedQuestion {
+  int32_t bank_line = 0;       // 0: not a question of the bank
+  int32_t chosen_option = 0;   // position in the bank line; 0 when none was chosen
+  int32_t option_count = 0;    // options of the bank line
+  int32_t printed_number = 0;  // the number in front of it on the sheet
+  std::string typed;           // the code as typed (UTF-8)
+
+  bool operator==(const LoggedQuestion&) const = default;
+};
+
+enum class MarkSource { kSheet, kTypedRow };
+
 struct MarkEntry {
-  std::string digest;   // SHA-256 of the marked file, hex
+  std::string digest;   // SHA-256 of the marked file (of the row, for a typed row), hex
   std::string run_tag;  // the record's run; empty when marked without one
   int32_t sheet = 0;    // the record's sheet number; 0 without one
   std::string name;     // the marked file's name in its folder (UTF-8)
@@ -39,6 +54,14 @@ struct MarkEntry {
                         // C changed since generation, V voided
   std::string flags;    // the flags, apart by commas (see sheet_flags.h)
   int64_t when = 0;     // microseconds since 1970
+  // Written since the log kept whole classes; an entry of an older log has
+  // no questions and names no code.
+  MarkSource source = MarkSource::kSheet;
+  std::string code;                        // the record's sheet code, as printed
+  std::vector<LoggedQuestion> questions;   // at the places of answers
+  std::vector<std::string> sheet_flags{};  // the sheet's own flags, as "key=about"
+
+  bool operator==(const MarkEntry&) const = default;
 };
 
 class MarkingLog {
@@ -70,6 +93,17 @@ class MarkingLog {
   // The entries of a folder, oldest first; nullopt when its file cannot be
   // read (a missing file holds none).
   std::optional<std::vector<MarkEntry>> EntriesOf(const std::string& folder);
+
+  // Calls use with the entries of each of folders (none for one whose file
+  // cannot be read) while holding the lock that Commit takes, so that what
+  // use writes from them describes every entry committed before it: of two
+  // runs that write a class file from the log, the last holds both.
+  // Without a log yet there is nothing to wait for. Nothing in use may
+  // Commit. Returns what went wrong taking the lock (use is then called
+  // with no entries), or empty.
+  using EntriesByFolder = std::map<std::string, std::vector<MarkEntry>>;
+  std::string WithEntries(const std::vector<std::string>& folders,
+                          const std::function<void(const EntriesByFolder&)>& use);
 
  private:
   std::string FileOf(const std::string& folder) const;
