@@ -68,8 +68,10 @@ TEST_F(MarkingLogTest, OlderEntriesStillRead) {
   // The one log file of that folder, with an older entry and a part line
   // added by hand.
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(data_folder_ + "/marks")) {
-    const std::string name = entry.path().filename().string();
+  const std::string marks = data_folder_ + "/marks";
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(std::u8string(marks.begin(), marks.end())))) {
+    const std::string name = entry.path().filename().string();  // hex digits
     if (name.ends_with(".log")) files.push_back(name);
   }
   ASSERT_EQ(files.size(), 1u);
