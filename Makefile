@@ -15,6 +15,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Every build of ours stops at a compiler warning.
+STRICT = -DXITI_WARNINGS_AS_ERRORS=ON
 
 .PHONY: all deps build run test package test-asan test-tsan check-thread-safety bench clean \
 	format format-check windows test-windows
@@ -25,7 +27,7 @@ deps:
 	@scripts/install-deps.sh
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(STRICT) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,13 +44,13 @@ package: build
 	cmake --build $(BUILD) --target package
 
 test-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXITI_SANITIZE=address -DXITI_BUILD_BENCH=OFF
+	cmake -S . -B build-asan -G Ninja $(STRICT) -DCMAKE_BUILD_TYPE=Debug -DXITI_SANITIZE=address -DXITI_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXITI_SANITIZE=thread -DXITI_BUILD_BENCH=OFF
+	cmake -S . -B build-tsan -G Ninja $(STRICT) -DCMAKE_BUILD_TYPE=Debug -DXITI_SANITIZE=thread -DXITI_BUILD_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -57,7 +59,7 @@ test-tsan: deps
 # clang checks it while compiling the programs, the window and the tests'
 # helpers (the tests themselves and the benchmarks add nothing to check).
 check-thread-safety: deps
-	cmake -S . -B build-tsa -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	cmake -S . -B build-tsa -G Ninja $(STRICT) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DXITI_BUILD_TESTS=ON -DXITI_BUILD_BENCH=OFF
 	cmake --build build-tsa -j $(JOBS) --target xiti xiti_test_support xiti_test_http_server \
 	  xiti_app_test_support
@@ -71,7 +73,7 @@ bench: build
 # cross-built for Windows 7 SP1 and later.
 windows:
 	@scripts/install-deps.sh windows
-	cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B build-windows -G Ninja $(STRICT) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DXITI_BUILD_APP=OFF -DXITI_BUILD_BENCH=OFF
 	cmake --build build-windows -j $(JOBS)
 	@scripts/check-windows-imports.sh build-windows/src/cli/xiti.exe

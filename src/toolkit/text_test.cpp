@@ -161,7 +161,9 @@ TEST(ReplaceSubtext, Cases) {
 }
 
 TEST(CaseAndWidth, Cases) {
-  EXPECT_EQ(ToUpper("a" + G("中") + "b"), "A" + G("中") + "B");
+  // Built from a std::string: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // a literal + a temporary string.
+  EXPECT_EQ(ToUpper(std::string("a") + G("中") + "b"), std::string("A") + G("中") + "B");
   EXPECT_EQ(ToUpper(kBar + "a\xB0"), kBar + "A\xB0") << "second bytes and lone byte stay";
   const Text second_byte_letter = "\x81\x61";  // second byte is 'a'
   EXPECT_EQ(ToUpper(second_byte_letter), second_byte_letter);
