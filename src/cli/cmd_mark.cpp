@@ -662,8 +662,8 @@ int RunMark(Invocation& inv) {
     ShowRecognisedFormats(fields);
     for (const SheetOutcome& o : outcomes) {
       if (o.result && Unrecognised(*o.result)) {
-        fields.AppendFieldText(field::样本编辑框, {"\r\n无法识别,题目序号:"_gbk,
-                                                   NumberToText(o.result->verdict.unrecognised)});
+        fields.AppendFieldText(field::样本编辑框,
+                               {UnrecognisedLine(o.result->verdict.unrecognised)});
       }
     }
     PrintField(*inv.err, fields, field::样本编辑框);

@@ -16,8 +16,6 @@
 namespace xiti {
 namespace {
 
-constexpr size_t kMarkedEntries = 4;
-
 bool EqualsOneOf(std::string_view code, const TextList& codes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (codes[i] == code) return true;
@@ -34,8 +32,8 @@ struct AnswerGroup {
 
 // The pupil's side of one question, converted when a bank line first needs it.
 struct PupilQuestion {
-  Text options[kMarkedEntries];  // the option text after each label
-  Text answer;                   // the code between the wrappers
+  Text options[kMarkedLabels];  // the option text after each label
+  Text answer;                  // the code between the wrappers
   bool prepared = false;
 };
 
@@ -118,8 +116,8 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     return v;
   }
   const size_t label_count =
-      std::min({kMarkedEntries, settings.labels.size(), settings.codes.size()});
-  const size_t code_count = std::min(kMarkedEntries, settings.codes.size());
+      std::min({kMarkedLabels, settings.labels.size(), settings.codes.size()});
+  const size_t code_count = std::min(kMarkedLabels, settings.codes.size());
   const BankSnapshot& snapshot = *bank.bank;
   // The bank lines of each question met on this sheet, grouped by their
   // correct answer, per pass (loaded bank, retired questions). Within one
@@ -219,10 +217,6 @@ MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSetti
 
 namespace {
 
-const Text kUnrecognised = "\r\n无法识别,题目序号:"_gbk;
-const Text kQuestionStatus = "无法识别题目"_gbk;
-const Text kAnswerStatus = "无法识别答案"_gbk;
-
 // Judges the sheet; an unrecognised question is shown in the fields.
 bool JudgeAndShow(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                   AnsweredSheet& sheet, MarkResult& result) {
@@ -231,15 +225,24 @@ bool JudgeAndShow(Fields& fields, const MarkingBank& bank, const MarkingSettings
   result.verdict = JudgeSheet(bank, settings, left, right, sheet);
   const SheetVerdict& v = result.verdict;
   if (v.unrecognised == 0) return true;
-  ShowRecognisedFormats(fields);
-  fields.AppendFieldText(field::样本编辑框, {kUnrecognised, NumberToText(v.unrecognised)});
-  fields.SetFieldText(field::提示编辑框, v.unrecognised_answer ? kAnswerStatus : kQuestionStatus);
+  ShowUnrecognised(fields, v);
   result.outcome =
       v.unrecognised_answer ? MarkOutcome::kUnrecognisedAnswer : MarkOutcome::kUnrecognisedQuestion;
   return false;
 }
 
 }  // namespace
+
+Text UnrecognisedLine(int32_t number) {
+  return Concat("\r\n无法识别,题目序号:"_gbk, NumberToText(number));
+}
+
+void ShowUnrecognised(Fields& fields, const SheetVerdict& v) {
+  ShowRecognisedFormats(fields);
+  fields.AppendFieldText(field::样本编辑框, {UnrecognisedLine(v.unrecognised)});
+  fields.SetFieldText(field::提示编辑框,
+                      v.unrecognised_answer ? "无法识别答案"_gbk : "无法识别题目"_gbk);
+}
 
 ClaimedSheet ClaimSheetFile(const Text& path) {
   ClaimedSheet sheet;

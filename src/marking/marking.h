@@ -31,8 +31,11 @@ namespace xiti {
 
 class MarkedSheetBatch;
 
-// The settings read when a run starts. Only the first four labels and codes
-// take part; with fewer, only those present.
+// The labels and codes that take part in marking: the first four.
+inline constexpr size_t kMarkedLabels = 4;
+
+// The settings read when a run starts. Only the first kMarkedLabels labels
+// and codes take part; with fewer, only those present.
 struct MarkingSettings {
   Text separator;
   TextList labels;
@@ -92,6 +95,14 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
 
 // The report line(s) written in front of a marked sheet.
 Text MarkReport(const SheetVerdict& verdict);
+
+// The text area's line for a sheet that stopped at a question, with the
+// line end before it: "\r\n无法识别,题目序号:3".
+Text UnrecognisedLine(int32_t number);
+
+// The fields as marking leaves them for a question it cannot recognise:
+// the recognised formats and that line in the text area, the status.
+void ShowUnrecognised(Fields& fields, const SheetVerdict& verdict);
 
 enum class MarkOutcome {
   kMarked,                // report written and file renamed

@@ -211,7 +211,8 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
     const std::vector<Text>& answers, const std::vector<Text>& options_lines,
     const SheetVerdict& verdict, const MarkingChoices& choices) {
   std::vector<MarkedQuestion> out;
-  const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
+  const size_t label_count =
+      std::min({kMarkedLabels, settings.labels.size(), settings.codes.size()});
   const BankSnapshot& snapshot = *bank.bank;
   for (size_t k = 0; k < keys.size(); ++k) {
     MarkedQuestion asked;
@@ -257,15 +258,6 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
     out.push_back(std::move(asked));
   }
   return out;
-}
-
-// The fields as MarkSheet leaves them for a question it cannot recognise.
-void ShowUnrecognised(Fields& fields, const SheetVerdict& v) {
-  ShowRecognisedFormats(fields);
-  fields.AppendFieldText(field::样本编辑框,
-                         {"\r\n无法识别,题目序号:"_gbk, NumberToText(v.unrecognised)});
-  fields.SetFieldText(field::提示编辑框,
-                      v.unrecognised_answer ? "无法识别答案"_gbk : "无法识别题目"_gbk);
 }
 
 }  // namespace
@@ -539,7 +531,8 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   }
   if (choices.records && !marked_before) {
     read_questions();
-    const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
+    const size_t label_count =
+        std::min({kMarkedLabels, settings.labels.size(), settings.codes.size()});
     std::vector<TextList> shown;
     for (const Text& line : options_lines) {
       const Text converted = ToHalfWidth(ToUpper(line));
