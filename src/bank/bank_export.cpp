@@ -32,11 +32,11 @@ std::string AikenCheck(std::string_view t, bool is_question) {
   if (HasLineBreak(t)) return "a line break";
   if (!Trimmed(t)) return "a blank at an end";
   if (is_question) {
-    if (t.size() >= 3 && t[0] >= 'A' && t[0] <= 'Z' && (t[1] == '.' || t[1] == ')') &&
-        (t[2] == ' ' || t[2] == '\t')) {
-      return "a question text that starts like an option";
-    }
+    // Moodle reads such a line as an option ("A.I. stands for?"), or passes
+    // over a line of one character.
+    if (StartsLikeAikenOption(t)) return "a question text that starts like an option";
     if (t.starts_with("ANSWER:")) return "a question text that starts like the answer line";
+    if (t.size() == 1) return "a question text of one character, which Moodle passes over";
   }
   return "";
 }

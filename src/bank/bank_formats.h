@@ -71,6 +71,9 @@ struct UnheldCharacter {
   size_t line = 0;  // 1-based; 0 when the mark is damaged
   char32_t code = 0;
 };
+// The GBK form of one character, or its mark when GBK cannot hold it (line:
+// where it stands).
+Text GbkOfCharacter(char32_t code, size_t line);
 // The first mark in a GBK text, if any.
 std::optional<UnheldCharacter> FirstUnheld(std::string_view gbk);
 // "line 7 holds U+00DF (ß), which GBK cannot hold" (UTF-8).
@@ -83,6 +86,8 @@ void SkipUnheld(ReadBank* bank);
 // the question and one field per label (fields beyond are not options).
 ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t label_count);
 ReadBank ReadAiken(std::string_view gbk);
+// Whether an Aiken line is an option: a capital letter, then "." or ")".
+bool StartsLikeAikenOption(std::string_view line);
 ReadBank ReadGift(std::string_view gbk);
 ReadBank ReadTextbook(std::string_view gbk);
 ReadBank ReadCsvBank(std::string_view gbk);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bank/bank.h"
+#include "bank/bank_export.h"
 #include "test_support.h"
 
 namespace xiti {
@@ -19,6 +20,11 @@ struct Q {
   std::string question;
   std::vector<std::string> options;
   bool operator==(const Q&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Q& q) {
+    out << "{\"" << q.question << "\"";
+    for (const std::string& o : q.options) out << ", \"" << o << "\"";
+    return out << "}";
+  }
 };
 
 std::vector<Q> Questions(const ReadBank& bank) {
@@ -75,6 +81,76 @@ TEST(Aiken, FirstBadLineIsNamed) {
   for (const auto& c : cases) EXPECT_EQ(ReadAiken(c.text).bad_line, c.line) << c.text;
 }
 
+// An option is a capital letter, "." or ")", and its text with or without
+// a blank, as Moodle reads it; any other line is question text.
+TEST(Aiken, OptionsAsMoodleReadsThem) {
+  const struct {
+    const char* text;
+    Q read;
+  } cases[] = {
+      {"Which is right?\nA)Correct (no blank)\nB)Wrong\nANSWER: A\n",
+       {"Which is right?", {"Correct (no blank)", "Wrong"}}},
+      {"Pick one\nA.first\nB.\tsecond\nC) third\nANSWER: C\n",
+       {"Pick one", {"third", "first", "second"}}},
+      {"What does a) mean here?\nA. a list mark\nB. nothing\nANSWER: A\n",
+       {"What does a) mean here?", {"a list mark", "nothing"}}},
+      {"1. Numbered question?\nA. yes\nB. no\nANSWER: B\n",
+       {"1. Numbered question?", {"no", "yes"}}},
+      {"水是?\nA.液体\nB)固体\nANSWER: A\n", {"水是?", {"液体", "固体"}}},
+  };
+  for (const auto& c : cases) {
+    const ReadBank bank = ReadAiken(G(c.text));
+    EXPECT_EQ(bank.bad_line, 0u) << c.text << bank.problem;
+    EXPECT_EQ(Questions(bank), std::vector<Q>{c.read}) << c.text;
+  }
+  // A question text that starts like an option is read as one.
+  EXPECT_EQ(ReadAiken("A.I. stands for?\nA. this\nB. that\nANSWER: A\n").bad_line, 1u);
+}
+
+// Every question text is written so that Moodle's reading rule (and ours,
+// which is the same) gives it back, or refused with the question named.
+TEST(Aiken, WrittenSoThatMoodleReadsItBack) {
+  const struct {
+    const char* question;
+    const char* refused;  // the reason; empty: written
+  } cases[] = {
+      {"Who wrote it?", ""},
+      {"U.S. capital is?", "a question text that starts like an option"},
+      {"A.I. stands for?", "a question text that starts like an option"},
+      {"B)ranch or leaf?", "a question text that starts like an option"},
+      {"ANSWER: what is it?", "a question text that starts like the answer line"},
+      {"X", "a question text of one character, which Moodle passes over"},
+      {"中", ""},
+      {"a) lower case is text", ""},
+      {"What does A.I. stand for?", ""},
+      {"1. Numbered", ""},
+      {"AB. two capitals", ""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ReadQuestion> questions = {
+        {1, "Q?", {"a", "b"}}, {2, G(c.question), {"right", "A.wrong", "B) also wrong"}}};
+    const Exported out = ExportBank(questions, ExportFormat::kAiken, {});
+    if (*c.refused != '\0') {
+      EXPECT_EQ(out.refused, 2u) << c.question;
+      EXPECT_EQ(out.reason, c.refused) << c.question;
+      EXPECT_EQ(out.bytes, "") << c.question;
+      continue;
+    }
+    ASSERT_EQ(out.refused, 0u) << c.question << ": " << out.reason;
+    // Moodle's rule on every line of the output: no question line reads as
+    // an option, none is passed over.
+    for (const std::string_view line : SplitLineViews(out.bytes)) {
+      EXPECT_TRUE(line.empty() || line.size() >= 2) << line;
+    }
+    const ReadBank back = ReadAiken(G(out.bytes));
+    ASSERT_EQ(back.bad_line, 0u) << c.question << ": " << back.problem;
+    EXPECT_EQ(
+        Questions(back),
+        (std::vector<Q>{{"Q?", {"a", "b"}}, {c.question, {"right", "A.wrong", "B) also wrong"}}}))
+        << c.question;
+  }
+}
+
 // GIFT as Moodle exports it (category, comments, titles, [html], answers on
 // their own lines) with kinds that are skipped and counted.
 const char kGift[] =
@@ -115,9 +191,61 @@ TEST(Gift, ReadsTheMultipleChoiceAndSkipsTheRest) {
 }
 
 TEST(Gift, FirstBadLineIsNamed) {
-  EXPECT_EQ(ReadGift("Q? {=a ~b}\n\nR? no answers\n").bad_line, 3u);
   EXPECT_EQ(ReadGift("Q? {=a ~b}\n\nR? {=a\n~b\n").bad_line, 3u);
-  EXPECT_EQ(ReadGift("::title Q? {=a ~b}\n").bad_line, 1u);
+  // Only descriptions: no question at all.
+  EXPECT_EQ(ReadGift("Some text.\n\nMore text.\n").bad_line, 3u);
+}
+
+// One item at a time, as Moodle reads it: format marks, HTML made plain,
+// comments and general feedback inside the answers, titles, and the kind
+// each skipped item is counted under. An item that cannot be read costs
+// only itself.
+TEST(Gift, ItemsAsMoodleReadsThem) {
+  const struct {
+    const char* item;
+    Q read;                         // when read
+    const char* skipped = nullptr;  // the reason when skipped
+  } cases[] = {
+      {"[html]<p>Is 2&lt;3 <b>and</b>&nbsp;3&gt;2?</p>{=yes &amp; yes ~no<br>way "
+       "~&quot;maybe&\\#39;}",
+       {"Is 2<3 and 3>2?", {"yes & yes", "no way", "\"maybe'"}}},
+      {"[html]&#21271;&#x4EAC;在哪里?{=中国 ~日本}", {"北京在哪里?", {"中国", "日本"}}},
+      {"[html]Smile &#x1F600;? {=yes ~no}", {}, "line 3 holds U+1F600 (😀), which GBK cannot hold"},
+      {"[markdown]The *sun* is a? {=star ~planet}", {"The *sun* is a?", {"star", "planet"}}},
+      {"[plain]Q <b>? {=[html]<i>a</i> ~[moodle]b ~c}", {"Q <b>?", {"a", "b", "c"}}},
+      {"::Ratio\\:::What is 1\\:2? {=half ~double}", {"What is 1:2?", {"half", "double"}}},
+      {"Which? {\n=a\n// a note about b, with = and ~ in it\n~b\n}", {"Which?", {"a", "b"}}},
+      {"Which? {=a ~b ####Note: = marks the right one, ~ the wrong}", {"Which?", {"a", "b"}}},
+      {"Just some text for the class to read.", {}, "a description (text without answers)"},
+      {"::Unclosed title Q? {=a ~b}", {}, "the title is not closed with ::"},
+      {"Two plus two? {=%100%four =%50%4}", {}, "a short-answer question"},
+      {"Two plus two? {=four}", {}, "a short-answer question"},
+      {"Two plus two is {#4};", {}, "a numeric question"},
+      {"The sun is a star {TRUE};", {}, "a true/false question"},
+      {"Grant is {~buried =entombed ~living} in his tomb.",
+       {},
+       "text after the answers (a missing-word question)"},
+      {"Primes? {~%50%2 ~%50%3 ~%-100%4}", {}, "answers with weights"},
+      {"Tell a story. {}", {}, "an essay question"},
+  };
+  for (const auto& c : cases) {
+    // The item between two plain questions, at line 3.
+    const std::string text = "First? {=a ~b}\n\n" + std::string(c.item) + "\n\nLast? {=a ~b}\n";
+    const ReadBank bank =
+        ReadBankAs(BankFormat::kGift, ToBankGbk(text, EncodingChoice::kUtf8).gbk, "//", 4);
+    ASSERT_EQ(bank.bad_line, 0u) << c.item << ": " << bank.problem;
+    std::vector<Q> read = {{"First?", {"a", "b"}}, {"Last?", {"a", "b"}}};
+    std::vector<std::pair<size_t, std::string>> skipped;
+    if (c.skipped) {
+      skipped.push_back({3, c.skipped});
+    } else {
+      read.insert(read.begin() + 1, c.read);
+    }
+    EXPECT_EQ(Questions(bank), read) << c.item;
+    std::vector<std::pair<size_t, std::string>> got;
+    for (const SkippedQuestion& q : bank.skipped) got.push_back({q.line, q.reason});
+    EXPECT_EQ(got, skipped) << c.item;
+  }
 }
 
 // A pasted exam page: heading, numbered questions in three styles, options

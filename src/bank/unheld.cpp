@@ -74,6 +74,16 @@ bool Utf16AsUtf8(std::string_view bytes, bool little_endian, std::string* out) {
   return true;
 }
 
+void AppendMark(size_t line, char32_t code, Text* out) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(code));
+  *out += kMarkEdge;
+  *out += std::to_string(line);
+  *out += kMarkInner;
+  *out += hex;
+  *out += kMarkEdge;
+}
+
 // One line of UTF-8 (without its end) in GBK, every character that GBK
 // cannot hold as its mark.
 void AppendLine(std::string_view line, size_t number, Text* out) {
@@ -87,13 +97,7 @@ void AppendLine(std::string_view line, size_t number, Text* out) {
     if (std::optional<Text> one = Utf8ToGbkExact(line.substr(pos, len))) {
       *out += *one;
     } else {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(code));
-      *out += kMarkEdge;
-      *out += std::to_string(number);
-      *out += kMarkInner;
-      *out += hex;
-      *out += kMarkEdge;
+      AppendMark(number, code, out);
     }
     pos += len;
   }
@@ -132,6 +136,15 @@ GbkText ToBankGbk(std::string_view bytes, EncodingChoice choice) {
   }
   read.gbk = std::move(gbk);
   return read;
+}
+
+Text GbkOfCharacter(char32_t code, size_t line) {
+  std::string utf8;
+  AppendUtf8(code, &utf8);
+  if (std::optional<Text> gbk = Utf8ToGbkExact(utf8)) return std::move(*gbk);
+  Text mark;
+  AppendMark(line, code, &mark);
+  return mark;
 }
 
 std::optional<UnheldCharacter> FirstUnheld(std::string_view gbk) {
