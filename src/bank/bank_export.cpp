@@ -41,13 +41,22 @@ std::string AikenCheck(std::string_view t, bool is_question) {
   return "";
 }
 
+// Whether a GIFT reader takes the start of t for a format mark.
+bool StartsWithFormatMark(std::string_view t) {
+  const Text lower = ToLower(t.substr(0, 10));
+  for (const std::string_view mark : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+    if (lower.starts_with(mark)) return true;
+  }
+  return false;
+}
+
 std::string GiftCheck(std::string_view t, bool is_question) {
   if (t.empty()) return "an empty text";
   if (HasLineBreak(t)) return "a line break";
   if (!Trimmed(t)) return "a blank at an end";
-  if (is_question && (t.starts_with("//") || t.starts_with("["))) {
-    return "a question text that starts like a comment or a format mark";
-  }
+  // No mark is ever written: a text that starts with one would lose it.
+  if (StartsWithFormatMark(t)) return "a text that starts like a format mark";
+  if (is_question && t.starts_with("//")) return "a question text that starts like a comment";
   if (!is_question && (t.starts_with("%") || t.find("->") != std::string_view::npos)) {
     return "an answer that reads as a weight or a match";
   }

@@ -248,6 +248,50 @@ TEST(Gift, ItemsAsMoodleReadsThem) {
   }
 }
 
+// Every text is written so that GIFT readers give it back (no format mark
+// is ever written), or refused with the question named.
+TEST(Gift, WrittenSoThatItReadsBack) {
+  const struct {
+    const char* text;
+    bool as_question;
+    const char* refused;  // the reason; empty: written
+  } cases[] = {
+      {"[1] Which is first?", true, ""},
+      {"[html]<b>bold</b>?", true, "a text that starts like a format mark"},
+      {"[Markdown]*x*", true, "a text that starts like a format mark"},
+      {"[plain]a", false, "a text that starts like a format mark"},
+      {"// not a comment?", true, "a question text that starts like a comment"},
+      {"::no title:: {x} = y ~ z # w \\ q?", true, ""},
+      {"$CATEGORY: a question?", true, ""},
+      {"1 < 2 & 3 > 2?", true, ""},
+      {"// or =", false, ""},
+      {"####not feedback", false, ""},
+      {"%50% of it", false, "an answer that reads as a weight or a match"},
+      {"a -> b", false, "an answer that reads as a weight or a match"},
+  };
+  for (const auto& c : cases) {
+    ReadQuestion q{2, "Which?", {"right", "wrong", "also wrong"}};
+    if (c.as_question) {
+      q.question = G(c.text);
+    } else {
+      q.options[1] = G(c.text);
+    }
+    const Exported out = ExportBank({{1, "Q?", {"a", "b"}}, q}, ExportFormat::kGift, {});
+    if (*c.refused != '\0') {
+      EXPECT_EQ(out.refused, 2u) << c.text;
+      EXPECT_EQ(out.reason, c.refused) << c.text;
+      continue;
+    }
+    ASSERT_EQ(out.refused, 0u) << c.text << ": " << out.reason;
+    EXPECT_EQ(out.bytes.find("[html]"), std::string::npos) << out.bytes;
+    const ReadBank back = ReadGift(G(out.bytes));
+    ASSERT_EQ(back.bad_line, 0u) << c.text << ": " << back.problem;
+    ASSERT_EQ(back.questions.size(), 2u) << out.bytes;
+    EXPECT_EQ(back.questions[1].question, q.question) << out.bytes;
+    EXPECT_EQ(back.questions[1].options, q.options) << out.bytes;
+  }
+}
+
 // A pasted exam page: heading, numbered questions in three styles, options
 // on one, two or four lines, full-width forms, an inline answer in the
 // bracket, explanations, and an answer section at the end.
