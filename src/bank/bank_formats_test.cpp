@@ -414,6 +414,47 @@ TEST(CsvBank, HeaderQuotesAndEncodings) {
   EXPECT_EQ(ReadCsvBank("q,a\"x,b\n").bad_line, 1u);
 }
 
+// In every format a character that GBK cannot hold skips only the question
+// that holds it, named with the character's line; line ends of every kind
+// and UTF-16 count lines alike.
+TEST(ToBankGbk, OneQuestionNeverCostsTheFile) {
+  const struct {
+    BankFormat format;
+    std::string text;  // UTF-8
+    size_t read;       // the questions read
+    size_t line;       // the question skipped
+    const char* reason;
+  } cases[] = {
+      {BankFormat::kLine, "Q1//a//b//c//d\r\nÜber?//a//b//c//d\r\nQ3//a//b//c//d\r\n", 2, 2,
+       "line 2 holds U+00DC (Ü), which GBK cannot hold"},
+      {BankFormat::kAiken, "Q1?\nA. a\nB. b\nANSWER: A\n\nQ2?\nA. niño\nB) b\nANSWER: B\n", 1, 6,
+       "line 7 holds U+00F1 (ñ), which GBK cannot hold"},
+      {BankFormat::kGift, "Q1? {=a ~b}\r\rQ2 {=ça ~b}\r\rQ3? {=a ~b}\r", 2, 3,
+       "line 3 holds U+00E7 (ç), which GBK cannot hold"},
+      {BankFormat::kTextbook,
+       "1. 问题\nA. a B. b\n答案：A\n2. Brand™\nA. a B. b\n答案：B\n3. 问题\nA. a B. b\n答案：A\n",
+       2, 4, "line 4 holds U+2122 (™), which GBK cannot hold"},
+      {BankFormat::kCsv, "q1,a,b\n\"two\nlines 🎉\",a,b\nq3,a,b\n", 2, 2,
+       "line 3 holds U+1F389 (🎉), which GBK cannot hold"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& bytes : {c.text, "\xFF\xFE" + testing::Utf16(c.text, true)}) {
+      const GbkText gbk = ToBankGbk(bytes, EncodingChoice::kUtf8);
+      EXPECT_TRUE(gbk.well_formed);
+      EXPECT_FALSE(gbk.exact);
+      const ReadBank bank = ReadBankAs(c.format, gbk.gbk, "//", 4);
+      ASSERT_EQ(bank.bad_line, 0u) << c.text << ": " << bank.problem;
+      EXPECT_EQ(bank.questions.size(), c.read) << c.text;
+      ASSERT_EQ(bank.skipped.size(), 1u) << c.text;
+      EXPECT_EQ(bank.skipped[0].line, c.line) << c.text;
+      EXPECT_EQ(bank.skipped[0].reason, c.reason) << c.text;
+    }
+  }
+  // A text GBK holds whole is given as it is.
+  EXPECT_EQ(ToBankGbk("水//a\n", EncodingChoice::kUtf8).gbk, G("水//a\n"));
+  EXPECT_TRUE(ToBankGbk("水//a\n", EncodingChoice::kUtf8).exact);
+}
+
 // Questions that generation or marking could not handle are skipped with
 // their line and reason; the rest load.
 TEST(ToBankLines, UnmarkableQuestionsAreSkipped) {
