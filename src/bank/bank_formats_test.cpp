@@ -210,6 +210,8 @@ TEST(Gift, ItemsAsMoodleReadsThem) {
        "~&quot;maybe&\\#39;}",
        {"Is 2<3 and 3>2?", {"yes & yes", "no way", "\"maybe'"}}},
       {"[html]&#21271;&#x4EAC;在哪里?{=中国 ~日本}", {"北京在哪里?", {"中国", "日本"}}},
+      {"[html]Is 2 < 3?&#10;<br/>Say &amp &bogus; so. {=yes ~<em>no</em>}",
+       {"Is 2 < 3? Say &amp &bogus; so.", {"yes", "no"}}},
       {"[html]Smile &#x1F600;? {=yes ~no}", {}, "line 3 holds U+1F600 (😀), which GBK cannot hold"},
       {"[markdown]The *sun* is a? {=star ~planet}", {"The *sun* is a?", {"star", "planet"}}},
       {"[plain]Q <b>? {=[html]<i>a</i> ~[moodle]b ~c}", {"Q <b>?", {"a", "b", "c"}}},

@@ -12,6 +12,7 @@
 // matching, short answer, missing word, essay, weighted answers, a
 // description without answers, an item whose title is not closed) is
 // skipped and counted under its kind. "$CATEGORY:" lines are ignored.
+#include <cctype>
 #include <string>
 
 #include "bank/bank_formats.h"
@@ -166,7 +167,11 @@ Text HtmlAsPlainText(std::string_view html, size_t line) {
     if (b >= 0x80 && pos + 1 < html.size()) {
       out += html.substr(pos, 2);
       pos += 2;
-    } else if (b == '<' && html.find('>', pos) != std::string_view::npos) {
+    } else if (b == '<' && pos + 1 < html.size() &&
+               (std::isalpha(static_cast<unsigned char>(html[pos + 1])) || html[pos + 1] == '/' ||
+                html[pos + 1] == '!') &&
+               html.find('>', pos) != std::string_view::npos) {
+      // A tag; a "<" that starts none ("2 < 3") stays.
       const size_t end = html.find('>', pos);
       std::string_view tag = html.substr(pos + 1, end - pos - 1);
       if (tag.starts_with("/")) tag.remove_prefix(1);
@@ -184,8 +189,8 @@ Text HtmlAsPlainText(std::string_view html, size_t line) {
         continue;
       }
       pos = end + 1;
-      if (code == ' ') {
-        blank();
+      if (code <= ' ') {
+        blank();  // a blank, a line break or another control character
       } else if (code < 0x80) {
         out += static_cast<char>(code);
       } else {
