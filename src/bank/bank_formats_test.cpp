@@ -88,8 +88,8 @@ TEST(Aiken, OptionsAsMoodleReadsThem) {
     const char* text;
     Q read;
   } cases[] = {
-      {"Which is right?\nA)Correct (no blank)\nB)Wrong\nANSWER: A\n",
-       {"Which is right?", {"Correct (no blank)", "Wrong"}}},
+      {"Capital of France?\nA)Paris (no blank)\nB)Lyon\nANSWER: A\n",
+       {"Capital of France?", {"Paris (no blank)", "Lyon"}}},
       {"Pick one\nA.first\nB.\tsecond\nC) third\nANSWER: C\n",
        {"Pick one", {"third", "first", "second"}}},
       {"What does a) mean here?\nA. a list mark\nB. nothing\nANSWER: A\n",
@@ -224,7 +224,7 @@ TEST(Gift, ItemsAsMoodleReadsThem) {
       {"Two plus two? {=four}", {}, "a short-answer question"},
       {"Two plus two is {#4};", {}, "a numeric question"},
       {"The sun is a star {TRUE};", {}, "a true/false question"},
-      {"Grant is {~buried =entombed ~living} in his tomb.",
+      {"The Yangtze is {~short =long ~dry} for a river.",
        {},
        "text after the answers (a missing-word question)"},
       {"Primes? {~%50%2 ~%50%3 ~%-100%4}", {}, "answers with weights"},
