@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Aiken, as Moodle reads it:
 //   question text (one or more lines, joined by one blank)
-//   A. option          (a capital letter, "." or ")", a blank, the text)
-//   B) option
+//   A. option          (a capital letter, "." or ")", then the text, with
+//   B)option            or without a blank before it)
 //   ANSWER: B
 // with blank lines between questions. Options are lettered A, B, C, ... in
 // order, and the answer names one of them.
@@ -15,13 +15,11 @@
 namespace xiti {
 namespace {
 
-// The option at the start of a trimmed line: "A. text" or "A) text".
+// The option at the start of a trimmed line: "A. text", "A) text", "A)text".
 bool AikenOption(std::string_view line, char* letter, std::string_view* text) {
-  if (line.size() < 3 || line[0] < 'A' || line[0] > 'Z') return false;
-  if (line[1] != '.' && line[1] != ')') return false;
-  if (line[2] != ' ' && line[2] != '\t') return false;
+  if (!StartsLikeAikenOption(line)) return false;
   *letter = line[0];
-  *text = format::Trim(line.substr(3));
+  *text = format::Trim(line.substr(2));
   return true;
 }
 
@@ -46,6 +44,10 @@ Text JoinedLines(std::string_view stretch) {
 }
 
 }  // namespace
+
+bool StartsLikeAikenOption(std::string_view line) {
+  return line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && (line[1] == '.' || line[1] == ')');
+}
 
 ReadBank ReadAiken(std::string_view gbk) {
   ReadBank bank;

@@ -147,9 +147,26 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
 ForeignBank ConvertForeignBank(Fields& fields, Text* content) {
   ForeignBank read;
   const MarkableSettings settings = ReadMarkableSettings(fields);
+  if (content->empty()) return read;
   // Read line by line, up to the first line that does not fit.
-  if (content->empty() ||
-      FirstInvalidLine(*content, settings.separator, settings.labels.size()) == 0) {
+  if (FirstInvalidLine(*content, settings.separator, settings.labels.size()) == 0) {
+    if (!FirstUnheld(*content)) return read;
+    // The lines that hold a character GBK cannot hold are left out; the
+    // others are kept as they stand.
+    Text kept;
+    LineReader reader(*content);
+    std::string_view line;
+    size_t start = 0;
+    for (size_t number = 1; reader.Next(&line); ++number) {
+      if (const std::optional<UnheldCharacter> c = FirstUnheld(line)) {
+        read.skipped.push_back({number, UnheldReason(*c)});
+      } else {
+        kept += std::string_view(*content).substr(start, reader.offset() - start);
+        ++read.questions;
+      }
+      start = reader.offset();
+    }
+    if (read.questions > 0) *content = std::move(kept);
     return read;
   }
   FormatGuess guess = GuessBankFormat(*content, settings.separator, settings.labels.size());
@@ -175,7 +192,7 @@ void ReportForeignBank(Fields& fields, const ForeignBank& read) {
   for (const SkippedQuestion& s : read.skipped) {
     fields.AppendFieldText(
         field::样本编辑框,
-        {"\r\n", kSkipped, NumberToText(static_cast<int32_t>(s.line)), kLine, s.reason});
+        {"\r\n", kSkipped, NumberToText(static_cast<int32_t>(s.line)), kLine, Utf8ToGbk(s.reason)});
   }
 }
 
@@ -203,7 +220,17 @@ void ImportChosenBank(Fields& fields, Desktop& desktop) {
   // Read as --encoding auto reads a file: UTF-8 and UTF-16 are brought into
   // GBK, and a bank that GBK cannot hold exactly is refused, never changed.
   GbkText read = DecodeTextFile(chosen.path, std::move(chosen.content));
-  if (!read.exact) {
+  if (!read.exact && read.well_formed) {
+    // A character GBK cannot hold costs only its question: the file is read
+    // again with each such character marked.
+    const std::optional<std::string> bytes = ReadTextFileBytes(chosen.path);
+    if (bytes) {
+      read = ToBankGbk(*bytes, EncodingChoice::kAuto);
+    } else {
+      read.well_formed = false;
+    }
+  }
+  if (!read.well_formed) {
     fields.SetFieldText(field::提示编辑框, kBadBank);
     fields.SetFieldText(
         field::样本编辑框,
@@ -212,8 +239,20 @@ void ImportChosenBank(Fields& fields, Desktop& desktop) {
   }
   // A file in another shape (Aiken, GIFT, textbook, CSV) is converted here.
   const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
+  if (const std::optional<UnheldCharacter> c = FirstUnheld(read.gbk)) {
+    // Nothing was left to load without a character that GBK cannot hold.
+    fields.SetFieldText(field::提示编辑框, kBadBank);
+    fields.SetFieldText(field::样本编辑框,
+                        Concat(kNoGbkForm, NumberToText(static_cast<int32_t>(c->line)), kLine));
+    if (foreign.format != BankFormat::kLine || !foreign.skipped.empty()) {
+      ReportForeignBank(fields, foreign);
+    }
+    return;
+  }
   LoadBankText(fields, desktop, std::move(read.gbk));
-  if (foreign.format != BankFormat::kLine) ReportForeignBank(fields, foreign);
+  if (foreign.format != BankFormat::kLine || !foreign.skipped.empty()) {
+    ReportForeignBank(fields, foreign);
+  }
   if (read.encoding != Encoding::kGbk) {
     const Text area = fields.GetFieldText(field::样本编辑框);
     const bool new_line = !area.empty() && !area.ends_with("\r\n");

@@ -58,8 +58,9 @@ std::string_view RetiredBankBytes();
 // Asks for a bank file and loads it, or the built-in bank when nothing is
 // read; validates it and on success puts its line count in the question
 // count field. The file is read as --encoding auto reads it (GBK, UTF-8 or
-// UTF-16); a bank in another encoding than GBK is named in the text area,
-// and one that GBK cannot hold exactly is refused ("题库错误", the line).
+// UTF-16); a bank in another encoding than GBK is named in the text area. A
+// question holding a character that GBK cannot hold is skipped and named
+// with its line and the character; the others load.
 // A file too large for the memory at hand loads the built-in bank too, and
 // the text area and one message box say why.
 void ImportBank(Fields& fields, Desktop& desktop);
@@ -80,7 +81,9 @@ struct ForeignBank {
 // one other grammar (Aiken, GIFT, textbook, CSV) reads all of it, replaces
 // content with its markable questions as bank lines (unless none is
 // markable) and says what was read; otherwise leaves content alone and gives
-// the line format.
+// the line format. A valid line-format bank whose lines hold characters
+// that GBK cannot hold (see ToBankGbk) loses those lines, which are named
+// as skipped (content is left alone when no line is left).
 ForeignBank ConvertForeignBank(Fields& fields, Text* content);
 
 // Writes to the text area the format and count of a converted bank and the

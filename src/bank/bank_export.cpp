@@ -32,22 +32,31 @@ std::string AikenCheck(std::string_view t, bool is_question) {
   if (HasLineBreak(t)) return "a line break";
   if (!Trimmed(t)) return "a blank at an end";
   if (is_question) {
-    if (t.size() >= 3 && t[0] >= 'A' && t[0] <= 'Z' && (t[1] == '.' || t[1] == ')') &&
-        (t[2] == ' ' || t[2] == '\t')) {
-      return "a question text that starts like an option";
-    }
+    // Moodle reads such a line as an option ("A.I. stands for?"), or passes
+    // over a line of one character.
+    if (StartsLikeAikenOption(t)) return "a question text that starts like an option";
     if (t.starts_with("ANSWER:")) return "a question text that starts like the answer line";
+    if (t.size() == 1) return "a question text of one character, which Moodle passes over";
   }
   return "";
+}
+
+// Whether a GIFT reader takes the start of t for a format mark.
+bool StartsWithFormatMark(std::string_view t) {
+  const Text lower = ToLower(t.substr(0, 10));
+  for (const std::string_view mark : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+    if (lower.starts_with(mark)) return true;
+  }
+  return false;
 }
 
 std::string GiftCheck(std::string_view t, bool is_question) {
   if (t.empty()) return "an empty text";
   if (HasLineBreak(t)) return "a line break";
   if (!Trimmed(t)) return "a blank at an end";
-  if (is_question && (t.starts_with("//") || t.starts_with("["))) {
-    return "a question text that starts like a comment or a format mark";
-  }
+  // No mark is ever written: a text that starts with one would lose it.
+  if (StartsWithFormatMark(t)) return "a text that starts like a format mark";
+  if (is_question && t.starts_with("//")) return "a question text that starts like a comment";
   if (!is_question && (t.starts_with("%") || t.find("->") != std::string_view::npos)) {
     return "an answer that reads as a weight or a match";
   }

@@ -62,8 +62,10 @@ ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t l
   return bank;
 }
 
-ReadBank ReadBankAs(BankFormat format, std::string_view gbk, std::string_view separator,
-                    size_t label_count) {
+namespace {
+
+ReadBank ReadWith(BankFormat format, std::string_view gbk, std::string_view separator,
+                  size_t label_count) {
   switch (format) {
     case BankFormat::kLine:
       return ReadLineBank(gbk, separator, label_count);
@@ -77,6 +79,15 @@ ReadBank ReadBankAs(BankFormat format, std::string_view gbk, std::string_view se
       return ReadCsvBank(gbk);
   }
   return ReadBank();
+}
+
+}  // namespace
+
+ReadBank ReadBankAs(BankFormat format, std::string_view gbk, std::string_view separator,
+                    size_t label_count) {
+  ReadBank bank = ReadWith(format, gbk, separator, label_count);
+  if (bank.bad_line == 0) SkipUnheld(&bank);
+  return bank;
 }
 
 BankReading ReadBankText(std::string_view gbk, std::optional<BankFormat> from,

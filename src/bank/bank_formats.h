@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bank/markable.h"
+#include "toolkit/encoding.h"
 #include "toolkit/text.h"
 
 namespace xiti {
@@ -58,14 +59,41 @@ struct ReadBank {
   }
 };
 
+// A bank file's bytes brought into GBK as ToGbk brings them, except that a
+// character GBK cannot hold costs only the question that holds it: it
+// stands in the text as a mark naming its line and code point (exact is then
+// false), and every reader here skips the question whose text holds one.
+// A text that is not well-formed is given as ToGbk gives it.
+GbkText ToBankGbk(std::string_view bytes, EncodingChoice choice);
+
+// A character that GBK cannot hold, as its mark names it.
+struct UnheldCharacter {
+  size_t line = 0;  // 1-based; 0 when the mark is damaged
+  char32_t code = 0;
+};
+// The GBK form of one character, or its mark when GBK cannot hold it (line:
+// where it stands).
+Text GbkOfCharacter(char32_t code, size_t line);
+// The first mark in a GBK text, if any.
+std::optional<UnheldCharacter> FirstUnheld(std::string_view gbk);
+// "line 7 holds U+00DF (ß), which GBK cannot hold" (UTF-8).
+std::string UnheldReason(const UnheldCharacter& c);
+// Moves every question of bank whose text holds a mark to its skipped ones,
+// naming the character; the skipped ones stay in line order.
+void SkipUnheld(ReadBank* bank);
+
 // The line format under a separator and label count: every line splits into
 // the question and one field per label (fields beyond are not options).
 ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t label_count);
 ReadBank ReadAiken(std::string_view gbk);
+// Whether an Aiken line is an option: a capital letter, then "." or ")".
+bool StartsLikeAikenOption(std::string_view line);
 ReadBank ReadGift(std::string_view gbk);
 ReadBank ReadTextbook(std::string_view gbk);
 ReadBank ReadCsvBank(std::string_view gbk);
 
+// The reader of format, with the questions that hold a character GBK
+// cannot hold skipped (see SkipUnheld).
 ReadBank ReadBankAs(BankFormat format, std::string_view gbk, std::string_view separator,
                     size_t label_count);
 

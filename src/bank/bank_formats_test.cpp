@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bank/bank.h"
+#include "bank/bank_export.h"
 #include "test_support.h"
 
 namespace xiti {
@@ -19,6 +20,11 @@ struct Q {
   std::string question;
   std::vector<std::string> options;
   bool operator==(const Q&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Q& q) {
+    out << "{\"" << q.question << "\"";
+    for (const std::string& o : q.options) out << ", \"" << o << "\"";
+    return out << "}";
+  }
 };
 
 std::vector<Q> Questions(const ReadBank& bank) {
@@ -75,6 +81,76 @@ TEST(Aiken, FirstBadLineIsNamed) {
   for (const auto& c : cases) EXPECT_EQ(ReadAiken(c.text).bad_line, c.line) << c.text;
 }
 
+// An option is a capital letter, "." or ")", and its text with or without
+// a blank, as Moodle reads it; any other line is question text.
+TEST(Aiken, OptionsAsMoodleReadsThem) {
+  const struct {
+    const char* text;
+    Q read;
+  } cases[] = {
+      {"Capital of France?\nA)Paris (no blank)\nB)Lyon\nANSWER: A\n",
+       {"Capital of France?", {"Paris (no blank)", "Lyon"}}},
+      {"Pick one\nA.first\nB.\tsecond\nC) third\nANSWER: C\n",
+       {"Pick one", {"third", "first", "second"}}},
+      {"What does a) mean here?\nA. a list mark\nB. nothing\nANSWER: A\n",
+       {"What does a) mean here?", {"a list mark", "nothing"}}},
+      {"1. Numbered question?\nA. yes\nB. no\nANSWER: B\n",
+       {"1. Numbered question?", {"no", "yes"}}},
+      {"水是?\nA.液体\nB)固体\nANSWER: A\n", {"水是?", {"液体", "固体"}}},
+  };
+  for (const auto& c : cases) {
+    const ReadBank bank = ReadAiken(G(c.text));
+    EXPECT_EQ(bank.bad_line, 0u) << c.text << bank.problem;
+    EXPECT_EQ(Questions(bank), std::vector<Q>{c.read}) << c.text;
+  }
+  // A question text that starts like an option is read as one.
+  EXPECT_EQ(ReadAiken("A.I. stands for?\nA. this\nB. that\nANSWER: A\n").bad_line, 1u);
+}
+
+// Every question text is written so that Moodle's reading rule (and ours,
+// which is the same) gives it back, or refused with the question named.
+TEST(Aiken, WrittenSoThatMoodleReadsItBack) {
+  const struct {
+    const char* question;
+    const char* refused;  // the reason; empty: written
+  } cases[] = {
+      {"Who wrote it?", ""},
+      {"U.S. capital is?", "a question text that starts like an option"},
+      {"A.I. stands for?", "a question text that starts like an option"},
+      {"B)ranch or leaf?", "a question text that starts like an option"},
+      {"ANSWER: what is it?", "a question text that starts like the answer line"},
+      {"X", "a question text of one character, which Moodle passes over"},
+      {"中", ""},
+      {"a) lower case is text", ""},
+      {"What does A.I. stand for?", ""},
+      {"1. Numbered", ""},
+      {"AB. two capitals", ""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ReadQuestion> questions = {
+        {1, "Q?", {"a", "b"}}, {2, G(c.question), {"right", "A.wrong", "B) also wrong"}}};
+    const Exported out = ExportBank(questions, ExportFormat::kAiken, {});
+    if (*c.refused != '\0') {
+      EXPECT_EQ(out.refused, 2u) << c.question;
+      EXPECT_EQ(out.reason, c.refused) << c.question;
+      EXPECT_EQ(out.bytes, "") << c.question;
+      continue;
+    }
+    ASSERT_EQ(out.refused, 0u) << c.question << ": " << out.reason;
+    // Moodle's rule on every line of the output: no question line reads as
+    // an option, none is passed over.
+    for (const std::string_view line : SplitLineViews(out.bytes)) {
+      EXPECT_TRUE(line.empty() || line.size() >= 2) << line;
+    }
+    const ReadBank back = ReadAiken(G(out.bytes));
+    ASSERT_EQ(back.bad_line, 0u) << c.question << ": " << back.problem;
+    EXPECT_EQ(
+        Questions(back),
+        (std::vector<Q>{{"Q?", {"a", "b"}}, {c.question, {"right", "A.wrong", "B) also wrong"}}}))
+        << c.question;
+  }
+}
+
 // GIFT as Moodle exports it (category, comments, titles, [html], answers on
 // their own lines) with kinds that are skipped and counted.
 const char kGift[] =
@@ -115,9 +191,107 @@ TEST(Gift, ReadsTheMultipleChoiceAndSkipsTheRest) {
 }
 
 TEST(Gift, FirstBadLineIsNamed) {
-  EXPECT_EQ(ReadGift("Q? {=a ~b}\n\nR? no answers\n").bad_line, 3u);
   EXPECT_EQ(ReadGift("Q? {=a ~b}\n\nR? {=a\n~b\n").bad_line, 3u);
-  EXPECT_EQ(ReadGift("::title Q? {=a ~b}\n").bad_line, 1u);
+  // Only descriptions: no question at all.
+  EXPECT_EQ(ReadGift("Some text.\n\nMore text.\n").bad_line, 3u);
+}
+
+// One item at a time, as Moodle reads it: format marks, HTML made plain,
+// comments and general feedback inside the answers, titles, and the kind
+// each skipped item is counted under. An item that cannot be read costs
+// only itself.
+TEST(Gift, ItemsAsMoodleReadsThem) {
+  const struct {
+    const char* item;
+    Q read;                         // when read
+    const char* skipped = nullptr;  // the reason when skipped
+  } cases[] = {
+      {"[html]<p>Is 2&lt;3 <b>and</b>&nbsp;3&gt;2?</p>{=yes &amp; yes ~no<br>way "
+       "~&quot;maybe&\\#39;}",
+       {"Is 2<3 and 3>2?", {"yes & yes", "no way", "\"maybe'"}}},
+      {"[html]&#21271;&#x4EAC;在哪里?{=中国 ~日本}", {"北京在哪里?", {"中国", "日本"}}},
+      {"[html]Is 2 < 3?&#10;<br/>Say &amp &bogus; so. {=yes ~<em>no</em>}",
+       {"Is 2 < 3? Say &amp &bogus; so.", {"yes", "no"}}},
+      {"[html]Smile &#x1F600;? {=yes ~no}", {}, "line 3 holds U+1F600 (😀), which GBK cannot hold"},
+      {"[markdown]The *sun* is a? {=star ~planet}", {"The *sun* is a?", {"star", "planet"}}},
+      {"[plain]Q <b>? {=[html]<i>a</i> ~[moodle]b ~c}", {"Q <b>?", {"a", "b", "c"}}},
+      {"::Ratio\\:::What is 1\\:2? {=half ~double}", {"What is 1:2?", {"half", "double"}}},
+      {"Which? {\n=a\n// a note about b, with = and ~ in it\n~b\n}", {"Which?", {"a", "b"}}},
+      {"Which? {=a ~b ####Note: = marks the right one, ~ the wrong}", {"Which?", {"a", "b"}}},
+      {"Just some text for the class to read.", {}, "a description (text without answers)"},
+      {"::Unclosed title Q? {=a ~b}", {}, "the title is not closed with ::"},
+      {"Two plus two? {=%100%four =%50%4}", {}, "a short-answer question"},
+      {"Two plus two? {=four}", {}, "a short-answer question"},
+      {"Two plus two is {#4};", {}, "a numeric question"},
+      {"The sun is a star {TRUE};", {}, "a true/false question"},
+      {"The Yangtze is {~short =long ~dry} for a river.",
+       {},
+       "text after the answers (a missing-word question)"},
+      {"Primes? {~%50%2 ~%50%3 ~%-100%4}", {}, "answers with weights"},
+      {"Tell a story. {}", {}, "an essay question"},
+  };
+  for (const auto& c : cases) {
+    // The item between two plain questions, at line 3.
+    const std::string text = "First? {=a ~b}\n\n" + std::string(c.item) + "\n\nLast? {=a ~b}\n";
+    const ReadBank bank =
+        ReadBankAs(BankFormat::kGift, ToBankGbk(text, EncodingChoice::kUtf8).gbk, "//", 4);
+    ASSERT_EQ(bank.bad_line, 0u) << c.item << ": " << bank.problem;
+    std::vector<Q> read = {{"First?", {"a", "b"}}, {"Last?", {"a", "b"}}};
+    std::vector<std::pair<size_t, std::string>> skipped;
+    if (c.skipped) {
+      skipped.push_back({3, c.skipped});
+    } else {
+      read.insert(read.begin() + 1, c.read);
+    }
+    EXPECT_EQ(Questions(bank), read) << c.item;
+    std::vector<std::pair<size_t, std::string>> got;
+    for (const SkippedQuestion& q : bank.skipped) got.push_back({q.line, q.reason});
+    EXPECT_EQ(got, skipped) << c.item;
+  }
+}
+
+// Every text is written so that GIFT readers give it back (no format mark
+// is ever written), or refused with the question named.
+TEST(Gift, WrittenSoThatItReadsBack) {
+  const struct {
+    const char* text;
+    bool as_question;
+    const char* refused;  // the reason; empty: written
+  } cases[] = {
+      {"[1] Which is first?", true, ""},
+      {"[html]<b>bold</b>?", true, "a text that starts like a format mark"},
+      {"[Markdown]*x*", true, "a text that starts like a format mark"},
+      {"[plain]a", false, "a text that starts like a format mark"},
+      {"// not a comment?", true, "a question text that starts like a comment"},
+      {"::no title:: {x} = y ~ z # w \\ q?", true, ""},
+      {"$CATEGORY: a question?", true, ""},
+      {"1 < 2 & 3 > 2?", true, ""},
+      {"// or =", false, ""},
+      {"####not feedback", false, ""},
+      {"%50% of it", false, "an answer that reads as a weight or a match"},
+      {"a -> b", false, "an answer that reads as a weight or a match"},
+  };
+  for (const auto& c : cases) {
+    ReadQuestion q{2, "Which?", {"right", "wrong", "also wrong"}};
+    if (c.as_question) {
+      q.question = G(c.text);
+    } else {
+      q.options[1] = G(c.text);
+    }
+    const Exported out = ExportBank({{1, "Q?", {"a", "b"}}, q}, ExportFormat::kGift, {});
+    if (*c.refused != '\0') {
+      EXPECT_EQ(out.refused, 2u) << c.text;
+      EXPECT_EQ(out.reason, c.refused) << c.text;
+      continue;
+    }
+    ASSERT_EQ(out.refused, 0u) << c.text << ": " << out.reason;
+    EXPECT_EQ(out.bytes.find("[html]"), std::string::npos) << out.bytes;
+    const ReadBank back = ReadGift(G(out.bytes));
+    ASSERT_EQ(back.bad_line, 0u) << c.text << ": " << back.problem;
+    ASSERT_EQ(back.questions.size(), 2u) << out.bytes;
+    EXPECT_EQ(back.questions[1].question, q.question) << out.bytes;
+    EXPECT_EQ(back.questions[1].options, q.options) << out.bytes;
+  }
 }
 
 // A pasted exam page: heading, numbered questions in three styles, options
@@ -240,6 +414,47 @@ TEST(CsvBank, HeaderQuotesAndEncodings) {
   EXPECT_EQ(ReadCsvBank("q,a,b\nr,a\n").bad_line, 2u);
   EXPECT_EQ(ReadCsvBank("q,a,b\n\"r,a,b\n").bad_line, 2u);
   EXPECT_EQ(ReadCsvBank("q,a\"x,b\n").bad_line, 1u);
+}
+
+// In every format a character that GBK cannot hold skips only the question
+// that holds it, named with the character's line; line ends of every kind
+// and UTF-16 count lines alike.
+TEST(ToBankGbk, OneQuestionNeverCostsTheFile) {
+  const struct {
+    BankFormat format;
+    std::string text;  // UTF-8
+    size_t read;       // the questions read
+    size_t line;       // the question skipped
+    const char* reason;
+  } cases[] = {
+      {BankFormat::kLine, "Q1//a//b//c//d\r\nÜber?//a//b//c//d\r\nQ3//a//b//c//d\r\n", 2, 2,
+       "line 2 holds U+00DC (Ü), which GBK cannot hold"},
+      {BankFormat::kAiken, "Q1?\nA. a\nB. b\nANSWER: A\n\nQ2?\nA. niño\nB) b\nANSWER: B\n", 1, 6,
+       "line 7 holds U+00F1 (ñ), which GBK cannot hold"},
+      {BankFormat::kGift, "Q1? {=a ~b}\r\rQ2 {=ça ~b}\r\rQ3? {=a ~b}\r", 2, 3,
+       "line 3 holds U+00E7 (ç), which GBK cannot hold"},
+      {BankFormat::kTextbook,
+       "1. 问题\nA. a B. b\n答案：A\n2. Brand™\nA. a B. b\n答案：B\n3. 问题\nA. a B. b\n答案：A\n",
+       2, 4, "line 4 holds U+2122 (™), which GBK cannot hold"},
+      {BankFormat::kCsv, "q1,a,b\n\"two\nlines 🎉\",a,b\nq3,a,b\n", 2, 2,
+       "line 3 holds U+1F389 (🎉), which GBK cannot hold"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& bytes : {c.text, "\xFF\xFE" + testing::Utf16(c.text, true)}) {
+      const GbkText gbk = ToBankGbk(bytes, EncodingChoice::kUtf8);
+      EXPECT_TRUE(gbk.well_formed);
+      EXPECT_FALSE(gbk.exact);
+      const ReadBank bank = ReadBankAs(c.format, gbk.gbk, "//", 4);
+      ASSERT_EQ(bank.bad_line, 0u) << c.text << ": " << bank.problem;
+      EXPECT_EQ(bank.questions.size(), c.read) << c.text;
+      ASSERT_EQ(bank.skipped.size(), 1u) << c.text;
+      EXPECT_EQ(bank.skipped[0].line, c.line) << c.text;
+      EXPECT_EQ(bank.skipped[0].reason, c.reason) << c.text;
+    }
+  }
+  // A text GBK holds whole is given as it is.
+  EXPECT_EQ(ToBankGbk("水//a\n", EncodingChoice::kUtf8).gbk, G("水//a\n"));
+  EXPECT_TRUE(ToBankGbk("水//a\n", EncodingChoice::kUtf8).exact);
 }
 
 // Questions that generation or marking could not handle are skipped with

@@ -313,19 +313,51 @@ TEST_F(BankTest, ImportReadsUtf8AndUtf16Banks) {
   }
 }
 
-// A bank that GBK cannot hold exactly is refused, naming its line; the bank
-// loaded before stays.
-TEST_F(BankTest, ImportRefusesABankWithoutAGbkForm) {
-  ReplaceBank(std::make_shared<const BankSnapshot>(Text("q//a//b//c//d")));
-  for (const std::string& bytes : {std::string("q//a//b//c//d\n笑脸😀//a//b//c//d\n"),
-                                   "\xFF\xFE" + testing::Utf16("q//a//b//c//d\n😀//a", true)}) {
+// A character that GBK cannot hold costs only the line or question that
+// holds it, named with its line and code point. A file with nothing else
+// to load is refused, naming the line; the bank loaded before stays.
+TEST_F(BankTest, ImportSkipsOnlyWhatGbkCannotHold) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* status;
+    TextList lines;    // the bank loaded after
+    const char* area;  // the text area after (UTF-8)
+  } cases[] = {
+      {"a line of a utf-8 bank",
+       "q//a//b//c//d\n笑脸😀//a//b//c//d\n",
+       "可生成习题",
+       {"q//a//b//c//d"},
+       "题库格式:line 题数:1\r\n跳过第2行:line 2 holds U+1F600 (?), which GBK cannot hold\r\n"
+       "题库编码:UTF-8"},
+      {"a gift question",
+       "Q1? {=a ~b ~c ~d}\n\nStraße? {=a ~b ~c ~d}\n",
+       "可生成习题",
+       {"Q1?//a//b//c//d"},
+       "题库格式:gift 题数:1\r\n跳过第3行:line 3 holds U+00DF (?), which GBK cannot hold\r\n"
+       "题库编码:UTF-8"},
+      {"no bank in utf-16",
+       "\xFF\xFE" + testing::Utf16("q//a//b//c//d\n😀//a", true),
+       "题库错误",
+       {"q//a//b//c//d"},
+       "题库含有GBK无法表示的字符,未导入,错误位置:第2行"},
+      {"nothing else",
+       "q//a//b//c//d™\n",
+       "题库错误",
+       {"q//a//b//c//d"},
+       "题库含有GBK无法表示的字符,未导入,错误位置:第1行\r\n题库格式:line 题数:0\r\n"
+       "跳过第1行:line 1 holds U+2122 (?), which GBK cannot hold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplaceBank(std::make_shared<const BankSnapshot>(Text("q//a//b//c//d")));
     testing::MemoryFields fields;
-    WriteFile(Path("bank.txt"), bytes);
+    WriteFile(Path("bank.txt"), c.bytes);
     desktop_.QueueChoice(GbkPath("bank.txt"));
     ImportBank(fields, desktop_);
-    EXPECT_EQ(fields.Utf8(field::提示编辑框), "题库错误");
-    EXPECT_EQ(fields.Utf8(field::样本编辑框), "题库含有GBK无法表示的字符,未导入,错误位置:第2行");
-    EXPECT_EQ(LoadedLines(), TextList{"q//a//b//c//d"});
+    EXPECT_EQ(fields.Utf8(field::提示编辑框), c.status);
+    EXPECT_EQ(LoadedLines(), c.lines);
+    EXPECT_TRUE(fields.Utf8(field::样本编辑框).ends_with(c.area)) << fields.Utf8(field::样本编辑框);
   }
 }
 

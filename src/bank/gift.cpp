@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // GIFT, the multiple-choice subset, as Moodle reads it:
-//   // a comment line
-//   ::title::[format]question text { =right ~wrong ~wrong }
+//   // a comment line (also between the answers)
+//   ::title::[format]question text { =right ~wrong ~wrong ####general feedback }
 // Questions are separated by blank lines and may span lines; "\~ \= \# \{
-// \} \: \\" stand for the character itself; "#feedback" after an answer is
-// dropped. A question with one "=" and at least one "~" answer is read;
-// every other kind (true/false, numeric, matching, short answer, missing
-// word, essay, weighted answers) is skipped and counted. "$CATEGORY:" lines
-// are ignored.
+// \} \: \\" stand for the character itself; "#feedback" after an answer and
+// "####feedback" for the whole question are dropped. The format marks
+// [html], [moodle], [plain] and [markdown] are removed; an [html] text is
+// made plain (tags dropped, <br> and <p> as a blank, entities decoded), and
+// so are the answers of an [html] question. A question with one "=" and at
+// least one "~" answer is read; every other kind (true/false, numeric,
+// matching, short answer, missing word, essay, weighted answers, a
+// description without answers, an item whose title is not closed) is
+// skipped and counted under its kind. "$CATEGORY:" lines are ignored.
+#include <cctype>
 #include <string>
 
 #include "bank/bank_formats.h"
@@ -59,13 +64,15 @@ struct BlockState {
   }
 };
 
-bool IsComment(std::string_view line) {
-  return line.starts_with("//") || line.starts_with("$CATEGORY:");
+// A line that is no part of any item: a comment anywhere, a category
+// outside an answer block.
+bool IsComment(std::string_view line, bool in_block) {
+  return line.starts_with("//") || (!in_block && line.starts_with("$CATEGORY:"));
 }
 
 // The text of the item whose lines make up stretch: its lines trimmed and
-// joined by line breaks, without the comments outside its answer block.
-Text ItemText(std::string_view stretch) {
+// joined by line breaks, without its comments.
+Text ItemLines(std::string_view stretch) {
   Text item;
   BlockState block;
   LineReader reader(stretch);
@@ -73,7 +80,7 @@ Text ItemText(std::string_view stretch) {
   bool first = true;
   while (reader.Next(&raw)) {
     const std::string_view line = format::Trim(raw);
-    if (!block.InBlock() && IsComment(line)) continue;
+    if (IsComment(line, block.InBlock())) continue;
     if (!first) item += "\n";
     first = false;
     item += line;
@@ -114,36 +121,137 @@ Text OneLine(std::string_view t) {
   return out;
 }
 
-enum class ItemResult { kRead, kSkipped, kBad };
+// The offset of the first unescaped "::" from pos, or npos.
+size_t FindTitleEnd(std::string_view t, size_t pos) {
+  while ((pos = FindUnescaped(t, ':', pos)) != std::string_view::npos) {
+    if (pos + 1 < t.size() && t[pos + 1] == ':') return pos;
+    ++pos;
+  }
+  return std::string_view::npos;
+}
 
-ItemResult ReadItem(std::string_view item, ReadQuestion* q, std::string* why) {
+// The character an entity stands for ("lt", "#39", "#x4E2D"), 0 for none.
+char32_t EntityCode(std::string_view name) {
+  static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
+  for (const auto& [n, c] : kNamed) {
+    if (name == n) return c;
+  }
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 7) return 0;
+  char32_t code = 0;
+  for (const char d : digits) {
+    int v = -1;
+    if (d >= '0' && d <= '9') v = d - '0';
+    if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+    if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+    if (v < 0) return 0;
+    code = code * (hex ? 16 : 10) + static_cast<char32_t>(v);
+  }
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code;
+}
+
+// An HTML text as the plain text it shows: tags dropped (<br> and <p> as a
+// blank), entities decoded, runs of blanks as one. A character that GBK
+// cannot hold becomes its mark (see ToBankGbk), line naming where it is.
+Text HtmlAsPlainText(std::string_view html, size_t line) {
+  Text out;
+  auto blank = [&out]() {
+    if (!out.empty() && out.back() != ' ') out += ' ';
+  };
+  for (size_t pos = 0; pos < html.size();) {
+    const unsigned char b = static_cast<unsigned char>(html[pos]);
+    if (b >= 0x80 && pos + 1 < html.size()) {
+      out += html.substr(pos, 2);
+      pos += 2;
+    } else if (b == '<' && pos + 1 < html.size() &&
+               (std::isalpha(static_cast<unsigned char>(html[pos + 1])) || html[pos + 1] == '/' ||
+                html[pos + 1] == '!') &&
+               html.find('>', pos) != std::string_view::npos) {
+      // A tag; a "<" that starts none ("2 < 3") stays.
+      const size_t end = html.find('>', pos);
+      std::string_view tag = html.substr(pos + 1, end - pos - 1);
+      if (tag.starts_with("/")) tag.remove_prefix(1);
+      const Text name = ToLower(tag.substr(0, tag.find_first_of(" \t/")));
+      if (name == "br" || name == "p") blank();
+      pos = end + 1;
+    } else if (b == '&') {
+      const size_t end = html.find(';', pos);
+      const char32_t code = end == std::string_view::npos || end - pos > 10
+                                ? 0
+                                : EntityCode(html.substr(pos + 1, end - pos - 1));
+      if (code == 0) {
+        out += '&';
+        ++pos;
+        continue;
+      }
+      pos = end + 1;
+      if (code <= ' ') {
+        blank();  // a blank, a line break or another control character
+      } else if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else {
+        out += GbkOfCharacter(code, line);
+      }
+    } else if (b == ' ' || b == '\t') {
+      blank();
+      ++pos;
+    } else {
+      out += html[pos++];
+    }
+  }
+  return Text(format::Trim(out));
+}
+
+enum class TextFormat { kAsIs, kHtml };
+
+// Removes a format mark at the start of t; gives the format it names, or
+// fallback when t has none.
+TextFormat TakeFormatMark(std::string_view* t, TextFormat fallback) {
+  for (const std::string_view mark : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+    if (t->starts_with(mark)) {
+      *t = format::Trim(t->substr(mark.size()));
+      return mark == "[html]" ? TextFormat::kHtml : TextFormat::kAsIs;
+    }
+  }
+  return fallback;
+}
+
+// A GIFT text as the question holds it: unescaped, on one line, and plain
+// when it is HTML.
+Text ItemText(std::string_view t, TextFormat format, size_t line) {
+  Text text = OneLine(Unescape(t));
+  return format == TextFormat::kHtml ? HtmlAsPlainText(text, line) : text;
+}
+
+enum class ItemResult { kRead, kSkipped };
+
+ItemResult ReadItem(std::string_view item, size_t line, ReadQuestion* q, std::string* why) {
   const size_t open = FindUnescaped(item, '{');
-  if (open == std::string_view::npos) {
-    *why = "no answer block { ... }";
-    return ItemResult::kBad;
-  }
   const size_t close = FindUnescaped(item, '}', open + 1);
-  if (close == std::string_view::npos) {
-    *why = "the answer block is not closed";
-    return ItemResult::kBad;
-  }
   std::string_view text = format::Trim(item.substr(0, open));
   if (text.starts_with("::")) {
-    const size_t end = text.find("::", 2);
+    const size_t end = FindTitleEnd(text, 2);
     if (end == std::string_view::npos) {
       *why = "the title is not closed with ::";
-      return ItemResult::kBad;
+      return ItemResult::kSkipped;
     }
     text = format::Trim(text.substr(end + 2));
   }
-  for (std::string_view marker : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
-    if (text.starts_with(marker)) text = format::Trim(text.substr(marker.size()));
+  const TextFormat question_format = TakeFormatMark(&text, TextFormat::kAsIs);
+  std::string_view body = item.substr(open + 1, close - open - 1);
+  // "####" starts the general feedback, which may hold "=" and "~".
+  for (size_t pos = 0; (pos = FindUnescaped(body, '#', pos)) != std::string_view::npos; ++pos) {
+    if (body.substr(pos).starts_with("####")) {
+      body = body.substr(0, pos);
+      break;
+    }
   }
-  if (!format::Trim(item.substr(close + 1)).empty()) {
-    *why = "text after the answers (a missing-word question)";
-    return ItemResult::kSkipped;
-  }
-  const std::string_view body = format::Trim(item.substr(open + 1, close - open - 1));
+  body = format::Trim(body);
+  const bool text_after = !format::Trim(item.substr(close + 1)).empty();
   const Text upper = ToUpper(body);
   if (body.empty()) {
     *why = "an essay question";
@@ -181,31 +289,43 @@ ItemResult ReadItem(std::string_view item, ReadQuestion* q, std::string* why) {
     answers.push_back({body[starts[k]], body.substr(from, to - from)});
   }
   size_t right = 0, wrong = 0;
+  bool weighted = false;
   for (const auto& [kind, answer] : answers) {
     if (answer.find("->") != std::string_view::npos) {
       *why = "a matching question";
       return ItemResult::kSkipped;
     }
-    if (format::Trim(answer).starts_with("%")) {
-      *why = "answers with weights";
-      return ItemResult::kSkipped;
-    }
+    if (format::Trim(answer).starts_with("%")) weighted = true;
     (kind == '=' ? right : wrong) += 1;
   }
-  if (right != 1 || wrong == 0) {
-    *why = right == 0   ? "no right answer"
-           : wrong == 0 ? "a short-answer question"
-                        : "several right answers";
+  // The kind is told by the answers alone; text after them makes a
+  // missing-word question only of a question that would be read.
+  if (wrong == 0) {
+    *why = "a short-answer question";
     return ItemResult::kSkipped;
   }
-  q->question = OneLine(Unescape(text));
+  if (weighted) {
+    *why = "answers with weights";
+    return ItemResult::kSkipped;
+  }
+  if (right != 1) {
+    *why = right == 0 ? "no right answer" : "several right answers";
+    return ItemResult::kSkipped;
+  }
+  if (text_after) {
+    *why = "text after the answers (a missing-word question)";
+    return ItemResult::kSkipped;
+  }
+  q->question = ItemText(text, question_format, line);
   Text right_text;
   TextList wrongs;
   for (const auto& [kind, answer] : answers) {
     std::string_view a = answer;
     const size_t feedback = FindUnescaped(a, '#');
     if (feedback != std::string_view::npos) a = a.substr(0, feedback);
-    Text t = OneLine(Unescape(format::Trim(a)));
+    a = format::Trim(a);
+    const TextFormat answer_format = TakeFormatMark(&a, question_format);
+    Text t = ItemText(a, answer_format, line);
     if (kind == '=') {
       right_text = std::move(t);
     } else {
@@ -233,34 +353,32 @@ ReadBank ReadGift(std::string_view gbk) {
   size_t item_from = 0;
   size_t item_to = 0;
   BlockState block;
-  auto finish = [&]() -> bool {
+  size_t questions = 0;  // the items with an answer block
+  auto finish = [&]() {
     ReadQuestion q;
     q.line = item_line;
     std::string why;
-    // An item without a block is refused as ReadItem refuses it, unjoined.
-    const ItemResult result =
-        block.opened ? ReadItem(ItemText(gbk.substr(item_from, item_to - item_from)), &q, &why)
-                     : (why = "no answer block { ... }", ItemResult::kBad);
-    switch (result) {
-      case ItemResult::kRead:
-        bank.questions.push_back(std::move(q));
-        break;
-      case ItemResult::kSkipped:
-        bank.skipped.push_back({item_line, why});
-        break;
-      case ItemResult::kBad:
-        bank.Fail(item_line, why);
-        return false;
+    // An item without a block is a description, skipped unjoined.
+    ItemResult result = ItemResult::kSkipped;
+    if (block.opened) {
+      ++questions;
+      result = ReadItem(ItemLines(gbk.substr(item_from, item_to - item_from)), item_line, &q, &why);
+    } else {
+      why = "a description (text without answers)";
+    }
+    if (result == ItemResult::kRead) {
+      bank.questions.push_back(std::move(q));
+    } else {
+      bank.skipped.push_back({item_line, why});
     }
     has_item = false;
     block = BlockState();
-    return true;
   };
   for (; reader.Next(&raw); ++i) {
     const std::string_view line = format::Trim(raw);
-    if (!block.InBlock() && IsComment(line)) continue;
+    if (IsComment(line, block.InBlock())) continue;
     if (line.empty() && !block.InBlock()) {
-      if (has_item && !finish()) return bank;
+      if (has_item) finish();
       continue;
     }
     if (!has_item) {
@@ -272,10 +390,8 @@ ReadBank ReadGift(std::string_view gbk) {
     block.Add(line);
   }
   if (block.InBlock()) return bank.Fail(item_line, "the answer block is not closed");
-  if (has_item && !finish()) return bank;
-  if (bank.questions.empty() && bank.skipped.empty()) {
-    return bank.Fail(i == 0 ? 1 : i, "no question");
-  }
+  if (has_item) finish();
+  if (questions == 0) return bank.Fail(i == 0 ? 1 : i, "no question with answers { ... }");
   return bank;
 }
 

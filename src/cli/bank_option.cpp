@@ -53,16 +53,14 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       *inv.err << "xiti: note: the bank '" << *file
                << "' looks like UTF-8 text; it is read as GBK (see --encoding auto)\n";
     }
-    // A GBK file is taken over, not copied.
-    GbkText read = MoveToGbk(std::move(*content), encoding);
+    // A GBK file is taken over, not copied. A character that GBK cannot
+    // hold costs only its question (see ToBankGbk).
+    GbkText read = EncodingOf(*content, encoding) == Encoding::kGbk
+                       ? MoveToGbk(std::move(*content), encoding)
+                       : ToBankGbk(*content, encoding);
     if (!read.well_formed) {
       inv.Fail("the bank '" + *file + "' is not " + EncodingName(read.encoding) + " text (line " +
                std::to_string(read.bad_line) + "); see --encoding gbk or auto");
-      return false;
-    }
-    if (!read.exact) {
-      inv.Fail("line " + std::to_string(read.bad_line) + " of the bank '" + *file +
-               "' holds a character that GBK cannot hold; the tool works in GBK");
       return false;
     }
     if (read.gbk.empty()) {
@@ -70,13 +68,19 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
       return false;
     }
     const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
-    if (foreign.format != BankFormat::kLine) {
+    if (foreign.format != BankFormat::kLine || !foreign.skipped.empty()) {
       *inv.err << "xiti: the bank '" << *file << "' is " << BankFormatName(foreign.format) << ": "
                << foreign.questions << " questions loaded\n";
       for (const SkippedQuestion& s : foreign.skipped) {
         *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
       }
       inv.skipped = foreign.skipped.size();
+    }
+    // Nothing was left to load without a character that GBK cannot hold.
+    if (const std::optional<UnheldCharacter> c = FirstUnheld(read.gbk)) {
+      inv.Fail("line " + std::to_string(c->line) + " of the bank '" + *file +
+               "' holds a character that GBK cannot hold; the tool works in GBK");
+      return false;
     }
     LoadBankText(fields, *inv.desktop, std::move(read.gbk));
   } else {

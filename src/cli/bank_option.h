@@ -19,9 +19,10 @@ std::optional<EncodingChoice> EncodingOption(const Invocation& inv);
 // Loads the bank into the current bank. Gives false after a message on err
 // when the file is missing, unreadable or empty (a command line never falls
 // back to the built-in bank behind the user's back), when a UTF-8 bank is
-// not well-formed or holds a character GBK cannot hold (it is never changed
-// silently), or when the bank does not split under the settings (the
-// validation's report is printed). The file is read in place; the current
+// not well-formed, when no question is left once those holding a character
+// GBK cannot hold are skipped (each is named; nothing is changed silently),
+// or when the bank does not split under the settings (the validation's
+// report is printed). The file is read in place; the current
 // folder stays where it is. A UTF-8 file is brought into GBK first.
 bool LoadCommandBank(Invocation& inv, EncodingChoice encoding);
 // The same in GBK, as the window reads a bank.

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // `xiti convert FILE --to FORMAT`: a bank in any shape the tool reads (the
 // line format, Aiken, GIFT, the textbook layout, CSV) written as the line
-// format, Aiken, GIFT, Moodle XML or CSV.
+// format, Aiken, GIFT, Moodle XML or CSV. A question that cannot be read is
+// skipped and named and the others are written; a text the target cannot
+// hold stops the conversion, naming its question.
+#include <algorithm>
 #include <new>
 #include <ostream>
 
@@ -53,28 +56,36 @@ int Convert(Invocation& inv) {
   const std::optional<std::string> bytes = ReadTextFileBytes(*path);
   if (!bytes) return inv.Fail("cannot read '" + file + "'");
   // The input is read as --encoding auto reads it; --encoding names the
-  // encoding of a line-format output.
-  const GbkText read = ToGbk(*bytes, EncodingChoice::kAuto);
-  if (!read.exact) {
-    return inv.Fail("line " + std::to_string(read.bad_line) + " of '" + file +
-                    "' holds a character that GBK cannot hold; the tool works in GBK");
+  // encoding of a line-format output. A character that GBK cannot hold
+  // costs only its question.
+  const GbkText read = ToBankGbk(*bytes, EncodingChoice::kAuto);
+  if (!read.well_formed) {
+    return inv.Fail("line " + std::to_string(read.bad_line) + " of '" + file + "' is not " +
+                    EncodingName(read.encoding) + " text");
   }
   const MarkableSettings settings = ReadMarkableSettings(*inv.fields);
   const BankReading reading =
       ReadBankText(read.gbk, from, settings.separator, settings.labels.size());
   if (!reading.format) return inv.Fail("'" + file + "': " + reading.problem);
 
-  // Only questions that a sheet can carry whole are written.
+  // The line format's own limits hold only for the line format: its
+  // questions must be ones a sheet can carry whole. Every other target
+  // refuses only what it cannot hold itself.
   std::vector<ReadQuestion> kept;
   std::vector<SkippedQuestion> skipped = reading.bank.skipped;
   for (const ReadQuestion& q : reading.bank.questions) {
-    const Unmarkable why = CheckMarkable(q.question, q.options, settings);
+    const Unmarkable why = *target == ExportFormat::kLine
+                               ? CheckMarkable(q.question, q.options, settings)
+                               : Unmarkable::kMarkable;
     if (why == Unmarkable::kMarkable) {
       kept.push_back(q);
     } else {
       skipped.push_back({q.line, UnmarkableReason(why)});
     }
   }
+  std::stable_sort(
+      skipped.begin(), skipped.end(),
+      [](const SkippedQuestion& a, const SkippedQuestion& b) { return a.line < b.line; });
   ExportOptions options;
   options.separator = settings.separator;
   options.line_encoding = choice == EncodingChoice::kUtf8 ? Encoding::kUtf8 : Encoding::kGbk;
@@ -85,11 +96,13 @@ int Convert(Invocation& inv) {
     PrintGbkLine(*inv.err, kept[out.refused - 1].question);
     return kExitFailed;
   }
-  if (output && output->place == OutputPlace::kFile) {
+  // With no question to write, nothing is written: not even an empty file.
+  const bool to_file = output && output->place == OutputPlace::kFile;
+  if (!kept.empty() && to_file) {
     if (!WriteNewFile(output->path, {out.bytes}, FileAccess::kShared)) {
       return inv.Fail("could not write '" + output->shown + "'");
     }
-  } else {
+  } else if (!kept.empty()) {
     *inv.out << out.bytes;
   }
   *inv.err << "xiti: read " << reading.bank.questions.size() + reading.bank.skipped.size()
@@ -97,6 +110,10 @@ int Convert(Invocation& inv) {
            << EncodingName(read.encoding) << "), wrote " << kept.size() << "\n";
   for (const SkippedQuestion& s : skipped) {
     *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
+  }
+  if (kept.empty()) {
+    *inv.err << "xiti: no question to write" << (to_file ? "; no file was made" : "") << "\n";
+    return kExitFailed;
   }
   return skipped.empty() ? kExitOk : kExitFailed;
 }

@@ -110,6 +110,60 @@ TEST_F(ConvertCommandTest, SkippedQuestionsAndUnreadableFilesExitOne) {
   EXPECT_EQ(Xiti("convert ok.txt --to pdf").status, 2);
 }
 
+// One question never costs the file: a character GBK cannot hold skips
+// only its question, the line format's limits hold only when it is the
+// target or the bank is loaded for sheets, and a run with nothing to write
+// makes no file.
+TEST_F(ConvertCommandTest, EachQuestionAsTheTargetHoldsIt) {
+  WriteFile(
+      Path("utf8.gift"),
+      "Q1? {=a ~b ~c ~d}\n\nStraße? {=a ~b ~c ~d}\n\nQ3™ {=a ~b ~c ~d}\n\nQ4? {=a ~b ~c ~d}\n");
+  WriteFile(Path("utf8.txt"), "Q1?//a//b//c//d\nSmile 😀//a//b//c//d\nQ3?//a//b//c//d\n");
+  WriteFile(Path("limits.gift"),
+            "Half of a//b? {=a ~b ~c ~d}\n\nTime? {=12:30 ~b ~c ~d}\n\nThree? {=a ~b ~c}\n");
+  WriteFile(Path("tf.gift"), "Sky is blue. {T}\n\nGrass is red. {F}\n");
+  WriteFile(Path("nospace.aiken"), "Which is right?\nA)yes\nB)no\nC)maybe\nD)never\nANSWER: A\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* out;           // standard output, or the file written
+    const char* err;           // a part of the messages
+    const char* written = "";  // the file the output goes to; empty: standard output
+  } cases[] = {
+      {"convert utf8.gift --to csv", 1, "\xEF\xBB\xBFQ1?,a,b,c,d\r\nQ4?,a,b,c,d\r\n",
+       "skipped the question at line 3: line 3 holds U+00DF (ß), which GBK cannot hold\n"
+       "xiti: skipped the question at line 5: line 5 holds U+2122 (™)"},
+      {"convert utf8.txt --to line --encoding utf-8", 1, "Q1?//a//b//c//d\r\nQ3?//a//b//c//d\r\n",
+       "skipped the question at line 2: line 2 holds U+1F600 (😀)"},
+      {"bank --encoding auto --bank utf8.txt", 1, "status: 可生成习题\nquestions: 2\n",
+       "skipped the question at line 2: line 2 holds U+1F600"},
+      {"convert limits.gift --to gift", 0,
+       "Half of a//b? {\r\n\t=a\r\n\t~b\r\n\t~c\r\n\t~d\r\n}\r\n\r\n"
+       "Time? {\r\n\t=12\\:30\r\n\t~b\r\n\t~c\r\n\t~d\r\n}\r\n\r\n"
+       "Three? {\r\n\t=a\r\n\t~b\r\n\t~c\r\n}\r\n\r\n",
+       "wrote 3"},
+      {"convert limits.gift --to line --encoding utf-8", 1, "",
+       "skipped the question at line 1: a text holds the bank separator"},
+      {"convert tf.gift --to csv -o tf.csv", 1, "",
+       "skipped the question at line 3: a true/false question\n"
+       "xiti: no question to write; no file was made",
+       "tf.csv"},
+      {"convert nospace.aiken --to line --encoding utf-8", 0,
+       "Which is right?//yes//no//maybe//never\r\n", "as aiken"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun r = Xiti(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+    if (*c.written == '\0') {
+      EXPECT_EQ(r.out, c.out) << c.args;
+    } else {
+      EXPECT_EQ(r.out, "") << c.args;
+      EXPECT_EQ(Exists(Path(c.written)), *c.out != '\0') << c.args;
+    }
+  }
+}
+
 // A pasted textbook page in UTF-8 loads through `xiti bank`.
 TEST_F(ConvertCommandTest, TextbookPageLoadsAsABank) {
   WriteFile(Path("page.txt"),
