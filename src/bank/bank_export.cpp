@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank_export.h"
 
+#include <iterator>
+
 #include "bank/format_lines.h"
 #include "toolkit/codec.h"
 #include "toolkit/html.h"
@@ -137,6 +139,15 @@ std::string MoodleQuestion(size_t number, const std::string& question,
 }
 
 }  // namespace
+
+std::string ExportFormatNames(std::string_view between, std::string_view last) {
+  std::string names;
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    if (i > 0) names += i + 1 == std::size(kNames) ? last : between;
+    names += kNames[i].name;
+  }
+  return names;
+}
 
 std::optional<ExportFormat> ExportFormatNamed(std::string_view name) {
   for (const ExportName& n : kNames) {

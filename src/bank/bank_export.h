@@ -22,6 +22,9 @@ enum class ExportFormat { kLine, kAiken, kGift, kMoodleXml, kCsv };
 
 // "line", "aiken", "gift", "moodle-xml", "csv".
 std::optional<ExportFormat> ExportFormatNamed(std::string_view name);
+// Every name in order, apart by between, the last by last (see
+// BankFormatNames): "line|aiken|gift|moodle-xml|csv".
+std::string ExportFormatNames(std::string_view between, std::string_view last);
 
 struct ExportOptions {
   Text separator = "//";                    // for the line format

@@ -26,6 +26,10 @@ enum class BankFormat { kLine, kAiken, kGift, kTextbook, kCsv };
 // "line", "aiken", "gift", "textbook", "csv".
 const char* BankFormatName(BankFormat format);
 std::optional<BankFormat> BankFormatNamed(std::string_view name);
+// Every name in order, apart by between, the last by last: ("|", "|") gives
+// "line|aiken|gift|textbook|csv"; help, messages, the manual page and the
+// completion all name this list.
+std::string BankFormatNames(std::string_view between, std::string_view last);
 
 // One question as read: the question text and its options, the right one
 // first.

@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "bank/bank_export.h"
+#include "bank/bank_formats.h"
 #include "cli/command_test_runner.h"
 #include "cli/commands.h"
 #include "test_support.h"
@@ -34,6 +38,68 @@ TEST_F(CommandLine, HelpAndVersion) {
   const xiti::testing::CommandRun version = RunXiti("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "xiti 1.2\n");
+}
+
+// The checkout's file at path (from its top), found from this test's folder
+// so that a copy of the checkout and its build tests its own files.
+std::string SourceFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path test = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::ifstream in(test.parent_path() / XITI_SOURCE_FROM_TEST / path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The bank formats are named from one table: the help, the messages, the
+// manual page, the completion and the README name the same list.
+TEST_F(CommandLine, FormatNamesComeFromOneTable) {
+  const std::string read = xiti::BankFormatNames("|", "|");
+  const std::string written = xiti::ExportFormatNames("|", "|");
+  ASSERT_EQ(read, "line|aiken|gift|textbook|csv");  // the table as this test knows it
+  const std::string help = RunXiti("--help").out;
+  EXPECT_NE(help.find("convert FILE --to " + written + " "), std::string::npos) << help;
+  EXPECT_NE(help.find("a bank (" + xiti::BankFormatNames(", ", " or ") + ";"), std::string::npos)
+      << help;
+  EXPECT_NE(RunXiti("convert x --to nothing").out.find(xiti::ExportFormatNames(", ", " or ")),
+            std::string::npos);
+
+  auto words = [](std::string names) {
+    std::replace(names.begin(), names.end(), '|', ' ');
+    return names;
+  };
+  const std::string completion = SourceFile("data/xiti.bash-completion");
+  ASSERT_FALSE(completion.empty());
+  EXPECT_NE(completion.find("--to) COMPREPLY=($(compgen -W '" + words(written) + "'"),
+            std::string::npos);
+  EXPECT_NE(completion.find("--from) COMPREPLY=($(compgen -W '" + words(read) + "'"),
+            std::string::npos);
+
+  // The manual page escapes each '-' and sets each name in bold.
+  auto man = [](std::string text) {
+    std::string out;
+    for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  std::string bold_to;
+  for (size_t start = 0, bar; start <= written.size(); start = bar + 1) {
+    bar = std::min(written.find('|', start), written.size());
+    const std::string name = man(written.substr(start, bar - start));
+    bold_to += start == 0 ? "\\fB\\-\\-to " + name + "\\fR" : "|\\fB" + name + "\\fR";
+  }
+  std::string from_list = " \" (\" ";
+  for (size_t start = 0, bar; start <= read.size(); start = bar + 1) {
+    bar = std::min(read.find('|', start), read.size());
+    from_list += (start == 0 ? "" : " \", \" ") + read.substr(start, bar - start);
+  }
+  const std::string page = SourceFile("doc/xiti.1.in");
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page.find(bold_to + " ["), std::string::npos) << bold_to;
+  EXPECT_NE(page.find(".BR \\-\\-from" + from_list + " )."), std::string::npos) << from_list;
+  EXPECT_NE(page.find(".BR \\-\\-to \" " + man(written) + "\""), std::string::npos);
+
+  EXPECT_NE(SourceFile("README.md").find("`xiti convert FILE --to " + written + " "),
+            std::string::npos);
 }
 
 // The help names the data folder where this system keeps it.

@@ -24,15 +24,17 @@ namespace {
 int Convert(Invocation& inv) {
   if (inv.arguments.size() != 1) return inv.Usage("convert takes one FILE");
   const std::optional<std::string> to = inv.Option("--to");
-  if (!to) return inv.Usage("convert needs --to line|aiken|gift|moodle-xml|csv");
+  if (!to) return inv.Usage("convert needs --to " + ExportFormatNames("|", "|"));
   const std::optional<ExportFormat> target = ExportFormatNamed(*to);
-  if (!target)
-    return inv.Usage("--to takes line, aiken, gift, moodle-xml or csv, not '" + *to + "'");
+  if (!target) {
+    return inv.Usage("--to takes " + ExportFormatNames(", ", " or ") + ", not '" + *to + "'");
+  }
   std::optional<BankFormat> from;
   if (auto f = inv.Option("--from")) {
     from = BankFormatNamed(*f);
-    if (!from)
-      return inv.Usage("--from takes line, aiken, gift, textbook or csv, not '" + *f + "'");
+    if (!from) {
+      return inv.Usage("--from takes " + BankFormatNames(", ", " or ") + ", not '" + *f + "'");
+    }
   }
   EncodingChoice choice = EncodingChoice::kAuto;
   if (auto e = inv.Option("--encoding")) {

@@ -56,7 +56,7 @@ constexpr Command kCommands[] = {
      kBankOptions, RunBank},
     {"convert",
      "convert FILE --to line|aiken|gift|moodle-xml|csv [--from FORMAT] [-o OUT] [--encoding E]",
-     "a bank (line format, aiken, gift, textbook or csv; found by its content or --from)\n"
+     "a bank (line, aiken, gift, textbook or csv; found by its content or --from)\n"
      "      written in another format, to OUT (a new file) or the terminal (no -o, or -o -);\n"
      "      exit 1 when a question was skipped; --encoding utf-8 writes the line format in\n"
      "      UTF-8",
