@@ -258,6 +258,36 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
   return out;
 }
 
+// Whether a kept run asks any of the first count questions of lines (a
+// question line, then its options line). A sheet none of whose questions a
+// run asks has no record to look for, and is then never read question by
+// question into lists that hold many times its bytes (a huge file of bare
+// line ends). The keys go to the store a batch at a time, so the walk holds
+// little more than one batch.
+bool AnyQuestionRecorded(RecordStore& store, const TextLines& lines, size_t count,
+                         const MarkingSettings& settings, std::string_view left,
+                         std::string_view right) {
+  constexpr size_t kBatch = 1024;
+  std::vector<Text> batch;
+  LineIterator line = lines.begin();
+  for (size_t k = 0; k < count; ++k) {
+    // Most lines of a file that is no sheet are passed over at a glance; an
+    // empty one at once.
+    if (!(*line).empty() && MayHoldQuestionText(*line, settings.separator, left, right)) {
+      Text key = QuestionTextOf(NormaliseQuestionLine(*line, settings.separator, left, right),
+                                settings.separator, left);
+      if (!key.empty()) batch.push_back(std::move(key));
+    }
+    ++line;
+    ++line;
+    if (batch.size() == kBatch || (k + 1 == count && !batch.empty())) {
+      if (!store.RunsAsking(batch).empty()) return true;
+      batch.clear();
+    }
+  }
+  return false;
+}
+
 // The fields as MarkSheet leaves them for a question it cannot recognise.
 void ShowUnrecognised(Fields& fields, const SheetVerdict& v) {
   ShowRecognisedFormats(fields);
@@ -533,19 +563,21 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
 
   const Text left = fields.GetFieldText(field::左包裹答案符号);
   const Text right = fields.GetFieldText(field::右包裹答案符号);
+  const size_t question_lines = static_cast<size_t>(std::max<int32_t>(
+      0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
   std::vector<Text> keys, answers, options_lines;
   // Every question of the sheet, read when a record is looked for or the
   // sheet has been judged; a sheet that judging stops early (a huge file of
   // anything but questions) is never read whole.
   auto read_questions = [&] {
     if (!keys.empty()) return;
-    const size_t count = static_cast<size_t>(std::max<int32_t>(
-        0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
-    for (size_t k = 0; k < count; ++k) {
-      const Text line = NormaliseQuestionLine(sheet.lines[2 * k], settings.separator, left, right);
+    LineIterator at = sheet.lines.begin();
+    for (size_t k = 0; k < question_lines; ++k) {
+      const Text line = NormaliseQuestionLine(*at, settings.separator, left, right);
       keys.push_back(QuestionTextOf(line, settings.separator, left));
       answers.push_back(AnswerCodeOf(line, left, right));
-      options_lines.emplace_back(sheet.lines[2 * k + 1]);
+      options_lines.emplace_back(*++at);
+      ++at;
     }
   };
 
@@ -564,7 +596,8 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       return result;
     }
   }
-  if (choices.records && !marked_before) {
+  if (choices.records && !marked_before &&
+      AnyQuestionRecorded(*choices.records, sheet.lines, question_lines, settings, left, right)) {
     read_questions();
     const size_t label_count = std::min({size_t{4}, settings.labels.size(), settings.codes.size()});
     std::vector<TextList> shown;
