@@ -196,6 +196,7 @@ std::string RecordStore::OpenLocked() {
   if (index_loaded_) return open_problem_;
   index_.clear();
   open_problem_.clear();
+  run_names_read_ = false;
   index_loaded_ = true;
   if (folder_.empty()) return open_problem_ = NoDataFolder();
   const record_folder::FolderState state = record_folder::LookAtFolder(folder_);
@@ -373,7 +374,13 @@ std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) 
 std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string& body) {
   MutexLock guard(&mu_);
   if (!OpenLocked().empty()) return std::nullopt;
-  for (const std::string& name : record_folder::ListFolder(folder_).names) {
+  // Listed once while the index stands: a class's typed rows each name a
+  // sheet, and a folder of many runs is not read again for every row.
+  if (!run_names_read_) {
+    run_names_ = record_folder::ListFolder(folder_).names;
+    run_names_read_ = true;
+  }
+  for (const std::string& name : run_names_) {
     if (!IsRunName(name)) continue;
     const std::string tag = TagOf(name);
     if (body.size() <= tag.size() || body.compare(0, tag.size(), tag) != 0) continue;
