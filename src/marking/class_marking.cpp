@@ -197,9 +197,9 @@ std::string TypedRowPupil(const Text& file, const TypedAnswerRow& row) {
   return GbkToUtf8(Concat(FileNamePart(file), " 第"_gbk, NumberToText(row.line), "行"_gbk));
 }
 
-ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring) {
+ClassFigures FiguresOfClass(ClassResults results, const ScoringSettings& scoring) {
   ClassFigures figures;
-  figures.results = results;
+  figures.results = std::move(results);
   FlagClass(figures.results);
   figures.responses = ResponsesOf(figures.results, scoring);
   figures.analysis = AnalyseClass(figures.responses);

@@ -162,6 +162,8 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     }
   }
   v.question_count = static_cast<int32_t>(recorded.size());
+  r.pupil.questions.reserve(recorded.size());
+  v.questions.reserve(recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     const RecordedQuestion& q = recorded[i];
     MarkedQuestion asked;
@@ -171,7 +173,14 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.option_count = static_cast<int32_t>(q.options.size());
     const int32_t k = sheet_of[i];
     if (k > 0) asked.typed = answers[static_cast<size_t>(k - 1)];
-    const auto found = LayoutInBank(q, bank, settings.separator);
+    const auto find = [&] {
+      return RecordedLayouts::Found{LayoutInBank(q, bank, settings.separator),
+                                    RecordKey(q.question)};
+    };
+    std::optional<RecordedLayouts::Found> own;
+    const RecordedLayouts::Found& known =
+        choices.layouts ? choices.layouts->Of(match.run, q, find) : own.emplace(find());
+    const auto& found = known.layout;
     if (!found || static_cast<size_t>(found->second.right_label) >= settings.codes.size()) {
       asked.kind = AnswerKind::kChanged;
       r.changed_lines.push_back(q.bank_line);
@@ -187,7 +196,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.kind =
         label >= 0 && label == layout.right_label ? AnswerKind::kRight : OtherKind(trimmed, label);
     if (!asked.voided) {
-      v.questions.push_back({RecordKey(q.question), asked.kind == AnswerKind::kRight});
+      v.questions.push_back({known.key, asked.kind == AnswerKind::kRight});
       if (asked.kind != AnswerKind::kRight) {
         const Text number = NumberToText(q.number);
         v.wrong.push_back(q.number);
@@ -442,6 +451,17 @@ RecordSearch FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
   search.fit = RecordFit::kUsed;
   search.match = std::move(best);
   return search;
+}
+
+const RecordedLayouts::Found& RecordedLayouts::Of(const std::shared_ptr<const RunRecord>& run,
+                                                  const RecordedQuestion& q,
+                                                  const std::function<Found()>& find) {
+  auto it = found_.find(&q);
+  if (it == found_.end()) {
+    runs_.insert(run);
+    it = found_.emplace(&q, find()).first;
+  }
+  return it->second;
 }
 
 std::string AnswersForLog(const PupilResult& pupil) {
