@@ -513,8 +513,11 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
           TypedRowProblem(marking) + " ('" + GbkToUtf8(row.code) + "', " + where + ")";
     } else {
       // The verdict is held once, as the result; the record's copy keeps
-      // only what marking came to.
+      // only what marking came to. Its question list is not reported (the
+      // class's figures come from the pupil's questions): not kept for
+      // each of many rows.
       outcome.result = std::move(marking.result.mark);
+      outcome.result->verdict.questions = {};
       outcome.recorded = std::move(marking.result);
       outcome.recorded.mark = MarkResult();
       outcome.recorded.mark.outcome = outcome.result->outcome;

@@ -162,6 +162,16 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     }
   }
   v.question_count = static_cast<int32_t>(recorded.size());
+  const auto find = [&](const RecordedQuestion& q) {
+    return RecordedLayouts::Found{LayoutInBank(q, bank, settings.separator), RecordKey(q.question)};
+  };
+  std::vector<RecordedLayouts::Found> own;
+  const std::vector<RecordedLayouts::Found>* layouts = &own;
+  if (choices.layouts) {
+    layouts = &choices.layouts->Of(match.run, *match.sheet, find);
+  } else {
+    for (const RecordedQuestion& q : recorded) own.push_back(find(q));
+  }
   r.pupil.questions.reserve(recorded.size());
   v.questions.reserve(recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
@@ -173,13 +183,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.option_count = static_cast<int32_t>(q.options.size());
     const int32_t k = sheet_of[i];
     if (k > 0) asked.typed = answers[static_cast<size_t>(k - 1)];
-    const auto find = [&] {
-      return RecordedLayouts::Found{LayoutInBank(q, bank, settings.separator),
-                                    RecordKey(q.question)};
-    };
-    std::optional<RecordedLayouts::Found> own;
-    const RecordedLayouts::Found& known =
-        choices.layouts ? choices.layouts->Of(match.run, q, find) : own.emplace(find());
+    const RecordedLayouts::Found& known = (*layouts)[i];
     const auto& found = known.layout;
     if (!found || static_cast<size_t>(found->second.right_label) >= settings.codes.size()) {
       asked.kind = AnswerKind::kChanged;
@@ -453,13 +457,16 @@ RecordSearch FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
   return search;
 }
 
-const RecordedLayouts::Found& RecordedLayouts::Of(const std::shared_ptr<const RunRecord>& run,
-                                                  const RecordedQuestion& q,
-                                                  const std::function<Found()>& find) {
-  auto it = found_.find(&q);
+const std::vector<RecordedLayouts::Found>& RecordedLayouts::Of(
+    const std::shared_ptr<const RunRecord>& run, const SheetRecord& sheet,
+    const std::function<Found(const RecordedQuestion&)>& find) {
+  auto it = found_.find(&sheet);
   if (it == found_.end()) {
     runs_.insert(run);
-    it = found_.emplace(&q, find()).first;
+    std::vector<Found> made;
+    made.reserve(sheet.questions.size());
+    for (const RecordedQuestion& q : sheet.questions) made.push_back(find(q));
+    it = found_.emplace(&sheet, std::move(made)).first;
   }
   return it->second;
 }

@@ -42,13 +42,15 @@ class RecordedLayouts {
     std::optional<std::pair<int32_t, RecordedLayout>> layout;  // bank line and layout
     Text key;                                                  // RecordKey of the question
   };
-  // What find gives for question q of run, from the first time it was asked.
-  const Found& Of(const std::shared_ptr<const RunRecord>& run, const RecordedQuestion& q,
-                  const std::function<Found()>& find);
+  // What find gives for each question of sheet (one of run's), in order,
+  // from the first time the sheet was asked.
+  const std::vector<Found>& Of(const std::shared_ptr<const RunRecord>& run,
+                               const SheetRecord& sheet,
+                               const std::function<Found(const RecordedQuestion&)>& find);
 
  private:
   std::set<std::shared_ptr<const RunRecord>> runs_;
-  std::unordered_map<const RecordedQuestion*, Found> found_;
+  std::unordered_map<const SheetRecord*, std::vector<Found>> found_;
 };
 
 struct MarkingChoices {

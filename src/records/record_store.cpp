@@ -332,6 +332,7 @@ bool RecordStore::Remove(const std::string& tag, std::string* problem) {
     std::erase_if(keys_,
                   [&run](const auto& entry) { return entry.first.first == run->second.get(); });
   }
+  if (auto run = runs_.find(tag); run != runs_.end()) sheet_numbers_.erase(run->second.get());
   runs_.erase(tag);
   return true;
 }
@@ -388,9 +389,19 @@ std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string
     if (number.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::shared_ptr<const RunRecord> run = RunLocked(tag);
     if (!run) continue;
-    // A padded run's codes have its width of digits exactly.
-    for (size_t s = 0; s < run->sheets.size(); ++s) {
-      if (CodeNumberNames(*run, number, run->sheets[s].number)) return CodedSheet{run, s};
+    // Only a sheet numbered as the digits read can be named by them (a
+    // padded run's codes have its width of digits exactly); the first such.
+    if (number.empty() || number.size() > 12) continue;
+    const int64_t value = std::stoll(number);
+    auto& firsts = sheet_numbers_[run.get()];
+    if (!firsts) {
+      auto made = std::make_shared<std::unordered_map<int64_t, size_t>>();
+      for (size_t s = 0; s < run->sheets.size(); ++s) made->emplace(run->sheets[s].number, s);
+      firsts = std::move(made);
+    }
+    const auto it = firsts->find(value);
+    if (it != firsts->end() && CodeNumberNames(*run, number, run->sheets[it->second].number)) {
+      return CodedSheet{run, it->second};
     }
   }
   return std::nullopt;

@@ -137,6 +137,9 @@ class RecordStore {
   std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_
       XITI_GUARDED_BY(mu_);
   std::map<const RunRecord*, std::shared_ptr<const RunKeyIndex>> run_keys_ XITI_GUARDED_BY(mu_);
+  // For each run SheetCoded looked in: each sheet number's first sheet.
+  std::map<const RunRecord*, std::shared_ptr<const std::unordered_map<int64_t, size_t>>>
+      sheet_numbers_ XITI_GUARDED_BY(mu_);
 };
 
 // The stable hash under which the index files a question (RecordKey form).
