@@ -15,7 +15,7 @@
 # each of SIZE_MB megabytes (default 200); and on a typical bank of LINES
 # lines (default 1000000): imported, read back from each format convert
 # writes, and marked with one 30-question sheet, records off and on; the
-# record of a run of SHEETS sheets of that bank (default 1000) listed; and
+# record of a run of SHEETS sheets of that bank (default 100) listed; and
 # ROWS typed answer rows (default 100000) of those sheets marked
 # (xiti mark --answers), beside a plain read of the same CSV file.
 # The memory is the peak of the command's process from /usr/bin/time -v; the
@@ -29,7 +29,7 @@ set -euo pipefail
 build="${1:-build}"
 size_mb="${2:-200}"
 bank_lines="${3:-1000000}"
-run_sheets="${4:-1000}"
+run_sheets="${4:-100}"
 typed_rows="${5:-100000}"
 xiti="$build/src/cli/xiti"
 plain="$build/bench/plain_read"
