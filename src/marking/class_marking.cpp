@@ -180,8 +180,13 @@ TypedFileMarking MarkTypedFile(const Text& path, std::string_view bytes, RecordS
   }
   file.rows = std::move(read.rows);
   if (file.rows.empty()) file.status = TypedFileStatus::kNoRows;
+  // The rows ask a few sheets' questions over and over: each found once.
+  RecordedLayouts layouts;
+  MarkingChoices row_choices = choices;
+  row_choices.layouts = &layouts;
+  file.marked.reserve(file.rows.size());
   for (const TypedAnswerRow& row : file.rows) {
-    file.marked.push_back(MarkTypedRow(*store, bank, settings, choices, row));
+    file.marked.push_back(MarkTypedRow(*store, bank, settings, row_choices, row));
   }
   return file;
 }
