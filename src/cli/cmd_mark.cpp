@@ -517,7 +517,7 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
       // class's figures come from the pupil's questions): not kept for
       // each of many rows.
       outcome.result = std::move(marking.result.mark);
-      outcome.result->verdict.questions = {};
+      outcome.result->verdict.questions = std::vector<QuestionOutcome>();
       outcome.recorded = std::move(marking.result);
       outcome.recorded.mark = MarkResult();
       outcome.recorded.mark.outcome = outcome.result->outcome;
