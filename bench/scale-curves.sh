@@ -5,6 +5,9 @@
 #   xiti bank --bank FILE          beside  wc -l FILE  and  plain_read FILE
 #   xiti mark (one 30-question sheet against FILE)  beside  plain_read FILE
 #   xiti remove-dups -o OUT FILE   beside  LC_ALL=C sort -u -o OUT FILE
+# and for 10^3, 10^4 and 10^5 typed answer rows (up to MAX_LINES / 10) of the
+# sheets of one kept run
+#   xiti mark --answers ROWS.csv   beside  plain_read ROWS.csv
 # all in the same run, so that the growth with the size is visible. Each
 # figure is the median of RUNS runs (default 3); the memory is the peak of
 # the command's process, from /usr/bin/time -v.
@@ -107,4 +110,31 @@ for lines in 10000 100000 1000000 10000000; do
   before=""
   row "remove-dups" "$text_bytes" "$ours" "sort -u" "$sorted"
   rm -f "$bank" "$text" "$work/out.txt"
+done
+
+# Typed answers: rows of 30 answers, each naming one of 100 sheets of a run
+# kept from the built-in bank (the rows after the first of each sheet are
+# marked as all are, and flagged as copies).
+mkdir -p "$work/typed"
+env -u XITI_NO_RECORDS "$xiti" --sheets 100 --questions 30 generate --out "$work/typed" \
+  --key "$work/key.csv" > /dev/null
+rm -rf "$work/typed"
+for rows in 1000 10000 100000; do
+  [ "$((rows * 10))" -le "$max_lines" ] || break
+  csv="$work/rows-$rows.csv"
+  awk -F, -v n="$rows" 'NR > 1 { code[c++] = $2 } END {
+    srand(3)
+    printf "name,code,answers\r\n"
+    for (i = 0; i < n; i++) {
+      answers = ""
+      for (k = 0; k < 30; k++) answers = answers substr("ABCD", int(rand() * 4) + 1, 1)
+      printf "pupil%d,%s,%s\r\n", i, code[i % c], answers
+    } }' "$work/key.csv" > "$csv"
+  csv_bytes=$(stat -c %s "$csv")
+  cat "$csv" > /dev/null
+  echo "$rows typed rows: $((csv_bytes / 1000)) kB"
+  plain_figures=$(measure "$plain" "$csv")
+  typed_figures=$(measure env -u XITI_NO_RECORDS "$xiti" mark --answers "$csv")
+  row "mark typed" "$csv_bytes" "$typed_figures" "plain read" "$plain_figures"
+  rm -f "$csv"
 done

@@ -498,20 +498,32 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
     inv.Fail("--answers '" + shown + "' has no row of answers to mark");
     return false;
   }
+  // The rows ask a few sheets' questions over and over: each found once.
+  RecordedLayouts layouts;
+  MarkingChoices row_choices = choices;
+  row_choices.layouts = &layouts;
+  outcomes.reserve(outcomes.size() + file.rows.size());
   for (const TypedAnswerRow& row : file.rows) {
     SheetOutcome outcome;
     outcome.typed = true;
     const std::string where = shown + " row " + std::to_string(row.line);
     outcome.shown = row.name.empty() ? where : GbkToUtf8(row.name);
-    const TypedRowMarking marking = MarkTypedRow(*choices.records, bank, settings, choices, row);
+    TypedRowMarking marking = MarkTypedRow(*choices.records, bank, settings, row_choices, row);
     if (choices.log && !choices.dry_run) StageTypedRow(*choices.log, path, row, marking);
     if (marking.status != TypedRowStatus::kMarked) {
       outcome.problem =
           TypedRowProblem(marking) + " ('" + GbkToUtf8(row.code) + "', " + where + ")";
     } else {
-      outcome.recorded = marking.result;
+      // The verdict is held once, as the result; the record's copy keeps
+      // only what marking came to. Its question list is not reported (the
+      // class's figures come from the pupil's questions): not kept for
+      // each of many rows.
+      outcome.result = std::move(marking.result.mark);
+      outcome.result->verdict.questions = std::vector<QuestionOutcome>();
+      outcome.recorded = std::move(marking.result);
+      outcome.recorded.mark = MarkResult();
+      outcome.recorded.mark.outcome = outcome.result->outcome;
       outcome.recorded.pupil.sheet = outcome.shown;
-      outcome.result = marking.result.mark;
       if (marking.typed < marking.asked) {
         outcome.note = "; only " + std::to_string(marking.typed) + " of " +
                        std::to_string(marking.asked) + " answers typed, the rest counted blank (" +
@@ -670,8 +682,10 @@ int RunMark(Invocation& inv) {
   }
   // What each pupil was asked and answered, for the class outputs.
   std::vector<PupilResult> run_pupils;
-  for (const SheetOutcome& o : outcomes) {
+  run_pupils.reserve(outcomes.size());
+  for (SheetOutcome& o : outcomes) {
     PupilResult pupil = PupilOfMarking(o.recorded, o.shown);
+    o.recorded.pupil = PupilResult();  // reported already: held once, in results
     pupil.judged = pupil.judged && o.result;
     if (o.typed) pupil.source = PupilSource::kTypedRow;
     if (!pupil.judged && !o.problem.empty()) pupil.problem = o.problem;
@@ -704,7 +718,7 @@ int RunMark(Invocation& inv) {
     ScoringSettings scoring;
     scoring.void_lines.assign(choices.voided.begin(), choices.voided.end());
     scoring.penalty = style.penalty;
-    const ClassFigures figures = FiguresOfClass(results, scoring);
+    const ClassFigures figures = FiguresOfClass(std::move(results), scoring);
     const size_t judged = static_cast<size_t>(
         std::count_if(figures.results.pupils.begin(), figures.results.pupils.end(),
                       [](const PupilResult& p) { return p.judged && p.counted; }));

@@ -182,8 +182,13 @@ TypedFileMarking MarkTypedFile(const Text& path, std::string_view bytes, RecordS
   }
   file.rows = std::move(read.rows);
   if (file.rows.empty()) file.status = TypedFileStatus::kNoRows;
+  // The rows ask a few sheets' questions over and over: each found once.
+  RecordedLayouts layouts;
+  MarkingChoices row_choices = choices;
+  row_choices.layouts = &layouts;
+  file.marked.reserve(file.rows.size());
   for (const TypedAnswerRow& row : file.rows) {
-    file.marked.push_back(MarkTypedRow(*store, bank, settings, choices, row));
+    file.marked.push_back(MarkTypedRow(*store, bank, settings, row_choices, row));
     if (choices.log) StageTypedRow(*choices.log, path, row, file.marked.back());
   }
   if (choices.log) choices.log->Commit();  // a log that cannot be written stops nothing
@@ -201,9 +206,9 @@ std::string TypedRowPupil(const Text& file, const TypedAnswerRow& row) {
   return GbkToUtf8(Concat(FileNamePart(file), " 第"_gbk, NumberToText(row.line), "行"_gbk));
 }
 
-ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring) {
+ClassFigures FiguresOfClass(ClassResults results, const ScoringSettings& scoring) {
   ClassFigures figures;
-  figures.results = results;
+  figures.results = std::move(results);
   FlagClass(figures.results);
   figures.responses = ResponsesOf(figures.results, scoring);
   figures.analysis = AnalyseClass(figures.responses);

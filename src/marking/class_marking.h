@@ -33,7 +33,7 @@ struct ClassFigures {
   ClassAnalysis analysis;
 };
 
-ClassFigures FiguresOfClass(const ClassResults& results, const ScoringSettings& scoring);
+ClassFigures FiguresOfClass(ClassResults results, const ScoringSettings& scoring);
 
 // The class's row of one marked sheet, named sheet (UTF-8): judged only when
 // its questions were all recognised and it was judged whole.

@@ -163,6 +163,18 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     }
   }
   v.question_count = static_cast<int32_t>(recorded.size());
+  const auto find = [&](const RecordedQuestion& q) {
+    return RecordedLayouts::Found{LayoutInBank(q, bank, settings.separator), RecordKey(q.question)};
+  };
+  std::vector<RecordedLayouts::Found> own;
+  const std::vector<RecordedLayouts::Found>* layouts = &own;
+  if (choices.layouts) {
+    layouts = &choices.layouts->Of(match.run, *match.sheet, find);
+  } else {
+    for (const RecordedQuestion& q : recorded) own.push_back(find(q));
+  }
+  r.pupil.questions.reserve(recorded.size());
+  v.questions.reserve(recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     const RecordedQuestion& q = recorded[i];
     MarkedQuestion asked;
@@ -172,7 +184,8 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.option_count = static_cast<int32_t>(q.options.size());
     const int32_t k = sheet_of[i];
     if (k > 0) asked.typed = answers[static_cast<size_t>(k - 1)];
-    const auto found = LayoutInBank(q, bank, settings.separator);
+    const RecordedLayouts::Found& known = (*layouts)[i];
+    const auto& found = known.layout;
     if (!found || static_cast<size_t>(found->second.right_label) >= settings.codes.size()) {
       asked.kind = AnswerKind::kChanged;
       r.changed_lines.push_back(q.bank_line);
@@ -188,7 +201,7 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     asked.kind =
         label >= 0 && label == layout.right_label ? AnswerKind::kRight : OtherKind(trimmed, label);
     if (!asked.voided) {
-      v.questions.push_back({RecordKey(q.question), asked.kind == AnswerKind::kRight});
+      v.questions.push_back({known.key, asked.kind == AnswerKind::kRight});
       if (asked.kind != AnswerKind::kRight) {
         const Text number = NumberToText(q.number);
         v.wrong.push_back(q.number);
@@ -258,6 +271,36 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
     out.push_back(std::move(asked));
   }
   return out;
+}
+
+// Whether a kept run asks any of the first count questions of lines (a
+// question line, then its options line). A sheet none of whose questions a
+// run asks has no record to look for, and is then never read question by
+// question into lists that hold many times its bytes (a huge file of bare
+// line ends). The keys go to the store a batch at a time, so the walk holds
+// little more than one batch.
+bool AnyQuestionRecorded(RecordStore& store, const TextLines& lines, size_t count,
+                         const MarkingSettings& settings, std::string_view left,
+                         std::string_view right) {
+  constexpr size_t kBatch = 1024;
+  std::vector<Text> batch;
+  LineIterator line = lines.begin();
+  for (size_t k = 0; k < count; ++k) {
+    // Most lines of a file that is no sheet are passed over at a glance; an
+    // empty one at once.
+    if (!(*line).empty() && MayHoldQuestionText(*line, settings.separator, left, right)) {
+      Text key = QuestionTextOf(NormaliseQuestionLine(*line, settings.separator, left, right),
+                                settings.separator, left);
+      if (!key.empty()) batch.push_back(std::move(key));
+    }
+    ++line;
+    ++line;
+    if (batch.size() == kBatch || (k + 1 == count && !batch.empty())) {
+      if (!store.RunsAsking(batch).empty()) return true;
+      batch.clear();
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -407,6 +450,20 @@ RecordSearch FindSheetRecord(RecordStore& store, const std::vector<Text>& keys,
   return search;
 }
 
+const std::vector<RecordedLayouts::Found>& RecordedLayouts::Of(
+    const std::shared_ptr<const RunRecord>& run, const SheetRecord& sheet,
+    const std::function<Found(const RecordedQuestion&)>& find) {
+  auto it = found_.find(&sheet);
+  if (it == found_.end()) {
+    runs_.insert(run);
+    std::vector<Found> made;
+    made.reserve(sheet.questions.size());
+    for (const RecordedQuestion& q : sheet.questions) made.push_back(find(q));
+    it = found_.emplace(&sheet, std::move(made)).first;
+  }
+  return it->second;
+}
+
 std::optional<Text> NotMarkedReason(const RecordedMarkResult& result) {
   if (result.no_old_report) return ":没有可替换的批阅结果,未改动"_gbk;
   return NotMarkedReason(result.mark);
@@ -498,19 +555,21 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
 
   const Text left = fields.GetFieldText(field::左包裹答案符号);
   const Text right = fields.GetFieldText(field::右包裹答案符号);
+  const size_t question_lines = static_cast<size_t>(std::max<int32_t>(
+      0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
   std::vector<Text> keys, answers, options_lines;
   // Every question of the sheet, read when a record is looked for or the
   // sheet has been judged; a sheet that judging stops early (a huge file of
   // anything but questions) is never read whole.
   auto read_questions = [&] {
     if (!keys.empty()) return;
-    const size_t count = static_cast<size_t>(std::max<int32_t>(
-        0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
-    for (size_t k = 0; k < count; ++k) {
-      const Text line = NormaliseQuestionLine(sheet.lines[2 * k], settings.separator, left, right);
+    LineIterator at = sheet.lines.begin();
+    for (size_t k = 0; k < question_lines; ++k) {
+      const Text line = NormaliseQuestionLine(*at, settings.separator, left, right);
       keys.push_back(QuestionTextOf(line, settings.separator, left));
       answers.push_back(AnswerCodeOf(line, left, right));
-      options_lines.emplace_back(sheet.lines[2 * k + 1]);
+      options_lines.emplace_back(*++at);
+      ++at;
     }
   };
 
@@ -529,7 +588,8 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       return result;
     }
   }
-  if (choices.records && !marked_before) {
+  if (choices.records && !marked_before &&
+      AnyQuestionRecorded(*choices.records, sheet.lines, question_lines, settings, left, right)) {
     read_questions();
     const size_t label_count =
         std::min({kMarkedLabels, settings.labels.size(), settings.codes.size()});

@@ -19,14 +19,39 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "marking/class_results.h"
 #include "marking/marking.h"
 #include "records/marking_log.h"
 #include "records/record_store.h"
+#include "records/recorded_layout.h"
 
 namespace xiti {
+
+// Where the questions of kept runs stand in the bank of one marking run, and
+// their keys, each worked out once: the typed rows of a class ask the few
+// questions of a few sheets over and over. Keeps alive the runs it has seen,
+// so that the questions it knows stay theirs. For one thread at a time, and
+// one bank and settings.
+class RecordedLayouts {
+ public:
+  struct Found {
+    std::optional<std::pair<int32_t, RecordedLayout>> layout;  // bank line and layout
+    Text key;                                                  // RecordKey of the question
+  };
+  // What find gives for each question of sheet (one of run's), in order,
+  // from the first time the sheet was asked.
+  const std::vector<Found>& Of(const std::shared_ptr<const RunRecord>& run,
+                               const SheetRecord& sheet,
+                               const std::function<Found(const RecordedQuestion&)>& find);
+
+ private:
+  std::set<std::shared_ptr<const RunRecord>> runs_;
+  std::unordered_map<const SheetRecord*, std::vector<Found>> found_;
+};
 
 struct MarkingChoices {
   RecordStore* records = nullptr;  // nullptr: marked from the sheet alone
@@ -47,6 +72,9 @@ struct MarkingChoices {
   // reads like our report but whose bytes the log does not know is judged
   // as any sheet, its head taken as the pupil's text, and flagged.
   MarkingLog* log = nullptr;
+  // Layouts found so far in this run (see RecordedLayouts); null: each
+  // sheet's found anew.
+  RecordedLayouts* layouts = nullptr;
 };
 
 // The record a sheet's questions (in RecordKey form, in sheet order; empty

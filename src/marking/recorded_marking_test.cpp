@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "marking/recorded_marking.h"
+#include "marking/logged_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,44 @@ TEST_F(FindSheetRecordTest, SameQuestionOrderIsToldApartByTheOptions) {
   for (const auto& c : cases) {
     ASSERT_TRUE(Find(c.keys, "li.txt", c.shown));
     EXPECT_EQ(code_, c.sheet) << "case " << (&c - cases);
+  }
+}
+
+TEST(RecordedAnswersTest, LayoutsFoundOnceMarkAsLayoutsFoundEachTime) {
+  testing::MemoryFields fields;
+  const MarkingSettings settings = ReadMarkingSettings(fields);
+  const MarkingBank bank = MarkingBankFor(
+      std::make_shared<const BankSnapshot>(
+          G("水的化学式是?//H2O//CO2//O2//NaCl\r\n中国的首都是?//北京//上海//南京//西安\r\n")),
+      settings);
+  auto run = std::make_shared<RunRecord>();
+  run->tag = "K7Q2M";
+  run->sheets.push_back({1, G("打乱的习题[1].txt"), {}});
+  run->sheets[0].questions.push_back({1, 1, G("水的化学式是?"), {"CO2", "H2O", "O2", "NaCl"}});
+  run->sheets[0].questions.push_back({2, 2, G("中国的首都是?"), {G("北京"), G("上海")}});
+  // A question whose bank line has changed since.
+  run->sheets[0].questions.push_back({3, 2, G("一年有几个月?"), {"12", "10"}});
+  const struct {
+    std::vector<Text> answers;
+    std::string kinds;  // as the marking log writes them
+  } cases[] = {
+      {{"B", "A", "A"}, "RRC"},
+      {{"A", "B"}, "WWC"},
+      {{"", "X", "B"}, "BIC"},
+      {{"B", "A", "B"}, "RRC"},
+  };
+  RecordedLayouts layouts;
+  MarkingChoices kept;
+  kept.layouts = &layouts;
+  for (const auto& c : cases) {
+    const RecordedMarkResult each = MarkRecordedAnswers(bank, settings, run, 0, c.answers, {});
+    const RecordedMarkResult once = MarkRecordedAnswers(bank, settings, run, 0, c.answers, kept);
+    EXPECT_EQ(LogEntryOf(each.pupil).answers, c.kinds);
+    EXPECT_EQ(once.pupil.questions, each.pupil.questions);
+    EXPECT_EQ(once.changed_lines, each.changed_lines);
+    EXPECT_EQ(once.mark.verdict.pupil_answers, each.mark.verdict.pupil_answers);
+    EXPECT_EQ(once.mark.verdict.correct_answers, each.mark.verdict.correct_answers);
+    EXPECT_EQ(once.mark.verdict.questions, each.mark.verdict.questions);
   }
 }
 

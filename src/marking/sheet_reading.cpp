@@ -50,6 +50,30 @@ Text QuestionTextOf(std::string_view normalised, std::string_view separator,
   return ToHalfWidth(ToUpper(TextBetween(normalised, separator, Concat(left, left))));
 }
 
+bool MayHoldQuestionText(std::string_view line, std::string_view separator, std::string_view left,
+                         std::string_view right) {
+  if (left.empty()) return true;
+  // Wrappers match without regard to ASCII case.
+  const char first = left[0];
+  char other = first;
+  if (first >= 'a' && first <= 'z') other = static_cast<char>(first - 'a' + 'A');
+  if (first >= 'A' && first <= 'Z') other = static_cast<char>(first - 'A' + 'a');
+  // A plain loop: the lines looked at are mostly short or empty.
+  bool wide = false;  // a double-byte character, which may be a full-width form
+  const auto holds = [first, other, &wide](std::string_view t) {
+    for (const char c : t) {
+      if (c == first || c == other) return true;
+      wide |= static_cast<unsigned char>(c) >= 0x80;
+    }
+    return false;
+  };
+  if (holds(separator) || holds(right)) return true;
+  wide = false;
+  if (holds(line)) return true;
+  // Full-width forms become the wrapper's byte only in the half-width line.
+  return wide && holds(ToHalfWidth(line));
+}
+
 Text AnswerCodeOf(std::string_view normalised, std::string_view left, std::string_view right) {
   return ToUpper(ToHalfWidth(TextBetween(normalised, Concat(left, left), Concat(right, right))));
 }

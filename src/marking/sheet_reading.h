@@ -54,6 +54,14 @@ Text NormaliseQuestionLine(std::string_view line, std::string_view separator, st
 // normalised line, upper-cased and half-width.
 Text QuestionTextOf(std::string_view normalised, std::string_view separator, std::string_view left);
 
+// False only when the line has no question text for certain (QuestionTextOf
+// its NormaliseQuestionLine is empty): the left wrapper's first byte, in
+// either case, is neither in the half-width line nor in the separator or the
+// right wrapper, so no doubled left wrapper can come of it. Far quicker than
+// making the text, for walking every line of a long file.
+bool MayHoldQuestionText(std::string_view line, std::string_view separator, std::string_view left,
+                         std::string_view right);
+
 // The text between the doubled left and the doubled right wrapper of a
 // normalised line, half-width and upper-cased.
 Text AnswerCodeOf(std::string_view normalised, std::string_view left, std::string_view right);

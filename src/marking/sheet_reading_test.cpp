@@ -66,6 +66,42 @@ TEST(SheetReading, QuestionLines) {
   }
 }
 
+TEST(SheetReading, QuickLookForQuestionText) {
+  const struct {
+    const char* line;
+    const char* separator;
+    const char* left;
+    const char* right;
+    bool may_hold;
+  } cases[] = {
+      {"2:水的化学式是(A)", "//", "(", ")", true},
+      {"", "//", "(", ")", false},
+      {"ab", "//", "(", ")", false},
+      {"水的化学式是A)", "//", "(", ")", false},
+      // A full-width wrapper counts once made half-width.
+      {"2：水的化学式是（ａ）", "//", "(", ")", true},
+      // Wrappers are found without regard to ASCII case.
+      {"1:qXcy", "//", "x", "y", true},
+      {"1:qxcy", "//", "X", "y", true},
+      {"1:qcy", "//", "x", "y", false},
+      // A separator or right wrapper holding the left one's byte could make
+      // a doubled left wrapper; so could a line with no left wrapper at all
+      // when the wrapper is empty.
+      {"1:q", "(", "(", ")", true},
+      {"1:q", "//", "(", "((", true},
+      {"1:q", "//", "", "", true},
+  };
+  for (const auto& c : cases) {
+    const Text line = G(c.line);
+    EXPECT_EQ(MayHoldQuestionText(line, G(c.separator), G(c.left), G(c.right)), c.may_hold)
+        << c.line;
+    if (!c.may_hold) {
+      const Text n = NormaliseQuestionLine(line, G(c.separator), G(c.left), G(c.right));
+      EXPECT_EQ(QuestionTextOf(n, G(c.separator), G(c.left)), "") << c.line;
+    }
+  }
+}
+
 TEST(SheetReading, OptionTexts) {
   const struct {
     const char* options;

@@ -196,6 +196,7 @@ std::string RecordStore::OpenLocked() {
   if (index_loaded_) return open_problem_;
   index_.clear();
   open_problem_.clear();
+  run_names_read_ = false;
   index_loaded_ = true;
   if (folder_.empty()) return open_problem_ = NoDataFolder();
   const record_folder::FolderState state = record_folder::LookAtFolder(folder_);
@@ -331,6 +332,7 @@ bool RecordStore::Remove(const std::string& tag, std::string* problem) {
     std::erase_if(keys_,
                   [&run](const auto& entry) { return entry.first.first == run->second.get(); });
   }
+  if (auto run = runs_.find(tag); run != runs_.end()) sheet_numbers_.erase(run->second.get());
   runs_.erase(tag);
   return true;
 }
@@ -373,7 +375,13 @@ std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) 
 std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string& body) {
   MutexLock guard(&mu_);
   if (!OpenLocked().empty()) return std::nullopt;
-  for (const std::string& name : record_folder::ListFolder(folder_).names) {
+  // Listed once while the index stands: a class's typed rows each name a
+  // sheet, and a folder of many runs is not read again for every row.
+  if (!run_names_read_) {
+    run_names_ = record_folder::ListFolder(folder_).names;
+    run_names_read_ = true;
+  }
+  for (const std::string& name : run_names_) {
     if (!IsRunName(name)) continue;
     const std::string tag = TagOf(name);
     if (body.size() <= tag.size() || body.compare(0, tag.size(), tag) != 0) continue;
@@ -381,9 +389,19 @@ std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string
     if (number.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::shared_ptr<const RunRecord> run = RunLocked(tag);
     if (!run) continue;
-    // A padded run's codes have its width of digits exactly.
-    for (size_t s = 0; s < run->sheets.size(); ++s) {
-      if (CodeNumberNames(*run, number, run->sheets[s].number)) return CodedSheet{run, s};
+    // Only a sheet numbered as the digits read can be named by them (a
+    // padded run's codes have its width of digits exactly); the first such.
+    if (number.empty() || number.size() > 12) continue;
+    const int64_t value = std::stoll(number);
+    auto& firsts = sheet_numbers_[run.get()];
+    if (!firsts) {
+      auto made = std::make_shared<std::unordered_map<int64_t, size_t>>();
+      for (size_t s = 0; s < run->sheets.size(); ++s) made->emplace(run->sheets[s].number, s);
+      firsts = std::move(made);
+    }
+    const auto it = firsts->find(value);
+    if (it != firsts->end() && CodeNumberNames(*run, number, run->sheets[it->second].number)) {
+      return CodedSheet{run, it->second};
     }
   }
   return std::nullopt;

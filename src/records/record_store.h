@@ -129,11 +129,17 @@ class RecordStore {
   std::string open_problem_ XITI_GUARDED_BY(mu_);  // Open's answer while index_loaded_
   bool index_loaded_ XITI_GUARDED_BY(mu_) = false;
   std::multimap<uint64_t, std::string> index_ XITI_GUARDED_BY(mu_);
+  // The folder's names as SheetCoded last listed them, while the index is read.
+  std::vector<std::string> run_names_ XITI_GUARDED_BY(mu_);
+  bool run_names_read_ XITI_GUARDED_BY(mu_) = false;
   std::map<std::string, std::shared_ptr<const RunRecord>> runs_ XITI_GUARDED_BY(mu_);
   // The question keys of each sheet, by run and sheet.
   std::map<std::pair<const RunRecord*, size_t>, std::shared_ptr<const std::vector<Text>>> keys_
       XITI_GUARDED_BY(mu_);
   std::map<const RunRecord*, std::shared_ptr<const RunKeyIndex>> run_keys_ XITI_GUARDED_BY(mu_);
+  // For each run SheetCoded looked in: each sheet number's first sheet.
+  std::map<const RunRecord*, std::shared_ptr<const std::unordered_map<int64_t, size_t>>>
+      sheet_numbers_ XITI_GUARDED_BY(mu_);
 };
 
 // The stable hash under which the index files a question (RecordKey form).

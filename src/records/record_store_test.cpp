@@ -106,6 +106,22 @@ TEST_F(RecordStoreTest, SheetCodesNameOneSheetAmongRunsWithTheSameNumbers) {
   EXPECT_FALSE(again.SheetCoded("ZZZZZ1"));
 }
 
+TEST_F(RecordStoreTest, SheetCodesFindARunSavedAfterTheFirstLookUp) {
+  RecordStore store(data_folder_);
+  RunRecord first = OneSheetRun({"q"});
+  ASSERT_EQ(store.Save(first), "");
+  const TypedSheetCode one = ReadSheetCode(SheetCode(first.tag, 1));
+  ASSERT_TRUE(store.SheetCoded(one.body));
+  // Saved or removed through the same store: its next look-up sees it.
+  RunRecord second = OneSheetRun({"r"});
+  ASSERT_EQ(store.Save(second), "");
+  const auto found = store.SheetCoded(ReadSheetCode(SheetCode(second.tag, 1)).body);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->run->tag, second.tag);
+  ASSERT_TRUE(store.Remove(first.tag));
+  EXPECT_FALSE(store.SheetCoded(one.body));
+}
+
 TEST_F(RecordStoreTest, RunsSavedAtOnceAreAllKept) {
   constexpr int kRuns = 8;
   std::vector<std::thread> threads;

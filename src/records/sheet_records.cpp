@@ -199,21 +199,30 @@ std::string RunToText(const RunRecord& run) {
 }
 
 std::optional<RunRecord> RunFromText(std::string_view text, std::string* problem) {
-  std::vector<std::string_view> lines = Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  for (std::string_view& line : lines) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
+  // The lines one after another, split at LF with a CR before it dropped;
+  // an empty piece after the last LF is no line. (A list of them would cost
+  // 16 bytes a line, eight times a damaged file of bare line ends.)
+  size_t at = 0;
+  auto next_line = [text, &at](std::string_view* line) {
+    if (at >= text.size()) return false;
+    const size_t lf = text.find('\n', at);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf;
+    *line = text.substr(at, end - at);
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    return true;
+  };
   auto fail = [problem](std::string what) -> std::optional<RunRecord> {
     if (problem) *problem = std::move(what);
     return std::nullopt;
   };
-  if (lines.empty() || lines[0] != kHeader) {
+  std::string_view line;
+  if (!next_line(&line) || line != kHeader) {
     return fail("not a run record (no \"" + std::string(kHeader) + "\" line first)");
   }
-  if (lines.size() < 2) return fail("a run record cut short after its first line");
+  if (!next_line(&line)) return fail("a run record cut short after its first line");
   RunRecord run;
-  const auto head = Split(lines[1], '\t');
+  const auto head = Split(line, '\t');
   if ((head.size() != 3 && head.size() != 4) || head[0] != "run" ||
       !ParseInt(head[2], run.created)) {
     return fail("line 2 is not the run's tag and time");
@@ -226,8 +235,8 @@ std::optional<RunRecord> RunFromText(std::string_view text, std::string* problem
   const auto tag = Unescaped(head[1]);
   if (!tag || tag->empty()) return fail("line 2 is not the run's tag and time");
   run.tag = *tag;
-  for (size_t i = 2; i < lines.size(); ++i) {
-    const auto parts = Split(lines[i], '\t');
+  for (size_t i = 2; next_line(&line); ++i) {
+    const auto parts = Split(line, '\t');
     const std::string bad = "line " + std::to_string(i + 1) + " is not part of a run record";
     if (parts[0] == "sheet" && parts.size() == 3) {
       SheetRecord sheet;

@@ -52,10 +52,15 @@ TEST(SheetRecordsTest, DamagedTextsAreRefused) {
   const std::string good = RunToText({"ABCDE", 5, {{1, "s", {{1, 2, "q", {"a", "b"}}}}}});
   ASSERT_TRUE(RunFromText(good));
   for (const std::string& bad : std::vector<std::string>{
-           std::string(), "xiti-run-record 2\nrun\tABCDE\t5\n",
+           std::string(),
+           "xiti-run-record 2\nrun\tABCDE\t5\n",
            good.substr(0, good.find("q\t")) + "q\tx\t2\tq\ta\n",  // number not a number
-           good + "q\t1\t2\tbad \\escape\n", good + "unknown\t1\n",
+           good + "q\t1\t2\tbad \\escape\n",
+           good + "unknown\t1\n",
            "xiti-run-record 1\nrun\tABCDE\t5\nq\t1\t2\tq\ta\n",  // a question before its sheet
+           "xiti-run-record 1\r\n",
+           std::string(4096, '\n'),
+           "\r\n\r\n\r\n",
        }) {
     EXPECT_FALSE(RunFromText(bad)) << bad;
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "toolkit/codec.h"
 
+#include <algorithm>
+
 #include "toolkit/codec_os.h"
 
 namespace xiti {
@@ -22,6 +24,13 @@ bool HasPrivateUse(std::string_view utf8) {
 }
 
 bool Decode(std::string_view gbk, std::string* utf8) {
+  // ASCII reads the same in both, without a converter opened for it (names
+  // and codes of a class's typed rows, one after another).
+  if (std::all_of(gbk.begin(), gbk.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    utf8->assign(gbk);
+    return true;
+  }
   utf8->clear();
   return os::GbkToUtf8Strict(gbk, utf8) && !HasPrivateUse(*utf8);
 }

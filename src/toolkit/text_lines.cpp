@@ -6,24 +6,7 @@
 #include <new>
 
 namespace xiti {
-namespace {
-
-// The end of the line that starts at `at` (the first CR or LF, or the
-// text's end) and where the next line starts.
-inline size_t LineEnd(std::string_view text, size_t at, size_t* next) {
-  const char* const data = text.data();
-  const size_t n = text.size();
-  size_t i = at;
-  while (i < n && data[i] != '\r' && data[i] != '\n') ++i;
-  if (i == n) {
-    *next = n;
-  } else {
-    *next = i + ((data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1);
-  }
-  return i;
-}
-
-}  // namespace
+using line_ends::LineEnd;
 
 bool LineReader::Next(std::string_view* line) {
   if (at_ >= text_.size()) return false;
@@ -76,11 +59,6 @@ LineIterator::LineIterator(std::string_view text, size_t offset)
   } else {
     next_ = at_;
   }
-}
-
-LineIterator& LineIterator::operator++() {
-  *this = LineIterator(text_, next_);
-  return *this;
 }
 
 void TextLines::DropFront(size_t n) {

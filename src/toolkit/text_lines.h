@@ -28,6 +28,26 @@
 
 namespace xiti {
 
+namespace line_ends {
+
+// The end of the line that starts at `at` (the first CR or LF, or the
+// text's end); *next gets where the next line starts. Inline: walks call it
+// once a line.
+inline size_t LineEnd(std::string_view text, size_t at, size_t* next) {
+  const char* const data = text.data();
+  const size_t n = text.size();
+  size_t i = at;
+  while (i < n && data[i] != '\r' && data[i] != '\n') ++i;
+  if (i == n) {
+    *next = n;
+  } else {
+    *next = i + ((data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1);
+  }
+  return i;
+}
+
+}  // namespace line_ends
+
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
@@ -77,7 +97,16 @@ class LineIterator {
   LineIterator(std::string_view text, size_t offset);
 
   std::string_view operator*() const { return line_; }
-  LineIterator& operator++();
+  LineIterator& operator++() {
+    at_ = next_;
+    if (at_ < text_.size()) {
+      const size_t end = line_ends::LineEnd(text_, at_, &next_);
+      line_ = text_.substr(at_, end - at_);
+    } else {
+      line_ = {};
+    }
+    return *this;
+  }
   LineIterator operator++(int) {
     LineIterator before = *this;
     ++*this;
