@@ -711,7 +711,7 @@ int RunMark(Invocation& inv) {
   write(summary, [&] { return ClassSummaryCsv(figures.results, scoring); });
   write(items, [&] { return ClassItemStatsCsv(analysis); });
   write(responses, [&] { return ClassResponsesCsv(class_responses); });
-  write(report, [&] { return ClassReportHtml(class_responses, analysis); });
+  write(report, [&] { return ClassReportHtml(figures.results, class_responses, analysis); });
   return all_marked && written ? kExitOk : kExitFailed;
 }
 

@@ -581,10 +581,14 @@ std::string FlagLine(const ItemFigures& item, bool bilingual) {
     text += chinese;
     if (bilingual) text += " " + english;
   };
+  // Options by their texts, or by their numbers where no text is known.
   auto names = [&item](const std::vector<int32_t>& positions, const std::string& apart) {
     std::string list;
-    for (int32_t p : positions) list += (list.empty() ? "" : apart) + OptionName(item, p);
-    return list;
+    for (int32_t p : positions) {
+      list += (list.empty() ? "" : apart) +
+              (item.option_texts.empty() ? std::to_string(p) : OptionName(item, p));
+    }
+    return item.option_texts.empty() ? "选项 " + list : list;
   };
   auto numbers = [](const std::vector<int32_t>& positions) {
     std::string list;
@@ -608,12 +612,12 @@ std::string FlagLine(const ItemFigures& item, bool bilingual) {
   if (item.flags & kFlagTooHard) add("太难", "too hard");
   if (item.flags & kFlagTooEasy) add("太易", "too easy");
   if (item.flags & kFlagDistractorOutscores) {
-    add(names(item.outscoring_distractors, bilingual ? "," : "、") + " 选择者得分高于正确项",
+    add(names(item.outscoring_distractors, ",") + " 选择者得分高于正确项",
         "option " + numbers(item.outscoring_distractors) +
             " chosen by higher scorers than the right one");
   }
   if (item.flags & kFlagUnchosenDistractor) {
-    add(names(item.unchosen_distractors, bilingual ? "," : "、") + " 无人选择",
+    add(names(item.unchosen_distractors, ",") + " 无人选择",
         "option " + numbers(item.unchosen_distractors) + " chosen by nobody");
   }
   return text;
