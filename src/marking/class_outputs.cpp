@@ -114,8 +114,8 @@ th.sort::after { content: " ⇅"; color: #8a96a8; }
 .warning { background: #fff4e5; border-left: 4px solid #e08a00; padding: 8px 12px; }
 .figures td:first-child { text-align: left; }
 .options { width: 100%; max-width: 760px; }
-.options td { border: none; padding: 2px 6px; }
-.options td.label { width: 180px; text-align: left; }
+.options td { border: none; padding: 2px 6px; white-space: nowrap; }
+.options td.label { width: 180px; text-align: left; white-space: normal; }
 .options td.bar { width: 360px; }
 .bar div { height: 14px; background: #7d9fcf; border-radius: 2px; }
 .bar div.right { background: #3b9b5b; }
@@ -289,7 +289,7 @@ void HtmlPupilTable(std::string& out, const ClassResults& results, double penalt
            "<td class=\"text\" data-v=\"" + name + "\">" + name + "</td><td class=\"text\">" +
            HtmlEscaped(p.sheet_code) + "</td>";
     if (!p.judged) {
-      std::string why = HtmlEscaped(p.problem.empty() ? "未批阅" : "未批阅:" + p.problem);
+      std::string why = HtmlEscaped(p.problem.empty() ? "未批阅" : p.problem);
       if (!flags.empty()) why += "；" + HtmlEscaped(flags);
       out +=
           "<td></td><td></td><td></td><td></td><td></td><td></td><td></td>"

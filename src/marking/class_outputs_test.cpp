@@ -313,7 +313,7 @@ TEST(ClassOutputs, ReportNamesOptionsPupilsAndNegativeScores) {
       // Every pupil has a row: the copy flagged, the sheet not marked with
       // its reason.
       {"雷同(与 学生e.txt 用同一份习题)；不计入全班统计", true},
-      {"未批阅:无法识别题目,题目序号:2", true},
+      {"无法识别题目,题目序号:2</td>", true},
       {"每答错一题扣 1.0000 分", true},
       // Each flag is explained once.
       {"<dt>请检查答案</dt>", true},
