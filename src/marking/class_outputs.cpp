@@ -131,7 +131,8 @@ dl.notes dd { margin: 2px 0 0 1.5em; font-size: 14px; }
   th.sort::after { content: ""; }
   thead { display: table-header-group; }
   tr, .options, svg { break-inside: avoid; page-break-inside: avoid; }
-  h2, h3 { break-after: avoid; page-break-after: avoid; }
+  h2, h3, dl.notes dt { break-after: avoid; page-break-after: avoid; }
+  dl.notes dd { break-inside: avoid; page-break-inside: avoid; }
   tr.flagged td, .warning, .bar div { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 )";
@@ -389,7 +390,7 @@ void HtmlNotes(std::string& out) {
        "区分度为负 (会做的学生反而答错),或者某个错误选项至少有 3 人、且至少占出题人数的 10% "
        "选择,而这些学生在其余题目上的平均得分比选正确项的学生高 10 分 (百分制) 以上。"
        "请核对题库中这道题的答案:多半是答案写错了 (题库中第一个选项才是正确答案)。"
-       "改正题库后用 --again 重新批阅;也可以用 --void 作废这道题。"},
+       "改正题库后重新批阅 (命令行加 --again,窗口中答“是”重新批阅);也可以用 --void 作废这道题。"},
       {"区分度低",
        "区分度在 0 到 20 之间:这道题几乎分不出学得好和学得差的学生。"
        "检查题目是否含糊、是否有两个说得通的选项。"},

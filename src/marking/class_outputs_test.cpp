@@ -239,6 +239,12 @@ TEST(ClassOutputs, BriefLinesForTheWindow) {
             "  [20] 中国的首都是?  答对 50%\n"
             "  [40] 地球绕太阳一周约需多少天?  答对 50%\n"
             "  [10] 水的化学式是?  答对 60%\n");
+  // Sheets of different questions: KR-20 says why it is missing, and the
+  // split-half figure follows.
+  ClassResponses mixed = SmallClass();
+  mixed.pupils[0].questions.pop_back();
+  const std::string brief = ClassBriefLines(mixed, AnalyseClass(mixed));
+  EXPECT_NE(brief.find("KR-20: - (各份习题的题目不同)\n分半信度: 0."), std::string::npos) << brief;
   responses.pupils.resize(1);
   EXPECT_NE(ClassBriefLines(responses, AnalyseClass(responses))
                 .find("KR-20: - (计入全班统计的习题不到 3 份)"),
