@@ -339,14 +339,15 @@ TEST(ItemAnalysis, OneTotalForAllLeavesDiscriminationUndefined) {
 
 // A question keyed with the wrong option: the stronger pupils chose another.
 TEST(ItemAnalysis, LikelyMiskeyIsFlaggedWithItsOptionAndMeans) {
-  // Question 1 is keyed 上海; the pupils who do well elsewhere chose 北京.
-  // Rows: the option chosen on question 1, then the other four answers.
+  // Bank line 100 is keyed 上海; the pupils who do well on the four other
+  // questions (rows of others, strongest first) chose 北京.
   const struct {
-    const char* chosen;  // per pupil, the option chosen on question 1
+    const char* chosen;  // per pupil, the bank option chosen on line 100
     int32_t likely_key;
   } cases[] = {
-      {"2222211113", 2},  // five chose 北京: flagged
+      {"2222211113", 2},  // five of the strongest chose 北京: flagged
       {"2211111113", 0},  // two chose 北京: too few to say
+      {"1111111222", 0},  // three of the weakest chose 北京: nothing wrong
   };
   const std::vector<std::string> others = {"RRRR", "RRRR", "RRRW", "RRRW", "RRWW",
                                            "RWWW", "RWWW", "WWWW", "WWWW", "RWWW"};
