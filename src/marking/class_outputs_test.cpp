@@ -71,7 +71,7 @@ TEST(ClassOutputs, TestFigureLines) {
             "Median: 2.0000\n"
             "SD: 0.9428\n"
             "KR-20: -0.3000\n"
-            "Split-half: -0.0895\n"
+            "Split-half: -0.0741\n"
             "Error ratio: 1.1402\n"
             "SEM: 1.0750\n"
             "Warning: fewer than 20 pupils; the figures are rough\n");

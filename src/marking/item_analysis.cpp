@@ -445,20 +445,30 @@ void SplitHalf(const Scoring& s, ClassAnalysis& analysis) {
   SeededDraws draws(kSplitHalfSeed);
   std::vector<double> first(pupils.size());
   std::vector<double> second(pupils.size());
-  std::vector<int64_t> order;
+  // Each pupil's question scores, reordered in place from split to split.
+  std::vector<std::vector<int64_t>> order;
+  std::vector<int64_t> total(pupils.size(), 0);
+  for (size_t i = 0; i < pupils.size(); ++i) {
+    order.push_back(s.counted_units[pupils[i]]);
+    for (const int64_t units : order.back()) total[i] += units;
+  }
   double sum = 0;
   int32_t rounds = 0;
   for (int32_t round = 0; round < kSplitHalfRounds; ++round) {
     for (size_t i = 0; i < pupils.size(); ++i) {
-      order = s.counted_units[pupils[i]];
-      for (size_t j = order.size() - 1; j > 0; --j) {
-        std::swap(order[j], order[static_cast<size_t>(draws.InRange(0, static_cast<int32_t>(j)))]);
+      // The first half is drawn at random from all the pupil's questions
+      // (the first steps of a Fisher-Yates shuffle); the rest is the other.
+      std::vector<int64_t>& units = order[i];
+      const size_t n = units.size();
+      const size_t half = n / 2;
+      int64_t a = 0;
+      for (size_t j = 0; j < half; ++j) {
+        const int32_t pick = draws.InRange(static_cast<int32_t>(j), static_cast<int32_t>(n - 1));
+        std::swap(units[j], units[static_cast<size_t>(pick)]);
+        a += units[j];
       }
-      const size_t half = order.size() / 2;
-      int64_t a = 0, b = 0;
-      for (size_t j = 0; j < order.size(); ++j) (j < half ? a : b) += order[j];
       first[i] = s.units.Percent(a, static_cast<int64_t>(half));
-      second[i] = s.units.Percent(b, static_cast<int64_t>(order.size() - half));
+      second[i] = s.units.Percent(total[i] - a, static_cast<int64_t>(n - half));
     }
     if (const std::optional<double> r = Correlation(first, second)) {
       sum += *r;

@@ -408,7 +408,7 @@ TEST(ItemAnalysis, SplitHalfReliability) {
   responses.pupils[0].questions.pop_back();
   const ClassAnalysis a = AnalyseClass(responses);
   EXPECT_EQ(a.test.split_half_pupils, 10);
-  EXPECT_NEAR(*a.test.split_half, 0.6518, 5e-5);
+  EXPECT_NEAR(*a.test.split_half, 0.6509, 5e-5);
   EXPECT_EQ(AnalyseClass(responses).test.split_half, a.test.split_half);
   // Where every pupil had the same questions it stands beside KR-20, which
   // the SEM still comes from.
