@@ -97,7 +97,7 @@ void Run(const char* name, const xiti::ClassResponses& responses) {
   const double long_format =
       BestSeconds(5, [&] { bytes += xiti::ClassResponsesCsv(responses).size(); });
   const double report =
-      BestSeconds(5, [&] { bytes += xiti::ClassReportHtml(responses, a).size(); });
+      BestSeconds(5, [&] { bytes += xiti::ClassReportHtml(results, responses, a).size(); });
   const double all = analyse + summary + items + long_format + report;
   std::printf("%s\n", name);
   std::printf(

@@ -754,7 +754,7 @@ int RunMark(Invocation& inv) {
     write(summary, [&] { return ClassSummaryCsv(figures.results, scoring); });
     write(items, [&] { return ClassItemStatsCsv(analysis); });
     write(responses, [&] { return ClassResponsesCsv(class_responses); });
-    write(report, [&] { return ClassReportHtml(class_responses, analysis); });
+    write(report, [&] { return ClassReportHtml(figures.results, class_responses, analysis); });
   };
   if (folders.empty()) {
     describe_class({});

@@ -388,7 +388,9 @@ TEST_F(MarkClassTest, NamedTwiceOrUnnameable) {
             "class/a.txt: 1 question, all right; marked as class/已批阅a.txt\n"
             "class/😀.txt: its name holds characters that the tool cannot use (GBK); left "
             "unchanged\nPupils: 1\nMean: 1.0000\nMedian: 1.0000\nSD: -\n"
-            "KR-20: - (it needs more than 2 marked sheets)\nError ratio: -\nSEM: -\n"
+            "KR-20: - (fewer than 3 sheets count in the class's figures)\n"
+            "Split-half: - (fewer than 3 sheets count in the class's figures)\nError ratio: -\n"
+            "SEM: -\n"
             "Warning: fewer than 20 pupils; the figures are rough\nsummary written to s.csv\n");
   EXPECT_EQ(Read("class/已批阅a.txt"), G("你的答案全部正确！\r\n" + sheet));
   EXPECT_EQ(Read("class/😀.txt"), G(sheet));

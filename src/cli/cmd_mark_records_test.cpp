@@ -437,6 +437,13 @@ TEST_F(MarkRecordsTest, ClassFiguresBeforeAndAfterTheKeyIsFixed) {
   const std::string report = ReadFile(Path("report.html"));
   EXPECT_TRUE(report.starts_with("<!DOCTYPE html>")) << report.substr(0, 80);
   EXPECT_NE(report.find("-0.3000"), std::string::npos);
+  // The report names each option by its text in the bank, the right one
+  // first, whatever label it had on a pupil's sheet.
+  for (const std::string& option : {bank[3][1], bank[3][2]}) {
+    EXPECT_NE(report.find("“" + option + "”" + (option == bank[3][1] ? " (正确)" : "<")),
+              std::string::npos)
+        << option;
+  }
 
   // The key is fixed in the bank and the marked class marked again.
   std::swap(bank[3][1], bank[3][2]);

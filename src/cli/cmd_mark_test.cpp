@@ -45,7 +45,9 @@ TEST_F(MarkCommandTest, MarksEachSheetAndSaysHowItWent) {
             "marked as class/已批阅wrong.txt\n"
             // Two sheets make a class: its figures follow.
             "Pupils: 2\nMean: 2.0000\nMedian: 2.0000\nSD: 1.4142\n"
-            "KR-20: - (it needs more than 2 marked sheets)\nError ratio: -\nSEM: -\n"
+            "KR-20: - (fewer than 3 sheets count in the class's figures)\n"
+            "Split-half: - (fewer than 3 sheets count in the class's figures)\nError ratio: -\n"
+            "SEM: -\n"
             "Warning: fewer than 20 pupils; the figures are rough\n");
   EXPECT_EQ(ReadFile(Path("已批阅right.txt")), G("你的答案全部正确！\r\n") + Sheet("B", "a", "Ｃ"));
   EXPECT_EQ(ReadFile(Path("class/已批阅wrong.txt")),

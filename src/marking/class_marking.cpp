@@ -32,7 +32,7 @@ std::string BytesOf(ClassOutput kind, const ClassFigures& f) {
     case ClassOutput::kResponses:
       return ClassResponsesCsv(f.responses);
     case ClassOutput::kReport:
-      return ClassReportHtml(f.responses, f.analysis);
+      return ClassReportHtml(f.results, f.responses, f.analysis);
   }
   return std::string();
 }

@@ -63,8 +63,8 @@ TEST(IsOurClassOutputTest, KnowsEachOfItsFilesAndNoOtherFile) {
        ClassSummaryCsv(empty.results, empty.responses.scoring)},
       {ClassOutput::kItemStats, ClassItemStatsCsv(f.analysis), ClassItemStatsCsv(empty.analysis)},
       {ClassOutput::kResponses, ClassResponsesCsv(f.responses), ClassResponsesCsv(empty.responses)},
-      {ClassOutput::kReport, ClassReportHtml(f.responses, f.analysis),
-       ClassReportHtml(empty.responses, empty.analysis)},
+      {ClassOutput::kReport, ClassReportHtml(f.results, f.responses, f.analysis),
+       ClassReportHtml(empty.results, empty.responses, empty.analysis)},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(IsOurClassOutput(c.kind, c.ours)) << c.ours.substr(0, 80);
@@ -105,7 +105,8 @@ TEST_F(WriteClassFilesTest, WritesTheThreeFilesAndReplacesOnlyItsOwn) {
   EXPECT_EQ(written[2].path, GbkPath("班级报告.html"));
   EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(first.results, first.responses.scoring));
   EXPECT_EQ(ReadFile(Path("题目分析.csv")), ClassItemStatsCsv(first.analysis));
-  EXPECT_EQ(ReadFile(Path("班级报告.html")), ClassReportHtml(first.responses, first.analysis));
+  EXPECT_EQ(ReadFile(Path("班级报告.html")),
+            ClassReportHtml(first.results, first.responses, first.analysis));
 
   // A second class replaces them; a teacher's own file of one of the names
   // stays as it is.
@@ -117,7 +118,8 @@ TEST_F(WriteClassFilesTest, WritesTheThreeFilesAndReplacesOnlyItsOwn) {
                                           ClassFileStatus::kWritten}));
   EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(second.results, second.responses.scoring));
   EXPECT_EQ(ReadFile(Path("题目分析.csv")), "my own notes\r\n");
-  EXPECT_EQ(ReadFile(Path("班级报告.html")), ClassReportHtml(second.responses, second.analysis));
+  EXPECT_EQ(ReadFile(Path("班级报告.html")),
+            ClassReportHtml(second.results, second.responses, second.analysis));
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"成绩.csv", "班级报告.html", "题目分析.csv"}));
 }
 
@@ -127,7 +129,7 @@ TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   const ClassFigures f = SmallClass("a.txt");
   // An earlier report of ours elsewhere, linked under the report's name.
   ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0755), 0);
-  const std::string old_report = ClassReportHtml(f.responses, f.analysis);
+  const std::string old_report = ClassReportHtml(f.results, f.responses, f.analysis);
   WriteFile(Path("elsewhere/r.html"), old_report);
   ASSERT_EQ(symlink(Path("elsewhere/r.html").c_str(), Path("班级报告.html").c_str()), 0);
   ASSERT_EQ(mkdir(Path("题目分析.csv").c_str(), 0755), 0);

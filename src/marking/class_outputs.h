@@ -31,7 +31,7 @@ namespace xiti {
 std::string ClassSummaryCsv(const ClassResults& results, const ScoringSettings& scoring);
 
 // One row per bank question, flagged ones first (then by bank line): line,
-// question, flags, counts, facility and its SD, discrimination index,
+// question, flags, counts (出题: the pupils asked it), facility and its SD, discrimination index,
 // discriminative efficiency, upper-lower index, then how many chose each
 // bank option (as many columns as the largest option count in the class).
 // The test-level figures are not in it.
@@ -42,21 +42,30 @@ std::string ClassItemStatsCsv(const ClassAnalysis& analysis);
 // chosen, and right, wrong, blank, invalid or changed.
 std::string ClassResponsesCsv(const ClassResponses& responses);
 
-// The class report: test figures, a histogram of scores, the item table
-// with its flags and a bar per option of each question, with Chinese
-// labels; it needs no other file and no network.
-std::string ClassReportHtml(const ClassResponses& responses, const ClassAnalysis& analysis);
+// The class report, in Chinese: the test figures (KR-20 and the split-half
+// reliability beside it), a histogram of scores (scores below 0 in a bar of
+// their own), a table of the pupils (every sheet or typed row of results,
+// with its counts, score and flags, or why it was not marked; sortable by
+// score in the page), the item table with its flags, a bar per option of
+// each question named by the option's text, and what each flag and figure
+// means. One page that needs no other file and no network, and prints on
+// A4 without cutting a row.
+std::string ClassReportHtml(const ClassResults& results, const ClassResponses& responses,
+                            const ClassAnalysis& analysis);
 
 // The test-level figures for a terminal, one per line, four decimals:
 // "Pupils: 10", "Mean: 2.0000", "Median: …", "SD: …", "KR-20: 0.8123" (or
-// "KR-20: - (reason)"), "Error ratio: …", "SEM: …", and a warning line
+// "KR-20: - (reason)"), "Split-half: …" (or "- (reason)"), "Error ratio:
+// …", "SEM: …" (from KR-20, or from the split-half figure without it), and a
+// warning line
 // under 20 pupils. With sheets of different questions the mean, median and
 // SD are scores in percent and their names say so ("Mean (%): …").
 std::string TestFigureLines(const TestFigures& test);
 
 // A few lines (Chinese) for a window's text area after marking a class:
-// the number of sheets, the mean score (%), KR-20 (or "-" and why) and the
-// five most-missed questions with their share right.
+// the number of sheets, the mean score (%), KR-20 (or "-" and why, then the
+// split-half reliability) and at most five of the questions someone missed,
+// the most missed first, with their share right.
 std::string ClassBriefLines(const ClassResponses& responses, const ClassAnalysis& analysis);
 
 // The files above.

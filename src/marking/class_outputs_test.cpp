@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "marking/class_responses.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 
@@ -70,6 +71,7 @@ TEST(ClassOutputs, TestFigureLines) {
             "Median: 2.0000\n"
             "SD: 0.9428\n"
             "KR-20: -0.3000\n"
+            "Split-half: -0.0741\n"
             "Error ratio: 1.1402\n"
             "SEM: 1.0750\n"
             "Warning: fewer than 20 pupils; the figures are rough\n");
@@ -81,7 +83,8 @@ TEST(ClassOutputs, TestFigureLines) {
             "Mean: 2.5000\n"
             "Median: 2.5000\n"
             "SD: 0.7071\n"
-            "KR-20: - (it needs more than 2 marked sheets)\n"
+            "KR-20: - (fewer than 3 sheets count in the class's figures)\n"
+            "Split-half: - (fewer than 3 sheets count in the class's figures)\n"
             "Error ratio: -\n"
             "SEM: -\n"
             "Warning: fewer than 20 pupils; the figures are rough\n");
@@ -158,6 +161,10 @@ TEST(ClassOutputs, SummariesOfEarlierVersionsAreStillOurs) {
   EXPECT_TRUE(IsOurClassOutput(ClassOutput::kSummary, earlier));
   EXPECT_TRUE(IsOurClassOutput(ClassOutput::kSummary, ClassSummaryCsv({}, {})));
   EXPECT_FALSE(IsOurClassOutput(ClassOutput::kSummary, "\xEF\xBB\xBF文件,分数\r\n"));
+  // Item statistics that still called the pupils asked "作答".
+  EXPECT_TRUE(IsOurClassOutput(ClassOutput::kItemStats,
+                               "\xEF\xBB\xBF行号 bank line,题目 question,标记 flags,作答 asked,"
+                               "答对 right,答错 wrong\r\n"));
 }
 
 TEST(ClassOutputs, ItemStatsPutFlaggedRowsFirstWithAColumnPerOption) {
@@ -181,7 +188,7 @@ TEST(ClassOutputs, ItemStatsPutFlaggedRowsFirstWithAColumnPerOption) {
   const std::vector<std::string> rows = Rows(ClassItemStatsCsv(AnalyseClass(responses)));
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0],
-            "行号 bank line,题目 question,标记 flags,作答 asked,答对 right,答错 wrong,未答 blank,"
+            "行号 bank line,题目 question,标记 flags,出题 asked,答对 right,答错 wrong,未答 blank,"
             "无效 invalid,已变更 changed,难度 facility,难度标准差 facility SD,"
             "区分度 discrimination index,区分效率 discriminative efficiency,"
             "上下组指数 upper-lower index,选项1 option 1 (正确 right),选项2 option 2,"
@@ -194,7 +201,9 @@ TEST(ClassOutputs, ItemStatsPutFlaggedRowsFirstWithAColumnPerOption) {
             "10,水的化学式是?,区分度低 poor discrimination; 选项 5 无人选择 option 5 chosen by "
             "nobody,10,6,4,0,0,0,0.6000,0.5164,10.78,13.04,0.5802,6,2,1,1,0");
   EXPECT_EQ(rows[2],
-            "40,地球绕太阳一周约需多少天?,\"区分度为负 请检查答案 check the key; 选项 2 "
+            "40,地球绕太阳一周约需多少天?,\"请检查答案:选项 2 的选择者其余题目平均 65.00%,"
+            "正确项 选项 1 的选择者 35.00% check the key: option 2's choosers score 65.00% on the "
+            "other questions, the right option's 35.00%; 选项 2 "
             "选择者得分高于正确项 option 2 chosen by higher scorers than the right one; 选项 3,4 "
             "无人选择 option 3,4 chosen by nobody\",10,5,5,0,0,0,0.5000,0.5270,-42.43,-50.00,"
             "-0.2099,5,5,0,0,");
@@ -230,8 +239,15 @@ TEST(ClassOutputs, BriefLinesForTheWindow) {
             "  [20] 中国的首都是?  答对 50%\n"
             "  [40] 地球绕太阳一周约需多少天?  答对 50%\n"
             "  [10] 水的化学式是?  答对 60%\n");
+  // Sheets of different questions: KR-20 says why it is missing, and the
+  // split-half figure follows.
+  ClassResponses mixed = SmallClass();
+  mixed.pupils[0].questions.pop_back();
+  const std::string brief = ClassBriefLines(mixed, AnalyseClass(mixed));
+  EXPECT_NE(brief.find("KR-20: - (各份习题的题目不同)\n分半信度: 0."), std::string::npos) << brief;
   responses.pupils.resize(1);
-  EXPECT_NE(ClassBriefLines(responses, AnalyseClass(responses)).find("KR-20: - (需要 3 份以上"),
+  EXPECT_NE(ClassBriefLines(responses, AnalyseClass(responses))
+                .find("KR-20: - (计入全班统计的习题不到 3 份)"),
             std::string::npos);
 }
 
@@ -241,7 +257,8 @@ TEST(ClassOutputs, EmptyClassAndEmptySheets) {
   EXPECT_EQ(Rows(ClassSummaryCsv(ClassResults{}, ScoringSettings{})).size(), 1u);
   EXPECT_EQ(Rows(ClassItemStatsCsv(analysis)).size(), 1u);
   EXPECT_EQ(Rows(ClassResponsesCsv(responses)).size(), 1u);
-  EXPECT_NE(ClassReportHtml(responses, analysis).find("</html>"), std::string::npos);
+  EXPECT_NE(ClassReportHtml(ClassResults{}, responses, analysis).find("</html>"),
+            std::string::npos);
 
   // A sheet with no question left gets a row without a score.
   responses = SmallClass();
@@ -256,11 +273,79 @@ TEST(ClassOutputs, EmptyClassAndEmptySheets) {
 
 class ClassReportInBrowser : public testing::TempFolderTest {};
 
+// The small class as results and responses, with the options of the
+// second question named, pupil g's sheet not marked and pupil f a copy.
+struct ReportedClass {
+  ClassResults results;
+  ClassResponses responses;
+};
+
+ReportedClass ReportClass(double penalty = 0) {
+  ReportedClass c;
+  c.results = SmallClassResults();
+  for (PupilResult& p : c.results.pupils) {
+    p.questions[1].options = {Utf8ToGbk("北京"), Utf8ToGbk("上海"), Utf8ToGbk("南京"),
+                              Utf8ToGbk("<i>西安</i>")};
+  }
+  c.results.pupils[5].flags = {{SheetFlag::kCopy, "学生e.txt"}};
+  c.results.pupils[5].counted = false;
+  c.results.pupils[6].judged = false;
+  c.results.pupils[6].questions.clear();
+  c.results.pupils[6].problem = "无法识别题目,题目序号:2";
+  ScoringSettings scoring;
+  scoring.penalty = penalty;
+  c.responses = ResponsesOf(c.results, scoring);
+  return c;
+}
+
+TEST(ClassOutputs, ReportNamesOptionsPupilsAndNegativeScores) {
+  const ReportedClass c = ReportClass(1.0);
+  const std::string html = ClassReportHtml(c.results, c.responses, AnalyseClass(c.responses));
+  const struct {
+    const char* text;
+    bool present;
+  } cases[] = {
+      // Options by their text, markup kept as text.
+      {"“北京” (正确)", true},
+      {"“&lt;i&gt;西安&lt;/i&gt;”", true},
+      // Chinese alone, with the columns named for what they count.
+      {"poor discrimination", false},
+      {"check the key", false},
+      {"<th>出题</th>", true},
+      {"作答", false},
+      // A penalty of a whole point leaves pupils below 0 in a bar of their
+      // own: i (0 right, 3 wrong) and j (1 right, 3 wrong).
+      {"<title>&lt;0%: 2 人</title>", true},
+      // Every pupil has a row: the copy flagged, the sheet not marked with
+      // its reason.
+      {"雷同(与 学生e.txt 用同一份习题)；不计入全班统计", true},
+      {"无法识别题目,题目序号:2</td>", true},
+      {"每答错一题扣 1.0000 分", true},
+      // Each flag is explained once.
+      {"<dt>请检查答案</dt>", true},
+      {"<dt>雷同</dt>", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(html.find(c.text) != std::string::npos, c.present) << c.text;
+  }
+  size_t rows = 0;
+  for (size_t at = html.find("<tbody>"); (at = html.find("<tr data-i=", at)) != std::string::npos;
+       ++at) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, 10u);
+  size_t explained = 0;
+  for (size_t at = 0; (at = html.find("<dt>请检查答案</dt>", at)) != std::string::npos; ++at) {
+    ++explained;
+  }
+  EXPECT_EQ(explained, 1u);
+}
+
 TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   ASSERT_EQ(system("command -v chromium >/dev/null"), 0)
       << "chromium is missing; scripts/install-deps.sh installs it";
-  ClassResponses responses = SmallClass();
-  const std::string html = ClassReportHtml(responses, AnalyseClass(responses));
+  const ReportedClass c = ReportClass();
+  const std::string html = ClassReportHtml(c.results, c.responses, AnalyseClass(c.responses));
   EXPECT_EQ(html.find("http://"), std::string::npos) << "the page needs no other file";
   EXPECT_EQ(html.find("https://"), std::string::npos);
   EXPECT_EQ(html.find(" src="), std::string::npos);
@@ -269,26 +354,41 @@ TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   const std::string dom =
       testing::RunChromium(Path("profile"), {"--dump-dom", testing::FileUrl(Path("report.html"))});
   ASSERT_NE(dom.find("<h1>班级报告</h1>"), std::string::npos) << dom.substr(0, 500);
-  EXPECT_NE(dom.find("<td id=\"pupils\">10</td>"), std::string::npos);
-  EXPECT_NE(dom.find("<td id=\"mean\">2.0000</td>"), std::string::npos);
-  EXPECT_NE(dom.find("<td id=\"sd\">0.9428</td>"), std::string::npos);
-  EXPECT_NE(dom.find("<td id=\"kr20\">-0.3000</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<td id=\"pupils\">8</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<td id=\"mean\">2.12</td>"), std::string::npos)
+      << dom.substr(dom.find("id=\"mean\""), 40);
+  EXPECT_NE(dom.find("<td id=\"kr20\">"), std::string::npos);
+  EXPECT_NE(dom.find("<td id=\"split-half\">"), std::string::npos);
   EXPECT_NE(dom.find("学生少于 20 人"), std::string::npos);
-  // The histogram: ten bins; one pupil scored 100 %, three 25 %.
+  // The histogram: ten bins, no negative score.
   EXPECT_NE(dom.find("<svg"), std::string::npos);
   size_t bins = 0;
   for (size_t at = 0; (at = dom.find("<rect class=\"bin\"", at)) != std::string::npos; ++at) ++bins;
   EXPECT_EQ(bins, 10u);
   EXPECT_NE(dom.find("<title>90–100%: 1 人</title>"), std::string::npos);
-  EXPECT_NE(dom.find("<title>20–30%: 3 人</title>"), std::string::npos);
   // The mis-keyed question is flagged, and a question's markup stays text.
-  EXPECT_NE(dom.find("check the key"), std::string::npos);
+  EXPECT_NE(dom.find("请检查答案"), std::string::npos);
   EXPECT_NE(dom.find("&lt;b&gt;1+1&lt;/b&gt;=?"), std::string::npos);
   EXPECT_EQ(dom.find("<b>"), std::string::npos);
   // A bar per option and for blank and invalid answers, per question.
   size_t bars = 0;
   for (size_t at = 0; (at = dom.find("<td class=\"bar\">", at)) != std::string::npos; ++at) ++bars;
   EXPECT_EQ(bars, 4u * 6);
+
+  // A click on the heading of 得分 % puts the best score first and the
+  // sheet not marked last; the page's own script does it.
+  std::string clicked = html;
+  clicked.insert(clicked.rfind("</body>"),
+                 "<script>document.querySelectorAll(\"th.sort\")[2].click();</script>");
+  WriteFile(Path("sorted.html"), clicked);
+  const std::string sorted =
+      testing::RunChromium(Path("profile"), {"--dump-dom", testing::FileUrl(Path("sorted.html"))});
+  const size_t body = sorted.find("<tbody>", sorted.find("<table id=\"pupils\""));
+  ASSERT_NE(body, std::string::npos);
+  const size_t first = sorted.find("<tr data-i=", body);
+  EXPECT_EQ(sorted.substr(first, 14), "<tr data-i=\"3\"") << "学生d.txt: 100 %";
+  const size_t last = sorted.rfind("<tr data-i=", sorted.find("</tbody>", body));
+  EXPECT_EQ(sorted.substr(last, 14), "<tr data-i=\"6\"") << "学生g.txt: not marked";
 
   const std::string png = Path("report.png");
   testing::RunChromium(Path("profile"),
@@ -301,6 +401,14 @@ TEST_F(ClassReportInBrowser, RendersTheFiguresAndCharts) {
   if (const char* keep = getenv("XITI_REPORT_SCREENSHOT")) {
     std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
   }
+
+  // Printed on A4: pages the size of A4 (595 x 842 points).
+  const std::string pdf = Path("report.pdf");
+  testing::RunChromium(Path("profile"), {"--print-to-pdf=" + pdf, "--no-pdf-header-footer",
+                                         testing::FileUrl(Path("report.html"))});
+  ASSERT_EQ(system(("pdfinfo '" + pdf + "' > '" + Path("info.txt") + "'").c_str()), 0);
+  const std::string info = ReadFile(Path("info.txt"));
+  EXPECT_NE(info.find(" pts (A4)\n"), std::string::npos) << info;
 }
 
 }  // namespace

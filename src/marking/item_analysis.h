@@ -5,9 +5,13 @@
 //
 // The figures follow classical test theory as quiz statistics usually give
 // them, with sample variances and covariances (divided by n - 1):
-// - facility: the share of pupils asked the question who answered it right;
-// - discrimination index: 100 x the correlation of the item's score with the
-//   rest of the test (the pupil's total without this item);
+// - facility: the share of pupils asked the question who answered it right
+//   (a penalty changes scores, never facility: a wrong answer is not right);
+// - discrimination index: 100 x the correlation of the item's score (1 right,
+//   minus the penalty wrong, 0 otherwise) with the rest of the test (the
+//   pupil's total without this item); a void item's own score is its score
+//   as if it counted, and the rest is the whole counted total; undefined when
+//   every pupil has the same total;
 // - discriminative efficiency: 100 x that covariance over the largest
 //   covariance the same two columns could reach, both sorted;
 // - upper-lower index: share right in the top 27 % minus share right in the
@@ -16,12 +20,22 @@
 //   with a fraction), so the order of the sheets never matters;
 // - KR-20 = k / (k - 1) x (1 - sum of item variances / variance of totals),
 //   the error ratio sqrt(1 - KR-20), and the standard error of measurement
-//   SD x sqrt(1 - KR-20).
+//   SD x sqrt(1 - KR-20);
+// - split-half reliability, which holds when pupils had different questions:
+//   each pupil's own counted questions are split at random into halves of
+//   floor(n/2) and ceil(n/2) questions, each half scored in percent of its
+//   questions; the correlation of the two half scores across pupils is
+//   averaged over 1,000 splits drawn from a fixed seed (so the figure is the
+//   same in every run and on every system) and stepped up to the whole test
+//   with Spearman-Brown, 2r / (1 + r). Where KR-20 is not given, the error
+//   ratio and the SEM come from it.
 // When every pupil was asked the same questions, totals are points (one per
 // right answer, minus the penalty per wrong one). When sheets hold different
 // questions (random subsets of a bank), an item's figures use the pupils who
 // were asked it, and the rest of the test counts as a percentage of the
-// pupil's other questions.
+// pupil's other questions. Totals are exact fractions (whole points over the
+// penalty's denominator), so equal scores are equal whatever the order of
+// the questions on the sheets.
 //
 // AnalyseClass is a pure function of its argument; safe from any thread.
 #pragma once
@@ -55,6 +69,9 @@ struct AskedQuestion {
   // option); 0 when no option was chosen (blank, invalid, changed).
   int32_t chosen_option = 0;
   int32_t option_count = 0;  // options of that bank line
+  // GBK: the bank line's options in bank order (the right one first), as far
+  // as known; empty when not.
+  std::vector<Text> options;
 
   bool operator==(const AskedQuestion&) const = default;
 };
@@ -102,10 +119,18 @@ enum ItemFlag : uint32_t {
   kFlagTooHard = 1u << 1,              // facility below 0.20
   kFlagTooEasy = 1u << 2,              // facility above 0.80
   kFlagPoorDiscrimination = 1u << 3,   // discrimination index below 20 (and not below 0)
-  kFlagCheckKey = 1u << 4,             // discrimination index below 0
+  kFlagCheckKey = 1u << 4,             // discrimination index below 0, or a likely key (below)
   kFlagUnchosenDistractor = 1u << 5,   // a wrong option nobody chose
   kFlagDistractorOutscores = 1u << 6,  // a wrong option's choosers score above the right one's
 };
+
+// A wrong option looks like the key when at least kLikelyKeyChoosers pupils
+// and kLikelyKeyShare % of those asked chose it, and its choosers' mean
+// score on the rest of the test (in percent of their other questions) is at
+// least kLikelyKeyLead points above that of the right option's choosers.
+inline constexpr int32_t kLikelyKeyChoosers = 3;
+inline constexpr double kLikelyKeyShare = 10;
+inline constexpr double kLikelyKeyLead = 10;
 
 // One option of a bank question, across the pupils asked it.
 struct OptionFigures {
@@ -114,13 +139,16 @@ struct OptionFigures {
   std::optional<double> percent_of_answered;  // nullopt when nobody chose an option
   // Mean score (%) of those who chose it; nullopt when nobody did.
   std::optional<double> mean_score_of_choosers;
+  // Their mean score (%) on their other counted questions.
+  std::optional<double> mean_rest_of_choosers;
 };
 
 struct ItemFigures {
   int32_t bank_line = 0;
-  Text question;        // GBK, as written in the bank
-  bool counted = true;  // false for a void line
-  int32_t asked = 0;    // pupils asked it (changed askings left out)
+  Text question;                   // GBK, as written in the bank
+  std::vector<Text> option_texts;  // GBK, in bank order, as far as known
+  bool counted = true;             // false for a void line
+  int32_t asked = 0;               // pupils asked it (changed askings left out)
   int32_t right = 0;
   int32_t wrong = 0;
   int32_t blank = 0;
@@ -137,16 +165,27 @@ struct ItemFigures {
   // The wrong options (1-based bank positions) behind the distractor flags.
   std::vector<int32_t> unchosen_distractors;
   std::vector<int32_t> outscoring_distractors;
+  // The wrong option that looks like the key (0: none), with the mean rest
+  // scores (%) of its choosers and of the right option's.
+  int32_t likely_key = 0;
+  std::optional<double> likely_key_rest;
+  std::optional<double> right_rest;
 };
 
 // Why KR-20 and the figures derived from it are not given.
 enum class ReliabilityGap {
   kNone,
   kDifferentQuestions,  // sheets hold different sets of counted questions
-  kTooFewSheets,        // 2 sheets or fewer
+  kTooFewSheets,        // fewer than 3 sheets in the class's figures
   kTooFewQuestions,     // 1 counted question or none
   kNoSpread,            // every total is the same
 };
+
+// Which reliability the error ratio and the SEM come from.
+enum class ReliabilitySource { kNone, kKr20, kSplitHalf };
+
+inline constexpr int32_t kSplitHalfRounds = 1000;
+inline constexpr uint32_t kSplitHalfSeed = 20240917;
 
 // The scale of the test-level mean, median and SD.
 enum class ScoreScale {
@@ -162,9 +201,13 @@ struct TestFigures {
   std::optional<double> median;
   std::optional<double> sd;  // needs 2 pupils
   std::optional<double> kr20;
-  std::optional<double> error_ratio;
-  std::optional<double> sem;
   ReliabilityGap gap = ReliabilityGap::kNone;
+  std::optional<double> split_half;  // Spearman-Brown stepped up
+  ReliabilityGap split_half_gap = ReliabilityGap::kNone;
+  int32_t split_half_pupils = 0;  // pupils with 2 counted questions or more
+  std::optional<double> error_ratio;
+  std::optional<double> sem;  // on the scale of the SD
+  ReliabilitySource sem_from = ReliabilitySource::kNone;
   bool few_pupils = false;  // under 20: the figures are rough
 };
 
@@ -178,16 +221,23 @@ inline constexpr int32_t kFewPupils = 20;
 
 ClassAnalysis AnalyseClass(const ClassResponses& responses);
 
-// The counted questions answered right least often (lowest facility first;
-// ties go to the most asked, then to the lower bank line), at most count.
+// The counted questions that someone missed, answered right least often
+// first (ties go to the most asked, then to the lower bank line), at most
+// count.
 std::vector<const ItemFigures*> MostMissedItems(const ClassAnalysis& analysis, size_t count);
 
 // English and Chinese words for a gap (empty for kNone).
 std::string ReliabilityGapText(ReliabilityGap gap);
 std::string ReliabilityGapChinese(ReliabilityGap gap);
 
-// The flags of an item as one line, e.g. "难 too hard; 请检查答案 check the
-// key"; option numbers are named in the distractor flags.
+// How an item names its option at a bank position: its text in quotes when
+// known ("“北京”"), otherwise "选项 2".
+std::string OptionName(const ItemFigures& item, int32_t position);
+
+// The flags of an item as one line, e.g. "太难 too hard; 请检查答案 check
+// the key"; options are named (see OptionName) in the distractor and key
+// flags. ItemFlagChinese says the same in Chinese alone.
 std::string ItemFlagText(const ItemFigures& item);
+std::string ItemFlagChinese(const ItemFigures& item);
 
 }  // namespace xiti

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "toolkit/codec.h"
@@ -166,7 +168,10 @@ TEST(ItemAnalysis, ReliabilityNeedsTheSameQuestionsAndEnoughOfThem) {
     EXPECT_EQ(a.test.gap, ReliabilityGap::kDifferentQuestions);
     EXPECT_EQ(a.test.scale, ScoreScale::kPercent);
     EXPECT_FALSE(a.test.kr20.has_value());
-    EXPECT_FALSE(a.test.sem.has_value());
+    // The split-half estimate stands in for KR-20.
+    EXPECT_TRUE(a.test.split_half.has_value());
+    EXPECT_EQ(a.test.sem_from, ReliabilitySource::kSplitHalf);
+    EXPECT_NEAR(*a.test.sem, *a.test.sd * std::sqrt(1 - *a.test.split_half), 1e-9);
     // Mean of the scores in percent: pupil a now has 3 of 3.
     EXPECT_NEAR(*a.test.mean, 52.5, 1e-9);
     EXPECT_NEAR(*a.test.median, 50.0, 1e-9);
@@ -182,6 +187,7 @@ TEST(ItemAnalysis, ReliabilityNeedsTheSameQuestionsAndEnoughOfThem) {
     }
     const ClassAnalysis a = AnalyseClass(responses);
     EXPECT_EQ(a.test.gap, ReliabilityGap::kNoSpread);
+    EXPECT_EQ(a.test.split_half_gap, ReliabilityGap::kNoSpread);
     EXPECT_FALSE(a.items[0].discrimination_index.has_value());
     EXPECT_TRUE(a.items[0].flags & kFlagTooEasy);
     EXPECT_NEAR(*a.items[0].upper_lower_index, 0.0, 1e-9);
@@ -254,6 +260,170 @@ TEST(ItemAnalysis, ChangedQuestionsCountForNobody) {
   EXPECT_FALSE(a.items[1].facility.has_value());
   EXPECT_EQ(a.items[1].flags, 0u);
   EXPECT_EQ(a.test.questions, 3);
+}
+
+// Builds a class from rows of answers, one character per question on the
+// pupil's sheet: R right, W wrong, B blank, or '.' for a question not on
+// that sheet. Questions are bank lines 1, 2, ...; a wrong answer chose the
+// second option.
+ClassResponses ClassOf(const std::vector<std::string>& rows, double penalty = 0) {
+  ClassResponses responses;
+  responses.scoring.penalty = penalty;
+  for (const std::string& row : rows) {
+    PupilSheet sheet;
+    sheet.sheet_file = row;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (row[i] == '.') continue;
+      AskedQuestion q;
+      q.bank_line = static_cast<int32_t>(i + 1);
+      q.printed_number = static_cast<int32_t>(sheet.questions.size() + 1);
+      q.option_count = 4;
+      q.kind = row[i] == 'R'   ? AnswerKind::kRight
+               : row[i] == 'W' ? AnswerKind::kWrong
+                               : AnswerKind::kBlank;
+      q.chosen_option = row[i] == 'R' ? 1 : row[i] == 'W' ? 2 : 0;
+      sheet.questions.push_back(q);
+    }
+    responses.pupils.push_back(sheet);
+  }
+  return responses;
+}
+
+// Equal scores are equal whatever the order the questions were summed in,
+// so the upper-lower index does not depend on the sheets' question order.
+TEST(ItemAnalysis, TotalsAreExactWhateverTheOrder) {
+  const std::vector<std::string> rows = {"RWWRRWRWRR", "WRRWWRRRWR", "RRRRRWWWWR", "RWRWRWRWRW",
+                                         "WWWWRRRRRR", "RRWWRRWWRR", "WRWRWRWRWR", "RRRRRRRWWW",
+                                         "WWRRRRRRWR", "RRRRWWWWWR", "RWRRWRRWRR"};
+  for (const double penalty : {1.0 / 3, 0.1, 0.3, 0.7, 1.0 / 7}) {
+    const ClassAnalysis a = AnalyseClass(ClassOf(rows, penalty));
+    // The same class with each sheet's questions in the opposite order.
+    ClassResponses reversed = ClassOf(rows, penalty);
+    for (PupilSheet& p : reversed.pupils) std::reverse(p.questions.begin(), p.questions.end());
+    const ClassAnalysis b = AnalyseClass(reversed);
+    for (size_t p = 0; p < rows.size(); ++p) {
+      for (size_t o = 0; o < rows.size(); ++o) {
+        if (a.scores[p].right == a.scores[o].right && a.scores[p].wrong == a.scores[o].wrong) {
+          EXPECT_EQ(a.scores[p].points, a.scores[o].points) << penalty << " " << p << " " << o;
+        }
+      }
+      EXPECT_EQ(a.scores[p].points, b.scores[p].points) << penalty;
+    }
+    for (size_t i = 0; i < a.items.size(); ++i) {
+      EXPECT_EQ(a.items[i].upper_lower_index, b.items[i].upper_lower_index) << penalty << " " << i;
+    }
+  }
+  // Six right and four wrong with 1/3 off each: 14/3 points.
+  EXPECT_NEAR(AnalyseClass(ClassOf(rows, 1.0 / 3)).scores[0].points, 14.0 / 3, 1e-12);
+}
+
+// When every pupil has the same total, the rest of the test only mirrors
+// the item: discrimination is undefined, and no key is called into doubt.
+TEST(ItemAnalysis, OneTotalForAllLeavesDiscriminationUndefined) {
+  const struct {
+    std::vector<std::string> rows;
+  } cases[] = {
+      {{"RRWW", "WWRR", "RWRW", "WRWR"}},
+      {{"RRW.", "R.WR", ".WRR", "WR.R"}},  // different questions, 2 of 3 each
+  };
+  for (const auto& c : cases) {
+    const ClassAnalysis a = AnalyseClass(ClassOf(c.rows));
+    for (const ItemFigures& item : a.items) {
+      EXPECT_FALSE(item.discrimination_index.has_value()) << item.bank_line;
+      EXPECT_FALSE(item.discriminative_efficiency.has_value()) << item.bank_line;
+      EXPECT_FALSE(item.flags & kFlagCheckKey) << item.bank_line;
+    }
+    EXPECT_EQ(a.test.split_half_gap, ReliabilityGap::kNoSpread);
+  }
+}
+
+// A question keyed with the wrong option: the stronger pupils chose another.
+TEST(ItemAnalysis, LikelyMiskeyIsFlaggedWithItsOptionAndMeans) {
+  // Bank line 100 is keyed 上海; the pupils who do well on the four other
+  // questions (rows of others, strongest first) chose 北京.
+  const struct {
+    const char* chosen;  // per pupil, the bank option chosen on line 100
+    int32_t likely_key;
+  } cases[] = {
+      {"2222211113", 2},  // five of the strongest chose 北京: flagged
+      {"2211111113", 0},  // two chose 北京: too few to say
+      {"1111111222", 0},  // three of the weakest chose 北京: nothing wrong
+  };
+  const std::vector<std::string> others = {"RRRR", "RRRR", "RRRW", "RRRW", "RRWW",
+                                           "RWWW", "RWWW", "WWWW", "WWWW", "RWWW"};
+  for (const auto& c : cases) {
+    ClassResponses responses = ClassOf(others);
+    for (size_t p = 0; p < others.size(); ++p) {
+      AskedQuestion q;
+      q.bank_line = 100;
+      q.printed_number = 5;
+      q.option_count = 4;
+      q.options = {"上海"_gbk, "北京"_gbk, "广州"_gbk, "南京"_gbk};
+      q.chosen_option = c.chosen[p] - '0';
+      q.kind = q.chosen_option == 1 ? AnswerKind::kRight : AnswerKind::kWrong;
+      responses.pupils[p].questions.push_back(q);
+    }
+    const ClassAnalysis a = AnalyseClass(responses);
+    const ItemFigures& item = a.items.back();
+    ASSERT_EQ(item.bank_line, 100);
+    EXPECT_EQ(item.likely_key, c.likely_key) << c.chosen;
+    if (c.likely_key == 0) continue;
+    // 北京's choosers: 4, 4, 3, 3 and 2 of 4 right elsewhere; 上海's: 1, 1,
+    // 0, 0 of 4.
+    EXPECT_NEAR(*item.likely_key_rest, 80.0, 1e-9);
+    EXPECT_NEAR(*item.right_rest, 12.5, 1e-9);
+    EXPECT_TRUE(item.flags & kFlagCheckKey);
+    EXPECT_EQ(ItemFlagChinese(item).substr(0, ItemFlagChinese(item).find('%') + 1),
+              "请检查答案:“北京” 的选择者其余题目平均 80.00%");
+    EXPECT_NE(ItemFlagChinese(item).find("正确项 “上海” 的选择者 12.50%"), std::string::npos);
+    EXPECT_EQ(ItemFlagChinese(item).find("check"), std::string::npos) << "Chinese alone";
+  }
+}
+
+// Split-half reliability: each pupil's own questions halved at random.
+TEST(ItemAnalysis, SplitHalfReliability) {
+  const struct {
+    std::vector<std::string> rows;
+    std::optional<double> split_half;
+    ReliabilityGap gap;
+  } cases[] = {
+      // Each pupil answers all their questions alike: every split agrees.
+      {{"RRR.", "WW.W", ".RRR", "W.WW", "RR.R"}, 1.0, ReliabilityGap::kNone},
+      // Two pupils only.
+      {{"RRR.", "WW.W"}, std::nullopt, ReliabilityGap::kTooFewSheets},
+      // One question per pupil cannot be halved.
+      {{"R...", ".W..", "..R."}, std::nullopt, ReliabilityGap::kTooFewQuestions},
+  };
+  for (const auto& c : cases) {
+    const ClassAnalysis a = AnalyseClass(ClassOf(c.rows));
+    EXPECT_EQ(a.test.split_half_gap, c.gap) << c.rows[0];
+    ASSERT_EQ(a.test.split_half.has_value(), c.split_half.has_value()) << c.rows[0];
+    if (c.split_half) {
+      EXPECT_NEAR(*a.test.split_half, *c.split_half, 1e-9);
+    }
+  }
+  // The splits come from a fixed seed: the figure of a class is always the
+  // same, here and on every system.
+  ClassResponses responses = SmallClass(true);
+  responses.pupils[0].questions.pop_back();
+  const ClassAnalysis a = AnalyseClass(responses);
+  EXPECT_EQ(a.test.split_half_pupils, 10);
+  EXPECT_NEAR(*a.test.split_half, 0.6509, 5e-5);
+  EXPECT_EQ(AnalyseClass(responses).test.split_half, a.test.split_half);
+  // Where every pupil had the same questions it stands beside KR-20, which
+  // the SEM still comes from.
+  const ClassAnalysis same = AnalyseClass(SmallClass(true));
+  EXPECT_TRUE(same.test.split_half.has_value());
+  EXPECT_EQ(same.test.sem_from, ReliabilitySource::kKr20);
+  EXPECT_NEAR(*same.test.sem, *same.test.sd * std::sqrt(1 - *same.test.kr20), 1e-12);
+}
+
+TEST(ItemAnalysis, MostMissedListsOnlyQuestionsSomeoneMissed) {
+  const ClassAnalysis a = AnalyseClass(ClassOf({"RRW", "RWW", "RRR"}));
+  const std::vector<const ItemFigures*> missed = MostMissedItems(a, 5);
+  ASSERT_EQ(missed.size(), 2u);
+  EXPECT_EQ(missed[0]->bank_line, 3);
+  EXPECT_EQ(missed[1]->bank_line, 2);
 }
 
 }  // namespace

@@ -118,8 +118,14 @@ PupilResult PupilOfEntry(const MarkEntry& entry, std::string shown, const BankSn
     q.kind = KindOf(i < entry.answers.size() ? entry.answers[i] : 'B', logged);
     q.voided = voided.count(q.bank_line) > 0;
     if (q.bank_line > 0 && static_cast<size_t>(q.bank_line) <= bank.Count()) {
-      const std::string_view line = bank.Line(static_cast<size_t>(q.bank_line));
-      q.question = Text(line.substr(0, line.find(separator)));
+      const std::vector<std::string_view> fields =
+          SplitTextViews(bank.Line(static_cast<size_t>(q.bank_line)), separator);
+      if (!fields.empty()) q.question = Text(fields.front());
+      // The options the sheet could show, as far as the bank line still has them.
+      for (size_t f = 1;
+           f < fields.size() && q.options.size() < static_cast<size_t>(q.option_count); ++f) {
+        q.options.push_back(Text(fields[f]));
+      }
     }
     pupil.questions.push_back(std::move(q));
   }

@@ -56,6 +56,7 @@ TEST(LoggedMarksTest, APupilComesBackFromItsEntry) {
   expected.flags.pop_back();  // the class flags it again
   for (MarkedQuestion& q : expected.questions) {
     q.question = G("Q" + std::to_string(q.bank_line));
+    q.options = {"a", "b", "c", "d"};
   }
   EXPECT_EQ(back.sheet, expected.sheet);
   EXPECT_EQ(back.questions, expected.questions);

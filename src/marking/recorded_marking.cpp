@@ -194,6 +194,12 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     }
     const auto& [line, layout] = *found;
     asked.bank_line = line;
+    // The options in bank order, for the class report to name them.
+    asked.options.resize(q.options.size());
+    for (size_t l = 0; l < q.options.size() && l < layout.positions.size(); ++l) {
+      const size_t at = static_cast<size_t>(layout.positions[l] - 1);
+      if (at < asked.options.size()) asked.options[at] = q.options[l];
+    }
     asked.voided = choices.voided.count(line) > 0;
     const Text trimmed = TrimBlanks(asked.typed);
     const int32_t label = ChosenLabel(trimmed, settings.codes, q.options.size());
@@ -256,6 +262,9 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
       }
       asked.bank_line = static_cast<int32_t>(line);
       asked.question = Text(fields[0]);
+      for (size_t f = 1; f < fields.size() && f <= label_count; ++f) {
+        asked.options.push_back(Text(fields[f]));
+      }
       if (label >= 0) {
         for (size_t f = 1; f < fields.size() && f <= label_count; ++f) {
           if (ComparableAnswer(fields[f]) == shown[static_cast<size_t>(label)]) {

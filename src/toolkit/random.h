@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Random draws reseeded from a millisecond clock, exactly reproducible for a
-// given clock value.
+// given clock value, and the same generator from a fixed seed (SeededDraws).
 //
 // The generator is a linear congruential generator (state * 214013 +
 // 2531011, output bits 16..30) with one state per thread, so draws on
@@ -47,6 +47,20 @@ void ReseedFromClock(Clock& clock);
 // up to 32767 use one generator output exactly; wider spans combine two
 // outputs so that every value can occur.
 int32_t RandomInRange(int32_t min, int32_t max);
+
+// The same generator with a state of its own, started from a fixed seed:
+// figures drawn from it come out the same in every run and on every
+// system, and leave this thread's draws undisturbed. Not shared between
+// threads.
+class SeededDraws {
+ public:
+  explicit SeededDraws(uint32_t seed) : state_(seed) {}
+  // As RandomInRange, from this state.
+  int32_t InRange(int32_t min, int32_t max);
+
+ private:
+  uint32_t state_;
+};
 
 // Raw generator access for tests and reproducible runs.
 void SeedGenerator(uint32_t seed);

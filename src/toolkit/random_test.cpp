@@ -59,6 +59,24 @@ TEST_F(RandomTest, WideSpansReachEveryPart) {
   EXPECT_EQ(RandomInRange(1, 32768), 1 + 41);
 }
 
+TEST_F(RandomTest, SeededDrawsFollowTheGeneratorWithoutTouchingIt) {
+  const struct {
+    uint32_t seed;
+    int32_t min, max;
+  } cases[] = {{1, 1, 10}, {12345, 1, 100000}, {0x5EED, 0, 7}, {77, 3, 3}};
+  for (const auto& c : cases) {
+    SeedGenerator(c.seed);
+    SeededDraws draws(c.seed);
+    for (int i = 0; i < 50; ++i) {
+      const int32_t own = draws.InRange(c.min, c.max);
+      EXPECT_EQ(own, RandomInRange(c.min, c.max)) << c.seed << " draw " << i;
+    }
+  }
+  SeedGenerator(99);
+  SeededDraws(1).InRange(0, 100);
+  EXPECT_EQ(GeneratorState(), 99u) << "the thread's generator is left alone";
+}
+
 TEST_F(RandomTest, ThreadsHaveTheirOwnStateAndDistinctSeeds) {
   FixedClock clock(5);
   std::set<uint32_t> seeds;
