@@ -69,6 +69,11 @@ struct SheetOutcome {
   bool named_as_marked = false;      // listed only (see ListNamedAsMarked)
 };
 
+// The system's reason after a message about a file, when it gave one.
+std::string SystemSays(const std::string& reason) {
+  return reason.empty() ? std::string() : " (" + ShownName(reason) + ")";
+}
+
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -349,11 +354,12 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
       out << NothingCountedReason(s) << "; left unchanged\n";
       return false;
     case MarkOutcome::kNotReopened:
-      out << "cannot be opened for writing; left unchanged\n";
+      out << "cannot be opened for writing" << SystemSays(r.failure) << "; left unchanged\n";
       return false;
     case MarkOutcome::kWriteFailed:
     case MarkOutcome::kPending:  // settled before it is reported
-      out << "the marked sheet could not be written; left unchanged\n";
+      out << "the marked sheet could not be written" << SystemSays(r.failure)
+          << "; left unchanged\n";
       return false;
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:

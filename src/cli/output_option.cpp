@@ -141,7 +141,9 @@ bool WriteOutput(const Invocation& inv, const OutputFile& file, std::string_view
     return true;
   }
   if (!ReplaceFileContents(file.path, {bytes}, access)) {
-    inv.Fail("cannot write " + file.option + " '" + file.shown + "'");
+    const std::string reason = LastFileFailure();
+    inv.Fail("cannot write " + file.option + " '" + file.shown + "'" +
+             (reason.empty() ? std::string() : ": " + reason));
     return false;
   }
   *inv.out << file.option.substr(file.option.starts_with("--") ? 2 : 1) << " written to "

@@ -111,7 +111,7 @@ Text ClassMarkingTextArea(const ClassMarking& marking) {
   Text files;
   Text written;
   for (const ClassFileOutcome& file : marking.files) {
-    if (const std::optional<Text> why = ClassFileFailureText(file.status)) {
+    if (const std::optional<Text> why = ClassFileFailureText(file)) {
       files += Concat(FileNamePart(file.path), *why, "\r\n");
     } else {
       written += Concat(written.empty() ? "" : " ", FileNamePart(file.path));

@@ -74,7 +74,7 @@ bool IsInput(const Text& path, const NameState& state, const std::vector<Text>& 
 }
 
 ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFigures& figures,
-                               const std::vector<Text>& inputs) {
+                               const std::vector<Text>& inputs, std::string& failure) {
   if (!NativeName(path)) return ClassFileStatus::kFailed;
   const NameState before = StateOf(path);
   if (IsInput(path, before, inputs)) return ClassFileStatus::kInput;
@@ -100,6 +100,7 @@ ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFi
       return now.exists && !now.regular ? ClassFileStatus::kNotRegular : ClassFileStatus::kForeign;
     }
     case ReplaceStatus::kFailed:
+      failure = LastFileFailure();
       break;
   }
   return ClassFileStatus::kFailed;
@@ -247,7 +248,7 @@ std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFig
     ClassFileOutcome outcome;
     outcome.kind = kind;
     outcome.path = Concat(folder, ClassFileName(kind));
-    outcome.status = WriteClassFile(kind, outcome.path, figures, inputs);
+    outcome.status = WriteClassFile(kind, outcome.path, figures, inputs, outcome.failure);
     outcomes.push_back(std::move(outcome));
   }
   return outcomes;
@@ -267,6 +268,12 @@ std::optional<Text> ClassFileFailureText(ClassFileStatus status) {
       break;
   }
   return ":无法写入,未生成"_gbk;
+}
+
+std::optional<Text> ClassFileFailureText(const ClassFileOutcome& outcome) {
+  std::optional<Text> text = ClassFileFailureText(outcome.status);
+  if (text && !outcome.failure.empty()) *text = Concat(*text, "："_gbk, Utf8ToGbk(outcome.failure));
+  return text;
 }
 
 Text RecordsUnreadableText() { return "未批阅: 出题记录无法读取: "_gbk; }

@@ -52,6 +52,7 @@ struct ClassFileOutcome {
   ClassOutput kind = ClassOutput::kSummary;
   Text path;  // GBK
   ClassFileStatus status = ClassFileStatus::kFailed;
+  std::string failure{};  // kFailed: the system's reason (UTF-8), when it gave one
 };
 
 // The window's name of a class file: 成绩.csv, 题目分析.csv, 班级报告.html
@@ -67,6 +68,9 @@ std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFig
 // Why a class file was not written, as a text-area line to follow its name
 // (":同名文件不是本程序生成的,未覆盖" and the like); nullopt when written.
 std::optional<Text> ClassFileFailureText(ClassFileStatus status);
+// The same, followed by the system's reason where it gave one
+// (":无法写入,未生成：Permission denied").
+std::optional<Text> ClassFileFailureText(const ClassFileOutcome& outcome);
 
 // Whether a chosen file holds answers typed from paper sheets rather than
 // being a sheet: its name ends in ".csv" (in any case) and its first row has

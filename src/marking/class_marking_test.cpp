@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "toolkit/codec.h"
 
 namespace xiti {
 namespace {
@@ -159,6 +160,14 @@ TEST_F(WriteClassFilesTest, AFolderThatCannotTakeThemGivesFailures) {
   EXPECT_EQ(Statuses(outcomes), std::vector<ClassFileStatus>(3, ClassFileStatus::kFailed));
   EXPECT_EQ(ClassFileFailureText(ClassFileStatus::kFailed), G(":无法写入,未生成"));
   EXPECT_TRUE(ListFolder().empty());
+  // Each says why, in the system's words, after its own text.
+  for (const ClassFileOutcome& outcome : outcomes) {
+    ASSERT_FALSE(outcome.failure.empty());
+    EXPECT_EQ(ClassFileFailureText(outcome), G(":无法写入,未生成：") + Utf8ToGbk(outcome.failure));
+  }
+#ifndef _WIN32
+  EXPECT_EQ(outcomes[0].failure, "No such file or directory");
+#endif
 }
 
 }  // namespace

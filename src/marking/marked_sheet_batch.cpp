@@ -62,6 +62,7 @@ void MarkedSheetBatch::FinishOne(Entry& entry) {
   if (replaced.status != ReplaceStatus::kReplaced) {
     result.outcome = replaced.status == ReplaceStatus::kChanged ? MarkOutcome::kChanged
                                                                 : MarkOutcome::kWriteFailed;
+    if (result.outcome == MarkOutcome::kWriteFailed) result.failure = LastFileFailure();
     sheet.claim.Release();
     return;
   }
@@ -75,6 +76,7 @@ void MarkedSheetBatch::FinishOne(Entry& entry) {
     result.marked_path = marked;
   } else {
     result.outcome = MarkOutcome::kRenameFailed;
+    result.failure = LastFileFailure();
   }
   sheet.claim.Release();
 }

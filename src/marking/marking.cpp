@@ -268,12 +268,14 @@ MarkResult WriteMarkedSheet(const SheetVerdict& verdict, const Text& path, Claim
   // A sheet that may not be written is left alone.
   if (!CanOpenForWriting(path)) {
     result.outcome = MarkOutcome::kNotReopened;
+    result.failure = LastFileFailure();
     return result;
   }
   PendingReplacement replacement =
       PendingReplacement::Begin(path, {compose(MarkReport(result.verdict), *sheet.stored)});
   if (!replacement.begun()) {
     result.outcome = MarkOutcome::kWriteFailed;
+    result.failure = LastFileFailure();
     return result;
   }
   // Alone, a sheet is a batch of one: the same steps in the same order.
@@ -343,12 +345,17 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
 
 Text MarkFailedStatus() { return "批阅未完成"_gbk; }
 
+Text WithReason(Text text, const std::string& reason) {
+  if (reason.empty()) return text;
+  return Concat(text, "："_gbk, Utf8ToGbk(reason));
+}
+
 std::optional<Text> MarkFailureText(const MarkResult& result) {
   switch (result.outcome) {
     case MarkOutcome::kNotReopened:
-      return ":无法打开并写入,未批阅"_gbk;
+      return WithReason(":无法打开并写入,未批阅"_gbk, result.failure);
     case MarkOutcome::kWriteFailed:
-      return ":批阅结果无法写入,文件未改动"_gbk;
+      return WithReason(":批阅结果无法写入,文件未改动"_gbk, result.failure);
     case MarkOutcome::kRenameFailed:
       return ":批阅结果已写入,但已批阅的文件名已存在,未改名"_gbk;
     case MarkOutcome::kChanged:

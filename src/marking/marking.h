@@ -125,6 +125,9 @@ struct MarkResult {
   Ownership ownership = Ownership::kKept;
   // kPending: its place among the results of its batch's Finish.
   int32_t pending = -1;
+  // Why the system refused (kWriteFailed, kRenameFailed, kNotReopened), in
+  // its words (UTF-8); empty when it gave no reason.
+  std::string failure{};
 };
 
 // Marks a sheet already read: judges it (reading the wrappers now), and then

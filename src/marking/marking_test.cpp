@@ -491,6 +491,28 @@ TEST_F(MarkingTest, TwoRunsAtOnceBothEndRight) {
 
 // The indexed marking gives what the linear search of the working bank
 // gives, on banks full of repeated questions in several forms.
+// A sheet that could not be written says why after its own text, when the
+// system gave a reason; the other failures keep their text alone.
+TEST(MarkFailureTextTest, TheSystemsReasonFollowsTheText) {
+  const struct {
+    MarkOutcome outcome;
+    std::string failure;
+    std::string want;  // UTF-8
+  } cases[] = {
+      {MarkOutcome::kWriteFailed, "No space left on device",
+       ":批阅结果无法写入,文件未改动：No space left on device"},
+      {MarkOutcome::kWriteFailed, "", ":批阅结果无法写入,文件未改动"},
+      {MarkOutcome::kNotReopened, "权限不够", ":无法打开并写入,未批阅：权限不够"},
+      {MarkOutcome::kChanged, "", ":批阅期间文件被改动或替换,未批阅"},
+  };
+  for (const auto& c : cases) {
+    MarkResult result;
+    result.outcome = c.outcome;
+    result.failure = c.failure;
+    EXPECT_EQ(MarkFailureText(result), std::optional<Text>(G(c.want))) << c.want;
+  }
+}
+
 TEST(MarkingEquivalence, IndexedEqualsLinearSearch) {
   std::mt19937 rng(20240607);
   auto pick = [&](const std::vector<std::string>& from) {

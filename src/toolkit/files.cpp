@@ -502,6 +502,8 @@ std::optional<std::string> ReadHeadOf(std::string_view name, const FileIdentity&
   return head;
 }
 
+std::string LastFileFailure() { return os::LastFailure(); }
+
 std::optional<unsigned> PermissionBits(std::string_view name) {
   if (name.empty()) return std::nullopt;
   return os::PermissionBits(name);

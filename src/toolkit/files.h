@@ -245,6 +245,12 @@ std::optional<std::string> ReadHeadOf(std::string_view name, const FileIdentity&
 bool FileExists(std::string_view name);
 // Deletes a file; false when it is missing, a folder or open in this process.
 bool RemoveFile(std::string_view name);
+
+// Why the last file call of this thread failed, in the system's words
+// ("Permission denied", "No space left on device"; UTF-8, in the user's
+// language where the system has it); empty when the system gave no reason.
+// Ask right after the call that failed: any later call may change it.
+std::string LastFileFailure();
 // Renames old_name to new_name; fails when new_name exists, checked and done
 // in one step. A bare new name lies in the current directory.
 bool RenameFile(std::string_view old_name, std::string_view new_name);

@@ -71,6 +71,10 @@ bool MayWrite(std::string_view name);
 // folder (POSIX); any existing folder (Windows, where the access
 // rights decide when the file is made).
 bool MayWriteInFolder(std::string_view folder);
+// The system's words for why its last call on this thread failed (errno's
+// text, or GetLastError's), UTF-8; empty when it gave no reason.
+std::string LastFailure();
+
 // Whether opening the file for writing fails only for a sharing conflict
 // (always false where the system has no share modes).
 bool OnlySharingRefuses(std::string_view name);

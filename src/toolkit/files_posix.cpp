@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -366,6 +367,15 @@ bool MayWriteInFolder(std::string_view folder) {
 }
 
 bool OnlySharingRefuses(std::string_view) { return false; }
+
+std::string LastFailure() {
+  const int error = errno;
+  if (error == 0) return std::string();
+  char buffer[256];
+  // The GNU strerror_r gives the text, in the user's language where the
+  // program took it from the environment.
+  return std::string(strerror_r(error, buffer, sizeof buffer));
+}
 
 std::optional<unsigned> PermissionBits(std::string_view name) {
   const auto native = NativeName(name);

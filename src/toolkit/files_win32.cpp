@@ -326,6 +326,11 @@ bool OnlySharingRefuses(std::string_view name) {
 
 std::optional<unsigned> PermissionBits(std::string_view) { return std::nullopt; }
 
+std::string LastFailure() {
+  const DWORD error = GetLastError();
+  return error == 0 ? std::string() : SystemErrorText(error);
+}
+
 // A new file written beside the name it is to replace, not yet flushed.
 struct PendingReplace {
   Text name;          // the name to replace, as given

@@ -302,7 +302,10 @@ TEST_F(HostileSheetsTest, ReadOnlySheetIsLeftAlone) {
   EXPECT_FALSE(Exists(where + "/已批阅s.txt"));
   EXPECT_EQ(Status(), "批阅未完成");
   const std::string area = TextArea();
-  EXPECT_EQ(area.substr(area.rfind("\r\n")), "\r\ns.txt:无法打开并写入,未批阅");
+  // The window's text, then the system's reason.
+  EXPECT_EQ(area.substr(area.rfind("\r\n")),
+            std::string("\r\ns.txt:无法打开并写入,未批阅：") +
+                (disk ? "Read-only file system" : "Permission denied"));
   EXPECT_EQ(LastOpenedPath(), G(sheet));  // the run did not end in a write
 }
 
