@@ -169,6 +169,7 @@ class WindowFeedbackTest : public QObject {
   void dialogsOpenInTheCurrentFolderAndSpeakChinese() {
     Write(other_->filePath("bank.txt"), G(kBank));
     Write(other_->filePath("README"), G("no dot in this name"));
+    Write(other_->filePath("bank.gift"), G("::q1:: 1+1=? {=2 ~3}\n"));
 
     // No bank yet: marking imports one first, from the folder it starts in.
     Click(control::核对答案);
@@ -184,18 +185,26 @@ class WindowFeedbackTest : public QObject {
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), Q("取消"));
     QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), Q("打开(&O)"));
 
-    // The all-files filter keeps its text and lists a name without a dot.
-    const QStringList filters = {Q("文本文件(*.txt)"), Q("所有文件(*.*)")};
+    // Text files first, then every bank format; the all-files filter keeps
+    // its text and lists a name without a dot.
+    const QStringList filters = {Q("文本文件(*.txt)"), Q("题库(*.txt *.csv *.gift *.aiken)"),
+                                 Q("所有文件(*.*)")};
     QCOMPARE(dialog->nameFilters(), filters);
     dialog->setDirectory(other_->path());
     QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("bank.txt")));
     QVERIFY(!ListedNames(dialog).contains(QStringLiteral("README")));
+    QVERIFY(!ListedNames(dialog).contains(QStringLiteral("bank.gift")));
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
     types->setFocus();
     QTest::keyClick(types, Qt::Key_Down);  // as a person picks the second filter
     QCOMPARE(types->currentText(), filters[1]);
     QCOMPARE(dialog->selectedNameFilter(), filters[1]);
+    QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("bank.gift")));
+    QVERIFY(!ListedNames(dialog).contains(QStringLiteral("README")));
+    QTest::keyClick(types, Qt::Key_Down);
+    QCOMPARE(types->currentText(), filters[2]);
+    QCOMPARE(dialog->selectedNameFilter(), filters[2]);
     QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("README")));
     QVERIFY(ListedNames(dialog).contains(QStringLiteral("bank.txt")));
 
@@ -211,6 +220,9 @@ class WindowFeedbackTest : public QObject {
     QCOMPARE(dialog->windowTitle(), Q("选择要批阅的习题"));
     QVERIFY(SameFolder(dialog->directory().path(), other_->path()));
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), Q("读入习题"));
+    // Answers typed into a table are among what marking reads.
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({Q("文本文件(*.txt)"), Q("答案(*.csv)"), Q("所有文件(*.*)")}));
     dialog->reject();
     QTRY_COMPARE(RunningTaskCount(), 0);
 
@@ -218,6 +230,7 @@ class WindowFeedbackTest : public QObject {
       Click(tool);
       QTRY_VERIFY((dialog = OpenFileDialog()));
       QCOMPARE(dialog->windowTitle(), Q("选择要处理的文本文件"));
+      QCOMPARE(dialog->nameFilters(), QStringList({Q("文本文件(*.txt)"), Q("所有文件(*.*)")}));
       QVERIFY(SameFolder(dialog->directory().path(), other_->path()));
       dialog->reject();
       QTRY_COMPARE(RunningTaskCount(), 0);

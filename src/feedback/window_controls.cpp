@@ -98,7 +98,7 @@ void PerformClick(ClickAction action, const ClickContext& context) {
   Progress* p = &context.progress;
   switch (action) {
     case A::kImportBank:
-      ImportBank(*f, *d);
+      ImportClick(*f, *d);
       return;
     case A::kShowSample:
       ShowSample(*f, *d);

@@ -333,6 +333,9 @@ void Photograph(HWND hwnd, const std::wstring& file) {
 // the window thread.
 class BoxAnswerer {
  public:
+  // The answer that closes the box with its close button instead.
+  static constexpr int kCloseBox = 0;
+
   explicit BoxAnswerer(int answer) : answer_(answer) {
     current_ = this;
     timer_ = SetTimer(nullptr, 0, 100, Tick);
@@ -377,6 +380,10 @@ class BoxAnswerer {
       const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
       Photograph(box, std::wstring(folder) + L"\\" + W(test ? test->name() : "box") + L"-" +
                           std::to_wstring(++photographed_) + L".bmp");
+    }
+    if (answer_ == kCloseBox) {
+      PostMessageW(box, WM_CLOSE, 0, 0);
+      return;
     }
     const bool has_answer =
         std::find(parts.buttons.begin(), parts.buttons.end(), answer_) != parts.buttons.end();
@@ -689,8 +696,10 @@ TEST_F(WinWindowTest, TheImportDialogOpensOnTheWindowThreadInTheCurrentFolder) {
   ASSERT_EQ(files.size(), 1u);
   const auto& r = files[0];
   const wchar_t nul = L'\0';
-  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul + L"所有文件(*.*)" +
-                          nul + L"*.*" + nul);
+  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul +
+                          L"题库(*.txt *.csv *.gift *.aiken)" + nul +
+                          L"*.txt;*.csv;*.gift;*.aiken" + nul + L"所有文件(*.*)" + nul + L"*.*" +
+                          nul);
   EXPECT_EQ(r.flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER),
             DWORD{OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER});
   EXPECT_FALSE(r.flags & OFN_NOCHANGEDIR);
@@ -716,6 +725,9 @@ TEST_F(WinWindowTest, MarkingAsksOnItsOwnThreadForSeveralSheets) {
   EXPECT_TRUE(r.flags & OFN_EXPLORER);
   EXPECT_EQ(U8(r.title), "选择要批阅的习题");
   EXPECT_EQ(U8(r.file_box), "读入习题");
+  const wchar_t nul = L'\0';
+  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul + L"答案(*.csv)" +
+                          nul + L"*.csv" + nul + L"所有文件(*.*)" + nul + L"*.*" + nul);
   EXPECT_GT(r.max_file, DWORD{MAX_PATH});
 }
 
@@ -1196,8 +1208,9 @@ TEST_F(WinWindowTest, MemoryRunningOutIsToldInARealBox) {
   EXPECT_GT(CurrentBank()->Lines().size(), 900u) << "the built-in bank after the import";
 }
 
-// A sheet marked before, chosen again: the system asks with 是 and 否; 是
-// marks it again, 否 leaves it as it is.
+// A sheet marked before, chosen again: the system asks with 是, 否 and 取消;
+// 是 marks it again, 否 leaves it as it is and says so, 取消 (or the close
+// button) marks nothing.
 TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
   WriteFile(Path("题库.txt"), G(kBank));
   Dialogs().QueueChoice({WidePath("题库.txt")});
@@ -1217,7 +1230,7 @@ TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
   ASSERT_TRUE(Exists(Path(marked)));
 
   Dialogs().ShowRealBoxes(true);
-  for (const int answer : {IDNO, IDYES}) {
+  for (const int answer : {IDNO, IDCANCEL, BoxAnswerer::kCloseBox, IDYES}) {
     SCOPED_TRACE(answer);
     BoxAnswerer answerer(answer);
     Fields().SetFieldText(field::提示编辑框, InitialFieldText(field::提示编辑框));
@@ -1229,11 +1242,18 @@ TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
     const SeenBox& box = answerer.seen()[0];
     EXPECT_EQ(U8(box.text), "这份习题已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?");
     EXPECT_EQ(U8(box.title), "重新批阅");
-    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
     ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
     if (answer == IDNO) {
       EXPECT_EQ(ReadFile(Path(marked)), before);
       EXPECT_EQ(ListFolder(), names);
+      EXPECT_EQ(U(Field(field::提示编辑框)), "未重新批阅");
+      EXPECT_EQ(U(Field(field::样本编辑框)), marked + ":已批阅过,未重新批阅,文件未改动\r\n");
+    } else if (answer != IDYES) {
+      // Cancel, Esc and the close button mark nothing and say nothing.
+      EXPECT_EQ(ReadFile(Path(marked)), before);
+      EXPECT_EQ(ListFolder(), names);
+      EXPECT_EQ(Field(field::提示编辑框), InitialFieldText(field::提示编辑框));
     } else {
       EXPECT_EQ(U(Field(field::提示编辑框)), "已批阅") << U(Field(field::样本编辑框));
     }
