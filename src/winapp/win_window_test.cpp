@@ -877,6 +877,83 @@ TEST_F(WinWindowTest, DoubleClickOnTheLineNamingThePrintablePageOpensIt) {
   EXPECT_EQ(Dialogs().opened().size(), 2u);
 }
 
+// The shown lines of the text area: the first and the last.
+std::pair<LRESULT, LRESULT> ShownLines(HWND area) {
+  RECT r{};
+  GetClientRect(area, &r);
+  const LRESULT first = SendMessageW(area, EM_GETFIRSTVISIBLELINE, 0, 0);
+  const LRESULT at = SendMessageW(area, EM_CHARFROMPOS, 0, MAKELPARAM(1, r.bottom - 2));
+  return {first, HIWORD(at)};
+}
+
+// Whether the text area shows the start of its last line with text, and
+// the text's end unless that line is longer than the area.
+bool ShowsLastLineFromItsStart(HWND area) {
+  const std::wstring text = WindowText(area);
+  size_t end = text.find_last_not_of(L"\r\n ");
+  if (end == std::wstring::npos) return false;
+  const size_t start = text.find_last_of(L"\r\n", end);
+  const LRESULT line =
+      SendMessageW(area, EM_LINEFROMCHAR, start == std::wstring::npos ? 0 : start + 1, 0);
+  const LRESULT last = SendMessageW(area, EM_LINEFROMCHAR, text.size(), 0);
+  const auto [first, bottom] = ShownLines(area);
+  if (line < first || line > bottom) return false;
+  return last <= bottom || line == first;
+}
+
+TEST_F(WinWindowTest, SeveralSheetsOpenNoneAndTheAreaShowsItsLastLine) {
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  Fields().SetFieldText(field::生成数编辑框, "5");
+  Click(control::生成习题);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕5");
+  EXPECT_TRUE(Exists(Path("打乱的习题[5].txt")));
+  EXPECT_TRUE(Dialogs().opened().empty());
+  HWND area = Control(field::样本编辑框);
+  EXPECT_TRUE(ShowsLastLineFromItsStart(area)) << U8(WindowText(area));
+  wchar_t shots[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"XITI_BOX_SHOTS", shots, MAX_PATH) > 0) {
+    RedrawWindow(Main(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Photograph(Main(), std::wstring(shots) + L"\\window-after-generating-5.bmp");
+  }
+
+  // Set or appended, short lines or one longer than the area.
+  const std::string long_line = "可打印的习题(双击此行打开):D:\\" + std::string(300, 'x') + ".html";
+  const struct {
+    const char* name;
+    std::string set;
+    std::vector<std::string> appended;
+  } cases[] = {
+      {"short lines", "", {"第一行\r\n第二行\r\n第三行\r\n第四行\r\n第五行\r\n"}},
+      {"long last line", "", {"已生成2份习题\r\n", "D:\\\r\n", long_line + "\r\n"}},
+      {"long line set", "第一行\r\n" + long_line, {}},
+      {"blank lines after", "一\r\n二\r\n三\r\n四\r\n", {"\r\n\r\n\r\n\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fields().SetFieldText(field::样本编辑框, G(c.set));
+    for (const std::string& text : c.appended)
+      Fields().AppendFieldText(field::样本编辑框, {G(text)});
+    EXPECT_TRUE(ShowsLastLineFromItsStart(area)) << U8(WindowText(area));
+  }
+}
+
+// Bad, then good: nothing of the bad bank stays in the text area.
+TEST_F(WinWindowTest, AGoodImportReplacesWhatABadOneLeft) {
+  WriteFile(Path("坏.txt"), G("一加一等于几?//2//3\r\n"));
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("坏.txt")});
+  Click(control::导入题库);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "题库错误");
+  EXPECT_NE(U(Field(field::样本编辑框)).find("无法分割"), std::string::npos);
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "可生成习题");
+  EXPECT_EQ(U(Field(field::样本编辑框)), "已导入题库:题库.txt,题数:2\r\n");
+  EXPECT_EQ(U8(WindowText(Control(field::样本编辑框))), "已导入题库:题库.txt,题数:2\r\n");
+}
+
 TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
   WriteFile(Path("题库.txt"), G(kBank));
   Dialogs().QueueChoice({WidePath("题库.txt")});
@@ -1096,6 +1173,8 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
   // The server closes the connection after half the announced package.
   package_server_.Serve({Send(response.substr(0, response.size() / 2))});
 
+  // An earlier download's success does not stay in the caption.
+  Fields().SetFieldText(field::MainWindow, G("最新版本1.3压缩包下载完毕！"));
   ClickUpdate();
   ASSERT_TRUE(PumpUntil([&] { return StatusBack() && !UpdateRunning(); }))
       << U(Field(field::提示编辑框));
