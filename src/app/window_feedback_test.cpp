@@ -289,6 +289,10 @@ class WindowFeedbackTest : public QObject {
     QVERIFY(dialogs_->opened.empty());
     // The printable page the text area names still opens on a double-click.
     QVERIFY(ShowsLastLineFromItsStart());
+    // A picture to look at, when asked for.
+    if (const QString shots = qEnvironmentVariable("XITI_WINDOW_SHOTS"); !shots.isEmpty()) {
+      QVERIFY(window_->grab().save(shots + QStringLiteral("/window-after-generating-5.png")));
+    }
   }
 
   // Bad, then good: nothing of the bad bank stays in the text area.
