@@ -406,6 +406,9 @@ class WinWindowTest : public testing::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     Program();
+    // A task of an earlier test that is still ending (after its last box)
+    // would keep its button busy.
+    ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
     Dialogs().Reset();
     ReplaceBank(nullptr);
     for (const FieldDefault& d : FieldDefaults()) {
