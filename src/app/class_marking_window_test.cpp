@@ -246,16 +246,18 @@ class ClassMarkingWindowTest : public QObject {
 
   void sheetsMarkedBeforeAreMarkedAgainOnlyOnYes_data() {
     QTest::addColumn<bool>("several");
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("one sheet, yes") << false << true;
-    QTest::newRow("one sheet, no") << false << false;
-    QTest::newRow("several, yes") << true << true;
-    QTest::newRow("several, no") << true << false;
+    QTest::addColumn<int>("button");
+    QTest::newRow("one sheet, yes") << false << kButtonYes;
+    QTest::newRow("one sheet, no") << false << kButtonNo;
+    QTest::newRow("one sheet, cancel") << false << kButtonCancel;
+    QTest::newRow("several, yes") << true << kButtonYes;
+    QTest::newRow("several, no") << true << kButtonNo;
+    QTest::newRow("several, cancel") << true << kButtonCancel;
   }
 
   void sheetsMarkedBeforeAreMarkedAgainOnlyOnYes() {
     QFETCH(bool, several);
-    QFETCH(bool, yes);
+    QFETCH(int, button);
     Write("a.txt", SheetText("BBA"));
     Write("b.txt", SheetText("BCA"));
     MarkSheets({"a.txt", "b.txt"});
@@ -266,9 +268,11 @@ class ClassMarkingWindowTest : public QObject {
     // The key of question 2 was wrong: 11 is right.
     ReplaceBank(std::make_shared<const BankSnapshot>(G(kFixedBank)));
     Write("c.txt", SheetText("BBA"));
+    const Text status_before = Status();
+    const QString area_before = Area();
 
     const size_t from = wired_->runner.requests().size();
-    wired_->runner.QueueButton(yes ? kButtonYes : kButtonNo);
+    wired_->runner.QueueButton(button);
     if (several) {
       MarkSheets({"已批阅a.txt", "已批阅b.txt", "c.txt"});
     } else {
@@ -277,11 +281,11 @@ class ClassMarkingWindowTest : public QObject {
     // One question, whatever the number of sheets marked before.
     const std::vector<FakeDialogRunner::Request> boxes = BoxesSince(from);
     QCOMPARE(boxes.size(), size_t{1});
-    QCOMPARE(boxes[0].style, kStyleYesNoQuestion);
+    QCOMPARE(boxes[0].style, kStyleYesNoCancelQuestion);
     QVERIFY2(boxes[0].text.contains(Q("重新批阅")), qPrintable(boxes[0].text));
     if (several) QVERIFY2(boxes[0].text.contains(Q("有2份")), qPrintable(boxes[0].text));
 
-    if (yes) {
+    if (button == kButtonYes) {
       // The new report replaces the old one; every other byte and the name
       // are kept.
       QCOMPARE(Read("已批阅a.txt"),
@@ -299,19 +303,31 @@ class ClassMarkingWindowTest : public QObject {
       QVERIFY(!Exists("已批阅已批阅a.txt"));
       return;
     }
-    // No: as the sheets have always been marked. A marked sheet stops at
-    // its report's line and stays as it was.
+    // No and Cancel: the sheets marked before stay as they were.
     QCOMPARE(Read("已批阅a.txt"), a_before);
     QCOMPARE(Read("已批阅b.txt"), b_before);
     QVERIFY(!Exists("已批阅已批阅a.txt"));
+    if (button == kButtonCancel) {
+      // Nothing is marked and the fields keep what they showed.
+      QVERIFY(Exists("c.txt"));
+      QVERIFY(!Exists("已批阅c.txt"));
+      QCOMPARE(Status(), status_before);
+      QCOMPARE(Area(), area_before);
+      return;
+    }
+    // No: the text area says plainly that they were left as they are; the
+    // sheet not marked before is marked.
+    const QString left_a = Q("已批阅a.txt:已批阅过,未重新批阅,文件未改动\n");
+    QVERIFY2(!Area().contains(Q("无法识别")), qPrintable(Area()));
     if (several) {
       QVERIFY(Exists("已批阅c.txt"));
-      QCOMPARE(Status(), MarkFailedStatus());
-      QVERIFY2(Area().contains(Q("已批阅a.txt:无法识别题目,题目序号:1,未批阅")),
+      QCOMPARE(Status(), MarkedStatus());
+      QVERIFY2(Area().startsWith(left_a + Q("已批阅b.txt:已批阅过,未重新批阅,文件未改动\n")),
                qPrintable(Area()));
+      QVERIFY2(Area().endsWith(Q("已改名为:已批阅c.txt\n")), qPrintable(Area()));
     } else {
-      QCOMPARE(Status(), G("无法识别题目"));
-      QVERIFY2(Area().endsWith(Q("无法识别,题目序号:1")), qPrintable(Area()));
+      QCOMPARE(Status(), LeftAsMarkedStatus());
+      QCOMPARE(Area(), left_a);
     }
   }
 };

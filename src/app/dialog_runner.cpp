@@ -8,11 +8,16 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "app/qt_text.h"
+#include "toolkit/dialogs.h"
+
 namespace xiti {
 namespace {
 
 constexpr int kSystemModal = 0x1000;
+constexpr int kYesNoCancel = 3;
 constexpr int kYesNo = 4;
+constexpr int kCancel = 2;
 constexpr int kYes = 6;
 constexpr int kNo = 7;
 
@@ -48,7 +53,11 @@ void ListEveryFileForAllFiles(QFileDialog* dialog, const QString& all_files) {
 // paths, none when cancelled.
 void ShowFileDialog(QWidget* owner, const QString& title, const QString& prompt, bool modal_here,
                     QFileDialog::FileMode mode, std::function<void(QStringList)> done) {
-  const QString all_files = QStringLiteral(u"所有文件(*.*)");
+  QStringList filters;
+  for (const FileFilter& filter : FileDialogFilters(GbkFromQString(prompt))) {
+    filters << QStringFromGbk(filter.label);
+  }
+  const QString all_files = filters.last();
   auto* dialog = new QFileDialog(modal_here ? owner : nullptr);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   if (!title.isEmpty()) dialog->setWindowTitle(title);
@@ -58,7 +67,7 @@ void ShowFileDialog(QWidget* owner, const QString& title, const QString& prompt,
   // not the folder last browsed in a dialog.
   dialog->setDirectory(QDir::currentPath());
   ListEveryFileForAllFiles(dialog, all_files);
-  dialog->setNameFilters({QStringLiteral(u"文本文件(*.txt)"), all_files});
+  dialog->setNameFilters(filters);
   dialog->selectFile(prompt);
   auto answer = [dialog](int result) -> QStringList {
     if (result != QDialog::Accepted) return {};
@@ -101,15 +110,24 @@ void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int 
                                  bool modal_here, std::function<void(int)> done) {
   const bool system_modal = (style & kSystemModal) != 0;
   const bool yes_no = (style & 0xF) == kYesNo;
-  auto* box = new QMessageBox(IconOf(style), title, text,
-                              yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                              modal_here ? owner_ : nullptr);
+  const bool with_cancel = (style & 0xF) == kYesNoCancel;
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if (yes_no) buttons = QMessageBox::Yes | QMessageBox::No;
+  if (with_cancel) buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  auto* box = new QMessageBox(IconOf(style), title, text, buttons, modal_here ? owner_ : nullptr);
   box->setTextFormat(Qt::PlainText);  // texts may come from a web page
   if (yes_no) box->setDefaultButton(QMessageBox::No);
+  // Esc and the close button answer Cancel, as on Windows.
+  if (with_cancel) {
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+  }
   // The button's code as a Windows message box gives it.
-  auto code = [box, yes_no] {
-    if (!yes_no) return 0;
-    return box->clickedButton() == box->button(QMessageBox::Yes) ? kYes : kNo;
+  auto code = [box, yes_no, with_cancel] {
+    if (!yes_no && !with_cancel) return 0;
+    if (box->clickedButton() == box->button(QMessageBox::Yes)) return kYes;
+    if (with_cancel && box->clickedButton() != box->button(QMessageBox::No)) return kCancel;
+    return kNo;
   };
   if (modal_here) {
     box->setWindowModality(system_modal ? Qt::ApplicationModal : Qt::WindowModal);

@@ -34,9 +34,10 @@ class DialogRunner {
   virtual void ChooseFiles(const QString& title, const QString& prompt, bool modal_here,
                            std::function<void(QStringList)> done) = 0;
 
-  // A message box; done gets the button code (0 for OK; 6 for Yes and 7 for
-  // No). style is the message-box flag word (icon; the buttons Yes and No
-  // with 4 as its low bits; and 0x1000 for one that stays above everything;
+  // A message box; done gets the button code (0 for OK; 6 for Yes, 7 for
+  // No and 2 for Cancel). style is the message-box flag word (icon; the
+  // buttons Yes and No with 4 as its low bits, Yes, No and Cancel with 3;
+  // and 0x1000 for one that stays above everything;
   // on the window thread it also blocks the whole application, while a
   // background task's box never blocks a window).
   virtual void ShowMessage(const QString& text, const QString& title, int style, bool modal_here,
@@ -51,8 +52,10 @@ class DialogRunner {
 // for by background tasks have no owner, so the main window keeps taking
 // clicks while they are open. The file dialog is Qt's own on every desktop,
 // so that its texts follow the installed translations: it opens in the
-// process's current folder, where sheets are written, and its filter
-// "所有文件(*.*)" lists every file, also those without a dot in their names.
+// process's current folder, where sheets are written, lists the kinds of
+// file the prompt's operation reads (see FileDialogFilters), and its last
+// filter "所有文件(*.*)" lists every file, also those without a dot in their
+// names.
 class QtDialogRunner : public DialogRunner {
  public:
   explicit QtDialogRunner(QWidget* owner) : owner_(owner) {}

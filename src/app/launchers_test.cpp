@@ -164,16 +164,25 @@ class LaunchersTest : public QObject {
     ApplyStylePreset(expected, 2);
     QCOMPARE(wired_->fields.GetFieldText(field::题标编辑框),
              expected.GetFieldText(field::题标编辑框));
-    // A second click starts a second, independent run.
+    // A second click while the first runs opens no second dialog; the
+    // status says why until the first ends.
+    const Text status = Status();
     Click(control::核对答案);
-    QTRY_COMPARE(RunningTaskCount(), 2);
+    QCOMPARE(Status(), "批阅尚未结束"_gbk);
+    QCOMPARE(RunningTaskCount(), 1);
+    QCOMPARE(wired_->runner.OpenCount(), 1);
 
-    while (RunningTaskCount() > 0) {
-      wired_->runner.AnswerOldest();
-      QTest::qWait(5);
-    }
+    wired_->runner.AnswerOldest();
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    QCOMPARE(wired_->runner.requests().size(), size_t{1});
+    QCOMPARE(Status(), status);
+    // Once it has ended, the button starts a run again.
+    Click(control::核对答案);
+    QTRY_COMPARE(wired_->runner.OpenCount(), 1);
     QCOMPARE(wired_->runner.requests().size(), size_t{2});
     QCOMPARE(wired_->runner.requests()[1].text, QString::fromUtf8("读入习题"));
+    wired_->runner.AnswerOldest();
+    QTRY_COMPARE(RunningTaskCount(), 0);
   }
 
   void lineToolsRunAsTasks_data() {

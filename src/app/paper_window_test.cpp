@@ -179,17 +179,14 @@ class PaperWindowTest : public QObject {
     QCOMPARE(
         wired_->fields.GetFieldText(field::样本编辑框),
         Concat(GeneratedSheetsText(3, folder), "可打印的习题(双击此行打开):"_gbk, page, "\r\n"));
-    // Each sheet was opened as always; the page only when asked for.
-    QTRY_COMPARE(wired_->runner.opened().size(), size_t{3});
-    for (const QUrl& opened : wired_->runner.opened()) {
-      QVERIFY2(opened.toLocalFile().endsWith(".txt"), qPrintable(opened.toString()));
-    }
+    // Three sheets are not opened one by one; the page only when asked for.
+    QCOMPARE(wired_->runner.opened().size(), size_t{0});
 
     DoubleClickLine(0);  // the count of sheets names no file
     DoubleClickLine(1);  // the folder is no file to open
-    QCOMPARE(wired_->runner.opened().size(), size_t{3});
+    QCOMPARE(wired_->runner.opened().size(), size_t{0});
     DoubleClickLine(2);
-    QTRY_COMPARE(wired_->runner.opened().size(), size_t{4});
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{1});
     QCOMPARE(wired_->runner.opened().back(), QUrl::fromLocalFile(PathOf("可打印的习题.html")));
 
     // A page of the teacher's own under that name stays as it is, and the
@@ -217,7 +214,7 @@ class PaperWindowTest : public QObject {
     const QByteArray typed = csv.toUtf8();
     WriteBytes("答案.csv", typed);
     const QStringList before = Files();
-    QTRY_COMPARE(wired_->runner.opened().size(), size_t{3});  // the sheets
+    QCOMPARE(wired_->runner.opened().size(), size_t{0});  // several sheets: none opened
     const size_t opened = wired_->runner.opened().size();
 
     Mark({Q("答案.csv")});

@@ -236,8 +236,9 @@ class QtDesktopTest : public QObject {
     QVERIFY(!dialog->parentWidget());  // the main window stays free
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(dialog->nameFilters(), QStringList({QString::fromUtf8("文本文件(*.txt)"),
-                                                 QString::fromUtf8("所有文件(*.*)")}));
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({QString::fromUtf8("文本文件(*.txt)"), QString::fromUtf8("答案(*.csv)"),
+                          QString::fromUtf8("所有文件(*.*)")}));
     QCOMPARE(dialog->selectedNameFilter(), QString::fromUtf8("文本文件(*.txt)"));
     auto* name_box = dialog->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(name_box);
@@ -309,6 +310,48 @@ class QtDesktopTest : public QObject {
     QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
     QTRY_VERIFY(code.has_value());
     QCOMPARE(*code, yes ? kButtonYes : kButtonNo);
+    QTRY_VERIFY(!OpenMessageBox());
+  }
+
+  void realYesNoCancelBoxGivesTheButton_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("code");
+    QTest::newRow("yes") << QStringLiteral("yes") << kButtonYes;
+    QTest::newRow("no") << QStringLiteral("no") << kButtonNo;
+    QTest::newRow("cancel") << QStringLiteral("cancel") << kButtonCancel;
+    QTest::newRow("esc") << QStringLiteral("esc") << kButtonCancel;
+    QTest::newRow("close button") << QStringLiteral("close") << kButtonCancel;
+    QTest::newRow("enter") << QStringLiteral("enter") << kButtonCancel;
+  }
+
+  void realYesNoCancelBoxGivesTheButton() {
+    QFETCH(QString, answer);
+    QFETCH(int, code);
+    QtDialogRunner real(nullptr);
+    std::optional<int> given;
+    real.ShowMessage(QString::fromUtf8("是否重新批阅?"), QString::fromUtf8("重新批阅"),
+                     kStyleYesNoCancelQuestion, false, [&](int c) { given = c; });
+    QMessageBox* box = OpenMessageBox();
+    QVERIFY(box);
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+    if (answer == QStringLiteral("yes")) {
+      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    } else if (answer == QStringLiteral("no")) {
+      QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    } else if (answer == QStringLiteral("cancel")) {
+      QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    } else if (answer == QStringLiteral("esc")) {
+      QTest::keyClick(box, Qt::Key_Escape);
+    } else if (answer == QStringLiteral("enter")) {
+      QTest::keyClick(box, Qt::Key_Return);
+    } else {
+      QVERIFY(box->close());
+    }
+    QTRY_VERIFY(given.has_value());
+    QCOMPARE(*given, code);
     QTRY_VERIFY(!OpenMessageBox());
   }
 

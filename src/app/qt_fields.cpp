@@ -4,11 +4,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include "app/main_thread.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
+#include "feedback/text_area_end.h"
 
 namespace xiti {
 
@@ -69,6 +71,9 @@ void QtFields::SetHere(std::string_view name, std::string_view text) {
     window_.setWindowTitle(q);
   } else if (name == field::样本编辑框) {
     window_.SampleBox()->setPlainText(PlainLines(q));
+    written_[std::string(name)] = {Text(text), QString()};
+    ShowLastLine();
+    return;
   } else if (QLineEdit* edit = window_.Edit(name)) {
     edit->setText(q);
   } else {
@@ -102,6 +107,21 @@ void QtFields::AppendHere(std::string_view name, std::span<const std::string_vie
     box->ensureCursorVisible();
     gbk.append(t);
   }
+  ShowLastLine();
+}
+
+void QtFields::ShowLastLine() {
+  QPlainTextEdit* box = window_.SampleBox();
+  const Text& gbk = written_[std::string(field::样本编辑框)].gbk;
+  // The lines before it as the box holds them (one character per line end).
+  const qsizetype at =
+      PlainLines(QStringFromGbk(std::string_view(gbk).substr(0, LastTextLineStart(gbk)))).size();
+  // The box scrolls by shown lines: a wrapped line counts each of its rows.
+  QScrollBar* bar = box->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  const QTextBlock line = box->document()->findBlock(static_cast<int>(at));
+  if (line.isValid() && line.firstLineNumber() < bar->value())
+    bar->setValue(line.firstLineNumber());
 }
 
 }  // namespace xiti

@@ -8,7 +8,8 @@
 // written by the program are kept as their exact bytes, so reading a field
 // back gives the same bytes even where the widget cannot show them (CR LF in
 // the text area, bytes that are not GBK); once the user has edited a field,
-// its widget text is converted instead. The window must outlive every call.
+// its widget text is converted instead. After every write the text area
+// shows its last line. The window must outlive every call.
 #pragma once
 
 #include <QString>
@@ -42,6 +43,9 @@ class QtFields : public Fields {
   void AppendHere(std::string_view name, std::span<const std::string_view> texts);
   // The widget's current text; false for an unknown name.
   bool Shown(std::string_view name, QString* shown);
+  // Scrolls the text area to the end of what was written, or to the start
+  // of its last line when that line is longer than the area.
+  void ShowLastLine();
 
   MainWindow& window_;
   std::map<std::string, Written, std::less<>> written_;  // window thread only

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 
 #include "app/dialog_runner.h"
@@ -120,6 +121,22 @@ class WindowFeedbackTest : public QObject {
     QVERIFY(buttons);
     QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
   }
+  // Whether the text area shows the start of its last line with text, and
+  // the text's end unless that line is longer than the area.
+  bool ShowsLastLineFromItsStart() const {
+    QPlainTextEdit* area = window_->SampleBox();
+    QTextBlock line = area->document()->lastBlock();
+    while (line.isValid() && line.text().trimmed().isEmpty()) line = line.previous();
+    if (!line.isValid()) return false;
+    const QRect shown = area->viewport()->rect();
+    const QRect start = area->cursorRect(QTextCursor(line));
+    if (!shown.contains(start)) return false;
+    QTextCursor end(area->document());
+    end.movePosition(QTextCursor::End);
+    if (shown.contains(area->cursorRect(end))) return true;
+    // Longer than the area: its first row is the first one shown.
+    return area->cursorForPosition(QPoint(1, 1)).block() == line;
+  }
   // Closes what tasks left open; true once no task runs.
   static bool SettleTasks() {
     if (QFileDialog* d = OpenFileDialog()) d->reject();
@@ -169,6 +186,7 @@ class WindowFeedbackTest : public QObject {
   void dialogsOpenInTheCurrentFolderAndSpeakChinese() {
     Write(other_->filePath("bank.txt"), G(kBank));
     Write(other_->filePath("README"), G("no dot in this name"));
+    Write(other_->filePath("bank.gift"), G("::q1:: 1+1=? {=2 ~3}\n"));
 
     // No bank yet: marking imports one first, from the folder it starts in.
     Click(control::核对答案);
@@ -184,18 +202,26 @@ class WindowFeedbackTest : public QObject {
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), Q("取消"));
     QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), Q("打开(&O)"));
 
-    // The all-files filter keeps its text and lists a name without a dot.
-    const QStringList filters = {Q("文本文件(*.txt)"), Q("所有文件(*.*)")};
+    // Text files first, then every bank format; the all-files filter keeps
+    // its text and lists a name without a dot.
+    const QStringList filters = {Q("文本文件(*.txt)"), Q("题库(*.txt *.csv *.gift *.aiken)"),
+                                 Q("所有文件(*.*)")};
     QCOMPARE(dialog->nameFilters(), filters);
     dialog->setDirectory(other_->path());
     QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("bank.txt")));
     QVERIFY(!ListedNames(dialog).contains(QStringLiteral("README")));
+    QVERIFY(!ListedNames(dialog).contains(QStringLiteral("bank.gift")));
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
     types->setFocus();
     QTest::keyClick(types, Qt::Key_Down);  // as a person picks the second filter
     QCOMPARE(types->currentText(), filters[1]);
     QCOMPARE(dialog->selectedNameFilter(), filters[1]);
+    QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("bank.gift")));
+    QVERIFY(!ListedNames(dialog).contains(QStringLiteral("README")));
+    QTest::keyClick(types, Qt::Key_Down);
+    QCOMPARE(types->currentText(), filters[2]);
+    QCOMPARE(dialog->selectedNameFilter(), filters[2]);
     QTRY_VERIFY(ListedNames(dialog).contains(QStringLiteral("README")));
     QVERIFY(ListedNames(dialog).contains(QStringLiteral("bank.txt")));
 
@@ -211,6 +237,9 @@ class WindowFeedbackTest : public QObject {
     QCOMPARE(dialog->windowTitle(), Q("选择要批阅的习题"));
     QVERIFY(SameFolder(dialog->directory().path(), other_->path()));
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), Q("读入习题"));
+    // Answers typed into a table are among what marking reads.
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({Q("文本文件(*.txt)"), Q("答案(*.csv)"), Q("所有文件(*.*)")}));
     dialog->reject();
     QTRY_COMPARE(RunningTaskCount(), 0);
 
@@ -218,6 +247,7 @@ class WindowFeedbackTest : public QObject {
       Click(tool);
       QTRY_VERIFY((dialog = OpenFileDialog()));
       QCOMPARE(dialog->windowTitle(), Q("选择要处理的文本文件"));
+      QCOMPARE(dialog->nameFilters(), QStringList({Q("文本文件(*.txt)"), Q("所有文件(*.*)")}));
       QVERIFY(SameFolder(dialog->directory().path(), other_->path()));
       dialog->reject();
       QTRY_COMPARE(RunningTaskCount(), 0);
@@ -247,6 +277,68 @@ class WindowFeedbackTest : public QObject {
                  G("你的答案:2:A,\r\n正确答案:2:C,\r\n已改名为:已批阅卷.txt\r\n"));
     QVERIFY(QFile::exists(start_->filePath("已批阅卷.txt")));
     QTRY_COMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+  }
+
+  void severalSheetsAreNotOpenedOneByOne() {
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+    window_->Edit(field::生成数编辑框)->setText(QStringLiteral("5"));
+    Click(control::生成习题);
+    QCOMPARE(Field(field::提示编辑框), "生成完毕5"_gbk);
+    QVERIFY(QFile::exists(start_->filePath(Q("打乱的习题[5].txt"))));
+    QVERIFY(Field(field::样本编辑框).starts_with(G("已生成5份习题")));
+    QVERIFY(dialogs_->opened.empty());
+    // The printable page the text area names still opens on a double-click.
+    QVERIFY(ShowsLastLineFromItsStart());
+    // A picture to look at, when asked for.
+    if (const QString shots = qEnvironmentVariable("XITI_WINDOW_SHOTS"); !shots.isEmpty()) {
+      QVERIFY(window_->grab().save(shots + QStringLiteral("/window-after-generating-5.png")));
+    }
+  }
+
+  // Bad, then good: nothing of the bad bank stays in the text area.
+  void aGoodImportReplacesWhatABadOneLeft() {
+    Write(start_->filePath("bad.txt"), G("一加一等于几?//2//3\r\n"));
+    Write(start_->filePath("bank.txt"), G(kBank));
+    for (const char* name : {"bad.txt", "bank.txt"}) {
+      // The import's dialog is modal on the window thread: answered from
+      // the event loop it runs, once it shows.
+      const QString path = start_->filePath(Q(name));
+      QTimer chooser;
+      QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (QFileDialog* dialog = OpenFileDialog()) {
+          chooser.stop();
+          Choose(dialog, path);
+        }
+      });
+      chooser.start(10);
+      Click(control::导入题库);
+      QVERIFY(!chooser.isActive());
+    }
+    QCOMPARE(Field(field::提示编辑框), "可生成习题"_gbk);
+    QCOMPARE(Field(field::样本编辑框), G("已导入题库:bank.txt,题数:2\r\n"));
+  }
+
+  // After each write the text area shows its last line; one longer than the
+  // area shows from its start.
+  void theTextAreaShowsItsLastLine() {
+    const std::string long_line = "可打印的习题(双击此行打开):/" + std::string(300, 'x') + ".html";
+    const struct {
+      const char* name;
+      std::vector<std::string> appended;  // after the text set first
+    } cases[] = {
+        {"short lines", {"第一行\r\n第二行\r\n第三行\r\n第四行\r\n第五行\r\n"}},
+        {"long last line", {"已生成2份习题\r\n", "/tmp/\r\n", long_line + "\r\n"}},
+        {"long line set", {}},
+        {"blank lines after", {"一\r\n二\r\n三\r\n四\r\n", "\r\n\r\n\r\n\r\n"}},
+    };
+    for (const auto& c : cases) {
+      const bool set_only = c.appended.empty();
+      fields_->SetFieldText(field::样本编辑框, set_only ? G("第一行\r\n" + long_line) : "");
+      for (const std::string& text : c.appended) {
+        fields_->AppendFieldText(field::样本编辑框, {G(text)});
+      }
+      QVERIFY2(ShowsLastLineFromItsStart(), c.name);
+    }
   }
 
   void aSlowUpdateShowsItsProgress() {
@@ -296,11 +388,14 @@ class WindowFeedbackTest : public QObject {
   }
 
   void messageBoxesSpeakChinese() {
+    // An earlier update's success is not left in the caption.
+    fields_->SetFieldText(field::MainWindow, "最新版本1.3压缩包下载完毕！"_gbk);
     // No page to read: the update tells so in a message box.
     qputenv("XITI_RELEASE_URL",
             QByteArray::fromStdString(
                 "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/"));
     Click(control::下载更新);
+    QCOMPARE(Field(field::MainWindow), InitialFieldText(field::MainWindow));
     QMessageBox* box = nullptr;
     QTRY_VERIFY((box = OpenMessageBox()));
     QCOMPARE(box->button(QMessageBox::Ok)->text(), Q("确定"));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "bank/bank.h"
 #include "feedback/outcome_texts.h"
 #include "generate/printable_file.h"
 #include "generate/sheets.h"
@@ -21,12 +22,34 @@
 namespace xiti {
 namespace {
 
+// A desktop that passes every call on to inner; the desktops below change
+// one call each.
+class ForwardingDesktop : public Desktop {
+ public:
+  explicit ForwardingDesktop(Desktop& inner) : inner_(inner) {}
+
+  std::optional<Text> ChooseFile(const Text& prompt) override { return inner_.ChooseFile(prompt); }
+  std::vector<Text> ChooseFiles(const Text& prompt) override { return inner_.ChooseFiles(prompt); }
+  int ShowMessage(const Text& text, int style, const Text& title) override {
+    return inner_.ShowMessage(text, style, title);
+  }
+  void ShellOpen(const Text& path) override { inner_.ShellOpen(path); }
+  Clock& GetClock() override { return inner_.GetClock(); }
+  void ShowNotice(const Text& text, int style, const Text& title) override {
+    inner_.ShowNotice(text, style, title);
+  }
+  Text SpecialFolder(Folder folder) override { return inner_.SpecialFolder(folder); }
+
+ protected:
+  Desktop& inner_;
+};
+
 // The desktop of an operation, which calls chosen after each file chosen in
 // the open-file dialog: the operation's real work starts there.
-class ChoiceWatchingDesktop final : public Desktop {
+class ChoiceWatchingDesktop final : public ForwardingDesktop {
  public:
   ChoiceWatchingDesktop(Desktop& inner, std::function<void()> chosen)
-      : inner_(inner), chosen_(std::move(chosen)) {}
+      : ForwardingDesktop(inner), chosen_(std::move(chosen)) {}
 
   std::optional<Text> ChooseFile(const Text& prompt) override {
     std::optional<Text> path = inner_.ChooseFile(prompt);
@@ -38,19 +61,37 @@ class ChoiceWatchingDesktop final : public Desktop {
     if (!paths.empty()) chosen_();
     return paths;
   }
-  int ShowMessage(const Text& text, int style, const Text& title) override {
-    return inner_.ShowMessage(text, style, title);
-  }
-  void ShellOpen(const Text& path) override { inner_.ShellOpen(path); }
-  Clock& GetClock() override { return inner_.GetClock(); }
-  void ShowNotice(const Text& text, int style, const Text& title) override {
-    inner_.ShowNotice(text, style, title);
-  }
-  Text SpecialFolder(Folder folder) override { return inner_.SpecialFolder(folder); }
 
  private:
-  Desktop& inner_;
   std::function<void()> chosen_;
+};
+
+// The desktop of the bank import, which calls closed with the dialog's
+// answer as soon as the open-file dialog closes.
+class DialogClosingDesktop final : public ForwardingDesktop {
+ public:
+  DialogClosingDesktop(Desktop& inner, std::function<void(const std::optional<Text>&)> closed)
+      : ForwardingDesktop(inner), closed_(std::move(closed)) {}
+
+  std::optional<Text> ChooseFile(const Text& prompt) override {
+    std::optional<Text> path = inner_.ChooseFile(prompt);
+    closed_(path);
+    return path;
+  }
+
+ private:
+  std::function<void(const std::optional<Text>&)> closed_;
+};
+
+// The desktop of a generation: the files the run would open are held back,
+// so that a run of many sheets does not start an editor per sheet.
+class HeldOpensDesktop final : public ForwardingDesktop {
+ public:
+  using ForwardingDesktop::ForwardingDesktop;
+
+  void ShellOpen(const Text& path) override { held.push_back(path); }
+
+  std::vector<Text> held;
 };
 
 // The download's events, passed on after the bytes so far are shown.
@@ -118,14 +159,30 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
     ShowOutOfMemory(fields, desktop);
     return;
   }
+  // Sheets marked before and left as they are, said first: what was
+  // marked follows.
+  const Text left = LeftAsMarkedLines(click.left_as_marked);
   if (click.several) {
     fields.SetFieldText(field::提示编辑框, ClassMarkingStatus(*click.several));
-    fields.SetFieldText(field::样本编辑框, ClassMarkingTextArea(*click.several));
+    fields.SetFieldText(field::样本编辑框, Concat(left, ClassMarkingTextArea(*click.several)));
     AppendRecordFaults(fields, click.record_faults);
     return;
   }
   const std::optional<MarkResult>& result = click.one;
-  if (!result || result->outcome != MarkOutcome::kMarked) {
+  if (!result) {
+    if (!left.empty()) {
+      fields.SetFieldText(field::提示编辑框, LeftAsMarkedStatus());
+      fields.SetFieldText(field::样本编辑框, left);
+    }
+    AppendRecordFaults(fields, click.record_faults);
+    return;
+  }
+  if (result->outcome != MarkOutcome::kMarked) {
+    if (!left.empty()) {
+      const Text area = fields.GetFieldText(field::样本编辑框);
+      fields.AppendFieldText(field::样本编辑框,
+                             {area.empty() || area.ends_with("\n") ? "" : "\r\n", left});
+    }
     AppendRecordFaults(fields, click.record_faults);
     return;
   }
@@ -134,11 +191,11 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   const Text name = FileNamePart(result->marked_path);
   fields.SetFieldText(
       field::样本编辑框,
-      MarkingTextArea(Text(),
-                      Concat(click.one_marked_again ? MarkedAgainLines(report, name)
-                                                    : MarkedSheetLines(report, name),
-                             FlagLine(name, click.one_flags)),
-                      Text()));
+      Concat(left, MarkingTextArea(Text(),
+                                   Concat(click.one_marked_again ? MarkedAgainLines(report, name)
+                                                                 : MarkedSheetLines(report, name),
+                                          FlagLine(name, click.one_flags)),
+                                   Text())));
   AppendRecordFaults(fields, click.record_faults);
 }
 
@@ -148,13 +205,31 @@ void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, Dupli
   if (RunDuplicateTool(fields, watched, mode).out_of_memory) ShowOutOfMemory(fields, desktop);
 }
 
+void ImportClick(Fields& fields, Desktop& desktop) {
+  std::optional<Text> chosen;
+  bool closed = false;
+  DialogClosingDesktop watched(desktop, [&](const std::optional<Text>& path) {
+    // What earlier clicks wrote (a bad bank's line among them) no longer
+    // holds for the bank about to be loaded.
+    fields.SetFieldText(field::样本编辑框, "");
+    chosen = path;
+    closed = true;
+  });
+  ImportBank(fields, watched);
+  if (!closed || !fields.GetFieldText(field::样本编辑框).empty()) return;
+  fields.SetFieldText(field::样本编辑框,
+                      ImportedBankLine(chosen ? FileNamePart(*chosen) : Text(),
+                                       static_cast<int32_t>(CurrentBank()->Count())));
+}
+
 void GenerateClick(Fields& fields, Desktop& desktop) {
   // Taken once, so that a dialog of another task moving the current
   // directory cannot split a run over two folders.
   const Text folder = CurrentDirectory();
   RecordingChoice recording = RecordingFromEnvironment();
   recording.describe = true;  // for the printable sheets, also when not kept
-  const GenerationResult result = GenerateRecordedSheetsIn(fields, desktop, folder, recording);
+  HeldOpensDesktop holding(desktop);
+  const GenerationResult result = GenerateRecordedSheetsIn(fields, holding, folder, recording);
   const int32_t written = result.written;
   // A run the records stopped says so itself.
   if (!result.record_problem.empty() && !result.refused) {
@@ -177,6 +252,8 @@ void GenerateClick(Fields& fields, Desktop& desktop) {
         {PrintableSheetsLine(WritePrintableSheetsIn(folder, *result.run, labels))});
   }
   AppendRecordFaults(fields, result.record_faults);
+  // One sheet is opened; more are found in the folder the text area names.
+  if (written == 1 && holding.held.size() == 1) desktop.ShellOpen(holding.held.front());
 }
 
 void UpdateClick(Fields& fields, Desktop& desktop, ConnectionHost& host, Progress& progress,
@@ -188,6 +265,8 @@ void UpdateClick(Fields& fields, Desktop& desktop, ConnectionHost& host, Progres
                            {at_line_start ? "" : "\r\n", UpdateAlreadyRunningLine()});
     return;
   }
+  // The caption shows how the latest update ended, never an earlier one's.
+  fields.SetFieldText(field::MainWindow, InitialFieldText(field::MainWindow));
   progress.Begin(CheckingUpdateStatus());
   UpdateSettings settings = DefaultUpdateSettings();
   // The end of an update comes once, on whichever thread it happens.

@@ -35,18 +35,27 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress);
 // from the choice of the file until the scan ends with its own status.
 void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, DuplicateMode mode);
 
+// 导入题库 (window thread): imports a bank as ImportBank does. When the
+// open-file dialog closes, the text area is emptied of what earlier clicks
+// left there; the import then writes its own lines, and when it writes
+// none, the text area names the bank loaded and its count (see
+// ImportedBankLine).
+void ImportClick(Fields& fields, Desktop& desktop);
+
 // 生成习题 (window thread): writes the sheets into the current directory;
 // when every requested sheet was written, the text area names the count and
 // the folder; when a later sheet failed, that line is added after the
 // failure's report. The sheets written are then printed into one page
 // beside them (see WritePrintableSheetsIn), and a line naming it (see
-// PrintableSheetsLine) ends the text area.
+// PrintableSheetsLine) ends the text area. A single sheet written is then
+// opened with the desktop's opener; of several, none is.
 void GenerateClick(Fields& fields, Desktop& desktop);
 
 // 下载更新 (window thread): starts the update as a task with "正在检查更新…"
 // in the status and then the download's progress, until the update ends and
-// the status from before returns. While an update runs the click starts
-// nothing and adds a line saying so to the text area.
+// the status from before returns. The caption returns to its initial text
+// when the update starts, so that it shows only this update's outcome. While an update runs the
+// click starts nothing and adds a line saying so to the text area.
 void UpdateClick(Fields& fields, Desktop& desktop, ConnectionHost& host, Progress& progress,
                  const TaskStarter& start_task);
 

@@ -246,9 +246,8 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   const std::string page = folder_ + "/可打印的习题.html";
   EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + folder_ +
                         "/\r\n可打印的习题(双击此行打开):" + page + "\r\n");
-  // The sheets are opened as always; the page only when asked for.
-  EXPECT_EQ(desktop_.opened(),
-            (std::vector<Text>{GbkPath("打乱的习题[1].txt"), GbkPath("打乱的习题[2].txt")}));
+  // Two sheets are not opened, nor the page until asked for.
+  EXPECT_EQ(desktop_.opened(), std::vector<Text>{});
   const std::string printed = ReadFile(page);
   EXPECT_EQ(Count(printed, "<section class=\"sheet\">"), 2u);
   EXPECT_EQ(Count(printed, "一加一等于几?"), 2u);
@@ -271,6 +270,32 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   fields_.SetUtf8(field::样本编辑框, "");
   GenerateClick(fields_, desktop_);
   EXPECT_EQ(Area(), "");
+}
+
+TEST_F(ClickActionsTest, OnlyASingleSheetIsOpenedAfterGeneration) {
+  struct Case {
+    const char* count;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {"1", {"打乱的习题[1].txt"}},
+      {"0", {"打乱的习题[1].txt"}},  // taken as 1
+      {"2", {}},
+      {"40", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    testing::FakeDesktop desktop;
+    fields_.SetUtf8(field::生成数编辑框, c.count);
+    GenerateClick(fields_, desktop);
+    std::vector<Text> expected;
+    for (const std::string& name : c.opened) expected.push_back(GbkPath(name));
+    EXPECT_EQ(desktop.opened(), expected);
+    EXPECT_TRUE(Exists(Path("打乱的习题[1].txt")));
+    // The text area names the folder where the sheets are.
+    EXPECT_TRUE(Area().starts_with("已生成")) << Area();
+    EXPECT_NE(Area().find(folder_ + "/\r\n"), std::string::npos) << Area();
+  }
 }
 
 TEST_F(ClickActionsTest, RecordsThatCannotBeUsedStopAClickAndLeftOutFilesAreSaid) {

@@ -137,6 +137,23 @@ Text ClassMarkingStatus(const ClassMarking& marking) {
   return MarkedStatus();
 }
 
+Text LeftAsMarkedLines(const std::vector<Text>& paths) {
+  static const Text kLeft = ":已批阅过,未重新批阅,文件未改动\r\n"_gbk;
+  Text lines;
+  for (const Text& path : paths) lines += Concat(FileNamePart(path), kLeft);
+  return lines;
+}
+
+Text LeftAsMarkedStatus() { return "未重新批阅"_gbk; }
+
+Text ImportedBankLine(const Text& name, int32_t count) {
+  static const Text kChosen = "已导入题库:"_gbk;
+  static const Text kBuiltIn = "已导入默认题库"_gbk;
+  static const Text kCount = ",题数:"_gbk;
+  return Concat(name.empty() ? kBuiltIn : Concat(kChosen, name), kCount, NumberToText(count),
+                "\r\n");
+}
+
 Text GeneratedSheetsText(int32_t count, const Text& folder) {
   static const Text kWritten = "已生成"_gbk;
   static const Text kSheetsIn = "份习题,保存在文件夹:"_gbk;

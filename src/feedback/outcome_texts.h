@@ -64,6 +64,19 @@ Text ClassMarkingStatus(const ClassMarking& marking);
 // "已重新批阅,文件名不变:" + the sheet's name.
 Text MarkedAgainLines(const Text& report, const Text& name);
 
+// The text-area lines for the chosen sheets marked before that the teacher
+// chose to leave as they are, one per sheet: its name +
+// ":已批阅过,未重新批阅,文件未改动"; empty for none.
+Text LeftAsMarkedLines(const std::vector<Text>& paths);
+
+// The status when every chosen sheet was left as it was: "未重新批阅".
+Text LeftAsMarkedStatus();
+
+// The text-area line after a bank import that wrote nothing else:
+// "已导入题库:" + the file's name + ",题数:" + count, or for the built-in bank
+// (name empty) "已导入默认题库,题数:" + count.
+Text ImportedBankLine(const Text& name, int32_t count);
+
 // The text area after generation: how many sheets were written and the
 // folder they went to.
 Text GeneratedSheetsText(int32_t count, const Text& folder);

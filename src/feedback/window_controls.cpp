@@ -4,6 +4,7 @@
 #include "bank/bank.h"
 #include "bank/displays.h"
 #include "bank/presets.h"
+#include "toolkit/codec.h"
 
 namespace xiti {
 namespace {
@@ -91,6 +92,65 @@ const ButtonClick* FindButtonClick(std::string_view button) {
   return nullptr;
 }
 
+bool BusyLaunchers::Claim(ClickAction action) {
+  MutexLock lock(&mu_);
+  return running_.insert(action).second;
+}
+
+void BusyLaunchers::NoteIgnored(ClickAction action, Fields& fields, Progress& progress) {
+  const Text note = BusyLauncherStatus(action);
+  if (progress.Busy()) {
+    progress.Show(note);
+    return;
+  }
+  const Text shown = fields.GetFieldText(field::提示编辑框);
+  {
+    MutexLock lock(&mu_);
+    if (!before_note_ || shown != note_) before_note_ = shown;
+    note_ = note;
+  }
+  fields.SetFieldText(field::提示编辑框, note);
+}
+
+void BusyLaunchers::Release(ClickAction action, Fields& fields) {
+  std::optional<Text> before;
+  Text note;
+  {
+    MutexLock lock(&mu_);
+    running_.erase(action);
+    before = std::move(before_note_);
+    before_note_.reset();
+    note = note_;
+  }
+  if (before && fields.GetFieldText(field::提示编辑框) == note) {
+    fields.SetFieldText(field::提示编辑框, *before);
+  }
+}
+
+Text BusyLauncherStatus(ClickAction action) {
+  return action == ClickAction::kMark ? "批阅尚未结束"_gbk : "处理尚未结束"_gbk;
+}
+
+namespace {
+
+// Starts a launcher's task unless the same launcher's task still runs.
+void StartLauncherTask(ClickAction action, const ClickContext& context,
+                       std::function<void()> work) {
+  const std::shared_ptr<BusyLaunchers> busy = context.busy;
+  Fields* f = &context.fields;
+  if (!busy->Claim(action)) {
+    busy->NoteIgnored(action, *f, context.progress);
+    return;
+  }
+  const bool started = context.start_task([busy, f, action, work = std::move(work)] {
+    work();
+    busy->Release(action, *f);
+  });
+  if (!started) busy->Release(action, *f);
+}
+
+}  // namespace
+
 void PerformClick(ClickAction action, const ClickContext& context) {
   Fields* f = &context.fields;
   Desktop* d = &context.desktop;
@@ -98,7 +158,7 @@ void PerformClick(ClickAction action, const ClickContext& context) {
   Progress* p = &context.progress;
   switch (action) {
     case A::kImportBank:
-      ImportBank(*f, *d);
+      ImportClick(*f, *d);
       return;
     case A::kShowSample:
       ShowSample(*f, *d);
@@ -119,13 +179,15 @@ void PerformClick(ClickAction action, const ClickContext& context) {
       GenerateClick(*f, *d);
       return;
     case A::kMark:
-      context.start_task([f, d, p] { MarkClick(*f, *d, *p); });
+      StartLauncherTask(action, context, [f, d, p] { MarkClick(*f, *d, *p); });
       return;
     case A::kRemoveDuplicates:
-      context.start_task([f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kRemove); });
+      StartLauncherTask(action, context,
+                        [f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kRemove); });
       return;
     case A::kExtractDuplicates:
-      context.start_task([f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kExtract); });
+      StartLauncherTask(action, context,
+                        [f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kExtract); });
       return;
     case A::kUpdate:
       UpdateClick(*f, *d, *h, *p, context.start_task);

@@ -5,11 +5,13 @@
 // and the Win32 window both build themselves and wire their buttons from
 // these tables, so they cannot drift apart.
 //
-// Constant data and pure functions; safe from any thread.
+// Constant data, pure functions and BusyLaunchers; safe from any thread.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "feedback/progress.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
+#include "toolkit/mutex.h"
 #include "update/connection.h"
 
 namespace xiti {
@@ -101,6 +104,32 @@ std::span<const ButtonClick> ButtonClicks();
 // The click of a button's name; nullptr for a name that is no button.
 const ButtonClick* FindButtonClick(std::string_view button);
 
+// The launchers of one window whose task still runs (marking and the two
+// line tools), and the status note of a click ignored meanwhile. Safe from
+// any thread.
+class BusyLaunchers {
+ public:
+  // Claims action for a task; false when its task still runs.
+  bool Claim(ClickAction action);
+  // The status says why a click of action was ignored: through progress
+  // while work runs (the status from before returns when it ends),
+  // otherwise directly, until Release.
+  void NoteIgnored(ClickAction action, Fields& fields, Progress& progress);
+  // action's task has ended; a note that still shows gives way to the
+  // status from before it.
+  void Release(ClickAction action, Fields& fields);
+
+ private:
+  Mutex mu_;
+  std::set<ClickAction> running_ XITI_GUARDED_BY(mu_);
+  std::optional<Text> before_note_ XITI_GUARDED_BY(mu_);  // the status a direct note replaced
+  Text note_ XITI_GUARDED_BY(mu_);
+};
+
+// The status when a click is ignored because the same button's task still
+// runs: "批阅尚未结束" for marking, "处理尚未结束" for the line tools.
+Text BusyLauncherStatus(ClickAction action);
+
 // What a click works with; every part must outlive the tasks it starts.
 struct ClickContext {
   Fields& fields;
@@ -108,11 +137,13 @@ struct ClickContext {
   ConnectionHost& host;
   Progress& progress;
   TaskStarter start_task;
+  std::shared_ptr<BusyLaunchers> busy = std::make_shared<BusyLaunchers>();
 };
 
 // Does the click on the thread that calls it (the window thread): a
 // window-thread action runs here and returns when done; a background action
-// starts its task and returns at once.
+// starts its task and returns at once. A click of a launcher whose task
+// still runs starts nothing (no second dialog) and the status says why.
 void PerformClick(ClickAction action, const ClickContext& context);
 
 }  // namespace xiti

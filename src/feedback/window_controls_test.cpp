@@ -121,5 +121,46 @@ TEST_F(PerformClickTest, RunsHereOrHandsTheWorkToATask) {
   EXPECT_EQ(desktop.prompts()[0], "需删除文中重复文本文件"_gbk);
 }
 
+// A launcher's second click while its task runs opens no second dialog; the
+// status says why until the task ends.
+TEST_F(PerformClickTest, ASecondClickWhileItsTaskRunsStartsNothingAndSaysWhy) {
+  ReplaceBank(std::make_shared<const BankSnapshot>("q//a//b//c//d\r\n"));
+  InMemoryFields fields;
+  testing::FakeDesktop desktop;
+  UnusedHost host;
+  Progress progress(fields);
+  std::vector<std::function<void()>> started;
+  ClickContext context{fields, desktop, host, progress, [&](std::function<void()> task) {
+                         started.push_back(std::move(task));
+                         return true;
+                       }};
+  fields.SetFieldText(field::提示编辑框, "可生成习题"_gbk);
+
+  PerformClick(ClickAction::kMark, context);
+  PerformClick(ClickAction::kMark, context);
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(fields.GetFieldText(field::提示编辑框), "批阅尚未结束"_gbk);
+  PerformClick(ClickAction::kRemoveDuplicates, context);  // another button
+  EXPECT_EQ(started.size(), 2u);
+
+  // While work shows its progress, the note gives way to what was before.
+  progress.Begin("正在处理…"_gbk);
+  PerformClick(ClickAction::kRemoveDuplicates, context);
+  EXPECT_EQ(started.size(), 2u);
+  EXPECT_EQ(fields.GetFieldText(field::提示编辑框), "处理尚未结束"_gbk);
+  progress.End();
+  EXPECT_EQ(fields.GetFieldText(field::提示编辑框), "批阅尚未结束"_gbk);
+
+  // The marking ends (its dialog cancelled): the status from before comes
+  // back and the button starts its task again.
+  started[0]();
+  EXPECT_EQ(fields.GetFieldText(field::提示编辑框), "可生成习题"_gbk);
+  PerformClick(ClickAction::kMark, context);
+  EXPECT_EQ(started.size(), 3u);
+  started[1]();
+  started[2]();
+  ReplaceBank(nullptr);
+}
+
 }  // namespace
 }  // namespace xiti

@@ -147,14 +147,31 @@ bool CarriesReport(const AnsweredSheet& sheet) {
 
 bool NamedMarked(const AnsweredSheet& sheet) { return HasMarkedName(sheet.path); }
 
+// What the teacher answered when asked about the sheets marked before.
+enum class MarkAgainAnswer {
+  kMarkAgain,      // 是: replace their reports
+  kLeaveAsMarked,  // 否: leave them as they are, mark the others
+  kMarkNothing,    // 取消: mark no sheet at all
+  kNoAnswer,       // a desktop that cannot ask: mark them as any other sheet
+};
+
 // Asks once whether the sheets marked before are to be marked again.
-bool AskMarkAgain(Desktop& desktop, size_t marked_before, size_t chosen) {
+MarkAgainAnswer AskMarkAgain(Desktop& desktop, size_t marked_before, size_t chosen) {
   const Text text =
       chosen == 1 ? "这份习题已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?"_gbk
                   : Concat("所选的"_gbk, NumberToText(static_cast<int32_t>(chosen)),
                            "份习题中有"_gbk, NumberToText(static_cast<int32_t>(marked_before)),
                            "份已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?"_gbk);
-  return ShowMessage(desktop, text, kStyleYesNoQuestion, "重新批阅"_gbk) == kButtonYes;
+  switch (ShowMessage(desktop, text, kStyleYesNoCancelQuestion, "重新批阅"_gbk)) {
+    case kButtonYes:
+      return MarkAgainAnswer::kMarkAgain;
+    case kButtonNo:
+      return MarkAgainAnswer::kLeaveAsMarked;
+    case kButtonCancel:
+      return MarkAgainAnswer::kMarkNothing;
+    default:
+      return MarkAgainAnswer::kNoAnswer;
+  }
 }
 
 // Whether a file's name ends in ".csv", in any case. A '.' is never the
@@ -334,13 +351,37 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
 
   // Sheets marked before: asked about once, whatever their number.
   std::vector<bool> carries(chosen.size(), false);
+  std::vector<bool> was_marked(chosen.size(), false);
   size_t marked_before = 0;
   for (size_t i = 0; i < chosen.size(); ++i) {
     if (typed[i]) continue;  // only read, never marked again
     carries[i] = CarriesReport(chosen[i]);
-    if (carries[i] || NamedMarked(chosen[i])) ++marked_before;
+    was_marked[i] = carries[i] || NamedMarked(chosen[i]);
+    if (was_marked[i]) ++marked_before;
   }
-  const bool again = marked_before > 0 && AskMarkAgain(desktop, marked_before, chosen.size());
+  const MarkAgainAnswer answer = marked_before > 0
+                                     ? AskMarkAgain(desktop, marked_before, chosen.size())
+                                     : MarkAgainAnswer::kNoAnswer;
+  if (answer == MarkAgainAnswer::kMarkNothing) return click;
+  if (answer == MarkAgainAnswer::kLeaveAsMarked) {
+    // Those sheets are left out here, untouched; the caller names them.
+    size_t kept = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      if (was_marked[i]) {
+        click.left_as_marked.push_back(chosen[i].path);
+        continue;
+      }
+      chosen[kept] = std::move(chosen[i]);
+      typed[kept] = std::move(typed[i]);
+      carries[kept] = carries[i];
+      ++kept;
+    }
+    chosen.resize(kept);
+    typed.resize(kept);
+    carries.resize(kept);
+    if (chosen.empty()) return click;
+  }
+  const bool again = answer == MarkAgainAnswer::kMarkAgain;
 
   auto choices_for = [&](size_t i) {
     MarkingChoices c = choices;

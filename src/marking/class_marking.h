@@ -121,6 +121,9 @@ struct MarkingClick {
   // The files of the records left out (RecordStore::Faults), for the text
   // area after the marking's own lines.
   std::vector<std::string> record_faults;
+  // The chosen sheets marked before that the teacher chose to leave as they
+  // are (full paths, in the order chosen): neither read further nor changed.
+  std::vector<Text> left_as_marked;
 };
 
 // The start of the text area's line when unreadable records stop a
@@ -134,7 +137,9 @@ Text RecordsUnreadableText();
 // always a class, even when it is the only file chosen. When some of them
 // were marked before (named "已批阅…" or carrying our report), asks once
 // whether to mark them again: yes replaces the report of those that carry
-// one; no marks them as any other sheet. One sheet is marked and reported
+// one; no leaves them out (see left_as_marked) and marks the others; cancel
+// marks nothing; a desktop that cannot ask (no answer) has them marked as
+// any other sheet. One sheet is marked and reported
 // as MarkAnsweredSheet says. Several are each marked in the same way; then
 // the class files are written beside them and the report is opened (not
 // when none of them could be judged). Sheet records that cannot be read

@@ -25,6 +25,10 @@ inline constexpr int kStyleTaskModalInfo = 64;
 inline constexpr int kStyleYesNoQuestion = 0x24;
 inline constexpr int kButtonYes = 6;
 inline constexpr int kButtonNo = 7;
+// A question with the buttons Yes, No and Cancel (task-modal), Cancel the
+// default; Esc and the box's close button answer Cancel.
+inline constexpr int kStyleYesNoCancelQuestion = 0x223;
+inline constexpr int kButtonCancel = 2;
 
 class Desktop {
  public:
@@ -45,7 +49,9 @@ class Desktop {
   }
 
   // Shows a modal message box and gives the button code (0 for OK;
-  // kButtonYes or kButtonNo for kStyleYesNoQuestion).
+  // kButtonYes or kButtonNo for kStyleYesNoQuestion; kButtonYes, kButtonNo
+  // or kButtonCancel for kStyleYesNoCancelQuestion). A desktop that cannot
+  // ask gives 0.
   virtual int ShowMessage(const Text& text, int style, const Text& title) = 0;
 
   // Shows a message box with OK and returns without waiting for it where

@@ -94,6 +94,27 @@ Text FileDialogTitle(const Text& prompt) {
   return Text();
 }
 
+std::vector<FileFilter> FileDialogFilters(const Text& prompt) {
+  struct Entry {
+    std::string_view prompt;  // UTF-8
+    std::string_view label;
+    std::string_view patterns;
+  };
+  // The kinds that the bank import and marking read besides text files.
+  static constexpr Entry kKinds[] = {
+      {"生成,核对习题答案使用.取消为默认题库.", "题库(*.txt *.csv *.gift *.aiken)",
+       "*.txt;*.csv;*.gift;*.aiken"},
+      {"读入习题", "答案(*.csv)", "*.csv"},
+  };
+  std::vector<FileFilter> filters = {{"文本文件(*.txt)"_gbk, "*.txt"}};
+  const std::string utf8 = GbkToUtf8(prompt);
+  for (const Entry& e : kKinds) {
+    if (e.prompt == utf8) filters.push_back({Utf8ToGbk(e.label), Text(e.patterns)});
+  }
+  filters.push_back({"所有文件(*.*)"_gbk, "*.*"});
+  return filters;
+}
+
 void ShowUnnamablePath(Desktop& desktop) {
   static const Text kUnnamable =
       "所选文件的路径含有GBK编码无法表示的字符,无法打开。请把文件改名或移到其他文件夹后再选。"_gbk;

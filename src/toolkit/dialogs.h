@@ -42,6 +42,20 @@ Text ChooseAndReadText(Desktop& desktop, const Text& prompt);
 // of no known operation: the platform's own title.
 Text FileDialogTitle(const Text& prompt);
 
+// One kind of file the open-file dialog lists: its label as the dialog
+// shows it, the patterns in brackets with a blank between them, and the
+// patterns alone with ';' between them.
+struct FileFilter {
+  Text label;
+  Text patterns;
+};
+
+// The kinds of file the open-file dialog that shows prompt lists, in order:
+// "文本文件(*.txt)" first, then the other kinds the operation reads (answers
+// typed into a table for marking; every bank format for the bank import),
+// and "所有文件(*.*)" last.
+std::vector<FileFilter> FileDialogFilters(const Text& prompt);
+
 // Tells the user that a chosen path cannot be named in GBK (a task-modal
 // box); the choice then counts as cancelled. Every window's dialog says it
 // alike.

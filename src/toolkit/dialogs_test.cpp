@@ -48,6 +48,31 @@ TEST_F(DialogsTest, RelativeChoiceIsMadeAbsoluteBeforeTheFolderMoves) {
   EXPECT_EQ(LastOpenedPath(), GbkPath("sub/sheet.txt"));
 }
 
+TEST(FileDialogFiltersTest, TextFilesFirstThenWhatTheOperationReadsThenAllFiles) {
+  struct Case {
+    const char* prompt;
+    std::vector<std::pair<std::string, std::string>> filters;  // label, patterns
+  };
+  const std::pair<std::string, std::string> text = {"文本文件(*.txt)", "*.txt"};
+  const std::pair<std::string, std::string> all = {"所有文件(*.*)", "*.*"};
+  const Case cases[] = {
+      {"生成,核对习题答案使用.取消为默认题库.",
+       {text, {"题库(*.txt *.csv *.gift *.aiken)", "*.txt;*.csv;*.gift;*.aiken"}, all}},
+      {"读入习题", {text, {"答案(*.csv)", "*.csv"}, all}},
+      {"需删除文中重复文本文件", {text, all}},
+      {"需取出文中重复文本文件", {text, all}},
+      {"别的", {text, all}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const FileFilter& f : FileDialogFilters(G(c.prompt))) {
+      got.emplace_back(GbkToUtf8(f.label), f.patterns);
+    }
+    EXPECT_EQ(got, c.filters);
+  }
+}
+
 TEST_F(DialogsTest, MessageTitleDefaults) {
   ShowMessage(desktop_, "x", kStyleTaskModalInfo);
   ShowMessage(desktop_, "y", kStyleSystemModalInfo, "t");

@@ -33,15 +33,21 @@ std::wstring CurrentFolder() {
 
 }  // namespace
 
-std::wstring OpenFileFilter() {
-  static const wchar_t kFilter[] = L"文本文件(*.txt)\0*.txt\0所有文件(*.*)\0*.*\0";
-  return std::wstring(kFilter, sizeof kFilter / sizeof kFilter[0]);
+std::wstring OpenFileFilter(const Text& prompt) {
+  std::wstring filter;
+  for (const FileFilter& f : FileDialogFilters(prompt)) {
+    filter += WideOf(f.label);
+    filter += L'\0';
+    filter += WideOf(f.patterns);
+    filter += L'\0';
+  }
+  return filter + L'\0';
 }
 
 WinDesktop::WinDesktop(WinDialogs& dialogs, void* owner) : dialogs_(dialogs), owner_(owner) {}
 
 std::vector<Text> WinDesktop::Choose(const Text& prompt, bool several) {
-  const std::wstring filter = OpenFileFilter();
+  const std::wstring filter = OpenFileFilter(prompt);
   const std::wstring title = WideOf(FileDialogTitle(prompt));
   const std::wstring folder = CurrentFolder();
   // One path fits MAX_PATH; several names of one folder need far more. A
@@ -103,6 +109,7 @@ int WinDesktop::ShowMessage(const Text& text, int style, const Text& title) {
   const int button = dialogs_.ShowMessageBox(nullptr, WideOf(text), WideOf(title), flags);
   if (button == IDYES) return kButtonYes;
   if (button == IDNO) return kButtonNo;
+  if (button == IDCANCEL && (flags & MB_TYPEMASK) == MB_YESNOCANCEL) return kButtonCancel;
   return 0;
 }
 

@@ -45,7 +45,9 @@ class WinDesktop : public Desktop {
   void* owner_;
 };
 
-// The filter list of the open-file dialog: text files, then all files.
-std::wstring OpenFileFilter();
+// The filter list of the open-file dialog that shows prompt (see
+// FileDialogFilters), each label and its patterns ended by a NUL, and a NUL
+// after the last.
+std::wstring OpenFileFilter(const Text& prompt);
 
 }  // namespace xiti

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "feedback/text_area_end.h"
 #include "toolkit/codec.h"
 #include "toolkit/codec_os.h"
 #include "winapp/win_main_window.h"
@@ -28,6 +29,19 @@ std::wstring TextOf(HWND hwnd) {
       SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(got));
   return text;
+}
+
+// Scrolls the text area to the end of gbk, what it holds, or to the start of
+// its last line when that line is longer than the area.
+void ShowLastLine(HWND hwnd, const Text& gbk) {
+  const LRESULT end = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
+  SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+  // The control scrolls by shown lines: a wrapped line counts each of its rows.
+  const size_t at = WideFromGbkText(std::string_view(gbk).substr(0, LastTextLineStart(gbk))).size();
+  const LRESULT line = SendMessageW(hwnd, EM_LINEFROMCHAR, at, 0);
+  const LRESULT first = SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0);
+  if (line < first) SendMessageW(hwnd, EM_LINESCROLL, 0, line - first);
 }
 
 }  // namespace
@@ -76,6 +90,7 @@ void WinFields::SetHere(std::string_view name, std::string_view text) {
   const std::wstring wide = WideFromGbkText(text);
   SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   written_[std::string(name)] = {Text(text), TextOf(hwnd)};
+  if (name == field::样本编辑框) ShowLastLine(hwnd, Text(text));
 }
 
 void WinFields::AppendHere(std::string_view name, std::span<const std::string_view> texts) {
@@ -97,6 +112,7 @@ void WinFields::AppendHere(std::string_view name, std::span<const std::string_vi
     gbk.append(t);
   }
   written_[std::string(name)] = {gbk, TextOf(hwnd)};
+  if (name == field::样本编辑框) ShowLastLine(hwnd, gbk);
 }
 
 }  // namespace xiti

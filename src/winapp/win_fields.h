@@ -8,7 +8,8 @@
 // mixture. Texts written by the program are kept as their exact bytes, so
 // reading a field back gives the same bytes even where the control cannot
 // show them (bytes that are not GBK); once the user has changed a field, the
-// control's text is converted instead. The window must outlive every call.
+// control's text is converted instead. After every write the text area
+// shows its last line. The window must outlive every call.
 #pragma once
 
 #include <map>

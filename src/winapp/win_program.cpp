@@ -84,14 +84,27 @@ bool EnterWinStartFolder() {
   return !chosen.empty() && SetCurrentDirectoryW(os::WideFromUtf8(chosen).c_str());
 }
 
+namespace {
+
+std::atomic<int> g_running_tasks{0};
+
+}  // namespace
+
 bool StartWinTask(std::function<void()> routine) {
+  g_running_tasks.fetch_add(1);
   try {
-    std::thread(std::move(routine)).detach();
+    std::thread([routine = std::move(routine)] {
+      routine();
+      g_running_tasks.fetch_sub(1);
+    }).detach();
   } catch (const std::system_error&) {
+    g_running_tasks.fetch_sub(1);
     return false;
   }
   return true;
 }
+
+int RunningWinTaskCount() { return g_running_tasks.load(); }
 
 WinProgram* OpenWinProgram(WinDialogs& dialogs) {
   if (!window_thread::Start()) return nullptr;

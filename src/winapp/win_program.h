@@ -3,7 +3,8 @@
 // window with its visual style, its buttons wired to the core's clicks, the
 // message loop, and the end of the process when the window closes.
 //
-// Main thread only (it becomes the window thread).
+// Main thread only (it becomes the window thread), except StartWinTask and
+// RunningWinTaskCount, which are safe from any thread.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,8 @@ bool EnterWinStartFolder();
 // Starts a routine as a detached background task; false when the thread
 // could not be created.
 bool StartWinTask(std::function<void()> routine);
+// The tasks StartWinTask started that have not ended yet.
+int RunningWinTaskCount();
 
 // What the running program is made of.
 struct WinProgram {

@@ -333,6 +333,9 @@ void Photograph(HWND hwnd, const std::wstring& file) {
 // the window thread.
 class BoxAnswerer {
  public:
+  // The answer that closes the box with its close button instead.
+  static constexpr int kCloseBox = 0;
+
   explicit BoxAnswerer(int answer) : answer_(answer) {
     current_ = this;
     timer_ = SetTimer(nullptr, 0, 100, Tick);
@@ -378,6 +381,10 @@ class BoxAnswerer {
       Photograph(box, std::wstring(folder) + L"\\" + W(test ? test->name() : "box") + L"-" +
                           std::to_wstring(++photographed_) + L".bmp");
     }
+    if (answer_ == kCloseBox) {
+      PostMessageW(box, WM_CLOSE, 0, 0);
+      return;
+    }
     const bool has_answer =
         std::find(parts.buttons.begin(), parts.buttons.end(), answer_) != parts.buttons.end();
     const int id = has_answer ? answer_ : parts.buttons.front();
@@ -399,6 +406,9 @@ class WinWindowTest : public testing::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     Program();
+    // A task of an earlier test that is still ending (after its last box)
+    // would keep its button busy.
+    ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
     Dialogs().Reset();
     ReplaceBank(nullptr);
     for (const FieldDefault& d : FieldDefaults()) {
@@ -689,8 +699,10 @@ TEST_F(WinWindowTest, TheImportDialogOpensOnTheWindowThreadInTheCurrentFolder) {
   ASSERT_EQ(files.size(), 1u);
   const auto& r = files[0];
   const wchar_t nul = L'\0';
-  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul + L"所有文件(*.*)" +
-                          nul + L"*.*" + nul);
+  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul +
+                          L"题库(*.txt *.csv *.gift *.aiken)" + nul +
+                          L"*.txt;*.csv;*.gift;*.aiken" + nul + L"所有文件(*.*)" + nul + L"*.*" +
+                          nul);
   EXPECT_EQ(r.flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER),
             DWORD{OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER});
   EXPECT_FALSE(r.flags & OFN_NOCHANGEDIR);
@@ -716,6 +728,9 @@ TEST_F(WinWindowTest, MarkingAsksOnItsOwnThreadForSeveralSheets) {
   EXPECT_TRUE(r.flags & OFN_EXPLORER);
   EXPECT_EQ(U8(r.title), "选择要批阅的习题");
   EXPECT_EQ(U8(r.file_box), "读入习题");
+  const wchar_t nul = L'\0';
+  EXPECT_EQ(r.filter, std::wstring(L"文本文件(*.txt)") + nul + L"*.txt" + nul + L"答案(*.csv)" +
+                          nul + L"*.csv" + nul + L"所有文件(*.*)" + nul + L"*.*" + nul);
   EXPECT_GT(r.max_file, DWORD{MAX_PATH});
 }
 
@@ -863,6 +878,83 @@ TEST_F(WinWindowTest, DoubleClickOnTheLineNamingThePrintablePageOpensIt) {
   ASSERT_NE(above, std::wstring::npos);
   double_click(above - 1);
   EXPECT_EQ(Dialogs().opened().size(), 2u);
+}
+
+// The shown lines of the text area: the first and the last.
+std::pair<LRESULT, LRESULT> ShownLines(HWND area) {
+  RECT r{};
+  GetClientRect(area, &r);
+  const LRESULT first = SendMessageW(area, EM_GETFIRSTVISIBLELINE, 0, 0);
+  const LRESULT at = SendMessageW(area, EM_CHARFROMPOS, 0, MAKELPARAM(1, r.bottom - 2));
+  return {first, HIWORD(at)};
+}
+
+// Whether the text area shows the start of its last line with text, and
+// the text's end unless that line is longer than the area.
+bool ShowsLastLineFromItsStart(HWND area) {
+  const std::wstring text = WindowText(area);
+  size_t end = text.find_last_not_of(L"\r\n ");
+  if (end == std::wstring::npos) return false;
+  const size_t start = text.find_last_of(L"\r\n", end);
+  const LRESULT line =
+      SendMessageW(area, EM_LINEFROMCHAR, start == std::wstring::npos ? 0 : start + 1, 0);
+  const LRESULT last = SendMessageW(area, EM_LINEFROMCHAR, text.size(), 0);
+  const auto [first, bottom] = ShownLines(area);
+  if (line < first || line > bottom) return false;
+  return last <= bottom || line == first;
+}
+
+TEST_F(WinWindowTest, SeveralSheetsOpenNoneAndTheAreaShowsItsLastLine) {
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  Fields().SetFieldText(field::生成数编辑框, "5");
+  Click(control::生成习题);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕5");
+  EXPECT_TRUE(Exists(Path("打乱的习题[5].txt")));
+  EXPECT_TRUE(Dialogs().opened().empty());
+  HWND area = Control(field::样本编辑框);
+  EXPECT_TRUE(ShowsLastLineFromItsStart(area)) << U8(WindowText(area));
+  wchar_t shots[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"XITI_BOX_SHOTS", shots, MAX_PATH) > 0) {
+    RedrawWindow(Main(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Photograph(Main(), std::wstring(shots) + L"\\window-after-generating-5.bmp");
+  }
+
+  // Set or appended, short lines or one longer than the area.
+  const std::string long_line = "可打印的习题(双击此行打开):D:\\" + std::string(300, 'x') + ".html";
+  const struct {
+    const char* name;
+    std::string set;
+    std::vector<std::string> appended;
+  } cases[] = {
+      {"short lines", "", {"第一行\r\n第二行\r\n第三行\r\n第四行\r\n第五行\r\n"}},
+      {"long last line", "", {"已生成2份习题\r\n", "D:\\\r\n", long_line + "\r\n"}},
+      {"long line set", "第一行\r\n" + long_line, {}},
+      {"blank lines after", "一\r\n二\r\n三\r\n四\r\n", {"\r\n\r\n\r\n\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fields().SetFieldText(field::样本编辑框, G(c.set));
+    for (const std::string& text : c.appended)
+      Fields().AppendFieldText(field::样本编辑框, {G(text)});
+    EXPECT_TRUE(ShowsLastLineFromItsStart(area)) << U8(WindowText(area));
+  }
+}
+
+// Bad, then good: nothing of the bad bank stays in the text area.
+TEST_F(WinWindowTest, AGoodImportReplacesWhatABadOneLeft) {
+  WriteFile(Path("坏.txt"), G("一加一等于几?//2//3\r\n"));
+  WriteFile(Path("题库.txt"), G(kBank));
+  Dialogs().QueueChoice({WidePath("坏.txt")});
+  Click(control::导入题库);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "题库错误");
+  EXPECT_NE(U(Field(field::样本编辑框)).find("无法分割"), std::string::npos);
+  Dialogs().QueueChoice({WidePath("题库.txt")});
+  Click(control::导入题库);
+  EXPECT_EQ(U(Field(field::提示编辑框)), "可生成习题");
+  EXPECT_EQ(U(Field(field::样本编辑框)), "已导入题库:题库.txt,题数:2\r\n");
+  EXPECT_EQ(U8(WindowText(Control(field::样本编辑框))), "已导入题库:题库.txt,题数:2\r\n");
 }
 
 TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
@@ -1084,6 +1176,8 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
   // The server closes the connection after half the announced package.
   package_server_.Serve({Send(response.substr(0, response.size() / 2))});
 
+  // An earlier download's success does not stay in the caption.
+  Fields().SetFieldText(field::MainWindow, G("最新版本1.3压缩包下载完毕！"));
   ClickUpdate();
   ASSERT_TRUE(PumpUntil([&] { return StatusBack() && !UpdateRunning(); }))
       << U(Field(field::提示编辑框));
@@ -1196,8 +1290,9 @@ TEST_F(WinWindowTest, MemoryRunningOutIsToldInARealBox) {
   EXPECT_GT(CurrentBank()->Lines().size(), 900u) << "the built-in bank after the import";
 }
 
-// A sheet marked before, chosen again: the system asks with 是 and 否; 是
-// marks it again, 否 leaves it as it is.
+// A sheet marked before, chosen again: the system asks with 是, 否 and 取消;
+// 是 marks it again, 否 leaves it as it is and says so, 取消 (or the close
+// button) marks nothing.
 TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
   WriteFile(Path("题库.txt"), G(kBank));
   Dialogs().QueueChoice({WidePath("题库.txt")});
@@ -1217,7 +1312,7 @@ TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
   ASSERT_TRUE(Exists(Path(marked)));
 
   Dialogs().ShowRealBoxes(true);
-  for (const int answer : {IDNO, IDYES}) {
+  for (const int answer : {IDNO, IDCANCEL, BoxAnswerer::kCloseBox, IDYES}) {
     SCOPED_TRACE(answer);
     BoxAnswerer answerer(answer);
     Fields().SetFieldText(field::提示编辑框, InitialFieldText(field::提示编辑框));
@@ -1229,11 +1324,18 @@ TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
     const SeenBox& box = answerer.seen()[0];
     EXPECT_EQ(U8(box.text), "这份习题已经批阅过。\r\n是否重新批阅(替换原来的批阅结果)?");
     EXPECT_EQ(U8(box.title), "重新批阅");
-    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
     ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
     if (answer == IDNO) {
       EXPECT_EQ(ReadFile(Path(marked)), before);
       EXPECT_EQ(ListFolder(), names);
+      EXPECT_EQ(U(Field(field::提示编辑框)), "未重新批阅");
+      EXPECT_EQ(U(Field(field::样本编辑框)), marked + ":已批阅过,未重新批阅,文件未改动\r\n");
+    } else if (answer != IDYES) {
+      // Cancel, Esc and the close button mark nothing and say nothing.
+      EXPECT_EQ(ReadFile(Path(marked)), before);
+      EXPECT_EQ(ListFolder(), names);
+      EXPECT_EQ(Field(field::提示编辑框), InitialFieldText(field::提示编辑框));
     } else {
       EXPECT_EQ(U(Field(field::提示编辑框)), "已批阅") << U(Field(field::样本编辑框));
     }

@@ -54,6 +54,7 @@ class PromptDesktop : public Desktop {
       if (sheets_.empty()) return std::nullopt;
       Text next = sheets_.front();
       sheets_.pop_front();
+      ++sheets_chosen_;
       return next;
     }
     return prompt == kBankPrompt ? bank_ : lines_;
@@ -73,6 +74,10 @@ class PromptDesktop : public Desktop {
     std::lock_guard<std::mutex> lock(mu_);
     return messages_;
   }
+  int sheets_chosen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return sheets_chosen_;
+  }
 
  private:
   std::mutex mu_;
@@ -82,6 +87,7 @@ class PromptDesktop : public Desktop {
   const Text temp_folder_;
   FixedClock clock_{4242};
   int messages_ = 0;
+  int sheets_chosen_ = 0;
 };
 
 constexpr int kRounds = 6;
@@ -136,29 +142,42 @@ TEST_F(QtStressTest, ButtonsClickedWhileTasksRun) {
   }
   app.processEvents();
 
+  // A click of a button whose task still runs is ignored, so the sheets
+  // chosen are the first ones, each marked whole; the others are untouched.
+  const int chosen = desktop.sheets_chosen();
+  EXPECT_GE(chosen, 1);
   for (int i = 0; i < kRounds * kMarkClicksPerRound; ++i) {
     const testing::StressSheet sheet = testing::MakeStressSheet(i);
-    EXPECT_EQ(ReadFile(Path("sheets/已批阅s" + std::to_string(i) + ".txt")),
-              sheet.report + sheet.bytes)
-        << i;
+    if (i < chosen) {
+      EXPECT_EQ(ReadFile(Path("sheets/已批阅s" + std::to_string(i) + ".txt")),
+                sheet.report + sheet.bytes)
+          << i;
+    } else {
+      EXPECT_EQ(ReadFile(Path("sheets/s" + std::to_string(i) + ".txt")), sheet.bytes) << i;
+    }
   }
-  size_t marked = 0;
+  int marked = 0;
   for (const auto& e : std::filesystem::directory_iterator(Path("sheets"))) {
-    EXPECT_EQ(e.path().filename().string().rfind("已批阅", 0), 0u) << e.path();
-    ++marked;
+    marked += e.path().filename().string().rfind("已批阅", 0) == 0;
   }
-  EXPECT_EQ(marked, static_cast<size_t>(kRounds * kMarkClicksPerRound));
+  EXPECT_EQ(marked, chosen);
 
   const std::string removed = testing::ExpectedDuplicateResult(lines, DuplicateMode::kRemove);
   const std::string extracted = testing::ExpectedDuplicateResult(lines, DuplicateMode::kExtract);
-  int removed_files = 0, extracted_files = 0;
+  int removed_files = 0, extracted_files = 0, files = 0;
   for (const auto& e : std::filesystem::directory_iterator(Path("temp"))) {
     const std::string bytes = ReadFile(e.path().string());
     removed_files += bytes == removed;
     extracted_files += bytes == extracted;
+    ++files;
   }
-  EXPECT_EQ(removed_files, kRounds);
-  EXPECT_EQ(extracted_files, kRounds);
+  // Each tool ran at least once and at most once per round, every result
+  // whole.
+  EXPECT_GE(removed_files, 1);
+  EXPECT_LE(removed_files, kRounds);
+  EXPECT_GE(extracted_files, 1);
+  EXPECT_LE(extracted_files, kRounds);
+  EXPECT_EQ(files, removed_files + extracted_files);
   EXPECT_EQ(desktop.messages(), 0);
   EXPECT_EQ(CurrentBank()->Count(), static_cast<size_t>(testing::kStressQuestions));
   EXPECT_EQ(fields.GetFieldText(field::抽提数编辑框), NumberToText(testing::kStressQuestions));
