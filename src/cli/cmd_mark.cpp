@@ -713,6 +713,9 @@ int RunMark(Invocation& inv) {
     ClassResults results;
     results.pupils =
         EarlierPupils(folders, entries, *CurrentBank(), settings.separator, choices.voided);
+    for (PupilResult& pupil : ReadBackUnlogged(fields, bank, settings, choices, folders, entries)) {
+      results.pupils.push_back(std::move(pupil));
+    }
     const size_t earlier = results.pupils.size();
     if (earlier > 0) {
       *inv.out << "class: " << earlier << (earlier == 1 ? " sheet" : " sheets")

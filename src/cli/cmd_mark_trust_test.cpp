@@ -61,6 +61,14 @@ std::string Answered(const std::string& gbk, const std::vector<size_t>& wrong_at
   return G(out);
 }
 
+// The code cell of the summary row of name.
+std::string SheetCodeOfSheet(const std::string& summary, const std::string& name) {
+  const size_t at = summary.find("\r\n" + name + ",");
+  if (at == std::string::npos) return "(no row)";
+  const size_t start = at + 3 + name.size();
+  return summary.substr(start, summary.find(',', start) - start);
+}
+
 class MarkTrustTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
@@ -147,6 +155,26 @@ TEST_F(MarkTrustTest, CopiesOfOneSheetAreFlaggedAndCountedOnce) {
   // Without the class files a run's lines are its own.
   WriteFile(Path("b/late2.txt"), Answered(sheet2, {}));
   EXPECT_EQ(Xiti("mark --bank bank.txt b/late2.txt").out.find("class: "), std::string::npos);
+}
+
+// A sheet marked where the log did not follow (before it kept whole
+// classes, or with --no-record) is read back into its folder's class from
+// below its report, against its record, and left as it is.
+TEST_F(MarkTrustTest, ASheetMarkedWithoutTheLogIsReadBackIntoTheClass) {
+  WriteFile(Path("b/wang.txt"), Answered(Sheet("b", 2), {1, 4}));
+  WriteFile(Path("b/li.txt"), Answered(Sheet("b", 1), {}));
+  ASSERT_EQ(Xiti("mark --bank bank.txt --no-record b/wang.txt").status, 0);
+  const std::string marked = ReadFile(Path("b/已批阅wang.txt"));
+  const auto r = Xiti("mark --bank bank.txt --summary s.csv b/li.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("class: 1 sheet marked earlier"), std::string::npos) << r.out;
+  const std::string summary = ReadFile(Path("s.csv"));
+  EXPECT_NE(summary.find("\r\nb/已批阅wang.txt,"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("b/已批阅wang.txt," + SheetCodeOfSheet(summary, "b/已批阅wang.txt") +
+                         ",6,2,0,0,0,6,8,75,"),
+            std::string::npos)
+      << summary;
+  EXPECT_EQ(ReadFile(Path("b/已批阅wang.txt")), marked);  // only read
 }
 
 TEST_F(MarkTrustTest, ASheetOnWhichNoQuestionCountsIsLeftWithTheReason) {

@@ -486,6 +486,9 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
     ClassResults in_folder;
     in_folder.pupils =
         EarlierPupils(folders, entries, *bank.bank, settings.separator, std::set<int32_t>());
+    for (PupilResult& pupil : ReadBackUnlogged(fields, bank, settings, choices, folders, entries)) {
+      in_folder.pupils.push_back(std::move(pupil));
+    }
     in_folder.pupils = FolderClass(std::move(in_folder.pupils), std::move(results.pupils));
     marked.figures = FiguresOfClass(in_folder, ScoringSettings{});
     // A class of which no sheet could be judged has no figures to keep: the

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "marking/marked_sheet_batch.h"
+#include "records/record_folder.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
+#include "toolkit/memory_fields.h"
 #include "toolkit/sha256.h"
 
 namespace xiti {
@@ -187,6 +189,65 @@ std::vector<PupilResult> EarlierPupils(const std::vector<MarkedFolder>& folders,
       if (TypeOfName(Concat(folder.path, Utf8ToGbk(name))) != PathType::kFile) continue;
       pupils.push_back(
           PupilOfEntry(found->second[latest[name]], folder.shown + name, bank, separator, voided));
+    }
+  }
+  return pupils;
+}
+
+std::vector<PupilResult> ReadBackUnlogged(Fields& fields, const MarkingBank& bank,
+                                          const MarkingSettings& settings,
+                                          const MarkingChoices& choices,
+                                          const std::vector<MarkedFolder>& folders,
+                                          const MarkingLog::EntriesByFolder& entries) {
+  std::vector<PupilResult> pupils;
+  // Judged as marking again judges, writing nothing, into fields of its own
+  // with the run's answer wrappers.
+  MarkingChoices again;
+  again.records = choices.records;
+  again.layouts = choices.layouts;
+  again.voided = choices.voided;
+  again.again = true;
+  again.dry_run = true;
+  InMemoryFields quiet;
+  for (const std::string_view field : {field::左包裹答案符号, field::右包裹答案符号}) {
+    quiet.SetFieldText(field, fields.GetFieldText(field));
+  }
+  const SheetDecoder as_gbk = [](ByteBuffer& bytes) -> std::optional<Text> {
+    return Text(TextOfBytes(bytes));
+  };
+  const MarkedSheetComposer unused = [](const Text& report, const ByteBuffer& bytes) {
+    return Concat(report, bytes);
+  };
+  for (const MarkedFolder& folder : folders) {
+    std::set<std::string> described;
+    if (const auto found = entries.find(folder.key); found != entries.end()) {
+      for (const MarkEntry& e : found->second) {
+        if (e.source == MarkSource::kSheet && !e.questions.empty()) described.insert(e.name);
+      }
+    }
+    const std::optional<std::vector<std::string>> names = record_folder::NamesIn(folder.key);
+    if (!names) continue;
+    std::vector<std::string> sorted = *names;
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& name : sorted) {
+      if (folder.marked.count(name) || described.count(name)) continue;
+      const Text gbk = Utf8ToGbk(name);
+      if (!HasMarkedName(gbk) ||
+          ToLower(std::string_view(gbk).substr(gbk.size() < 4 ? 0 : gbk.size() - 4)) != ".txt") {
+        continue;
+      }
+      const Text path = Concat(folder.path, gbk);
+      if (TypeOfName(path) != PathType::kFile) continue;
+      const RecordedMarkResult judged =
+          MarkSheetWithRecords(quiet, bank, settings, path, as_gbk, unused, again);
+      if (judged.no_old_report || !judged.pupil.judged ||
+          judged.mark.outcome == MarkOutcome::kUnrecognisedQuestion ||
+          judged.mark.outcome == MarkOutcome::kUnrecognisedAnswer) {
+        continue;
+      }
+      PupilResult pupil = judged.pupil;
+      pupil.sheet = folder.shown + name;
+      pupils.push_back(std::move(pupil));
     }
   }
   return pupils;

@@ -18,6 +18,8 @@
 
 #include "bank/bank.h"
 #include "marking/class_results.h"
+#include "marking/marking.h"
+#include "marking/recorded_marking.h"
 #include "marking/typed_answers.h"
 #include "records/marking_log.h"
 
@@ -64,6 +66,19 @@ std::vector<PupilResult> EarlierPupils(const std::vector<MarkedFolder>& folders,
                                        const MarkingLog::EntriesByFolder& entries,
                                        const BankSnapshot& bank, std::string_view separator,
                                        const std::set<int32_t>& voided);
+
+// The sheets of those folders marked before the log kept whole classes (or
+// by a run without the log): files named "已批阅…" ending in ".txt" that
+// carry our report, that this run did not mark and that no entry with its
+// questions describes. Each is judged below its report against its record,
+// as marking again would judge it, and nothing is written; fields is only
+// read (the answer wrappers). A file that carries no report of ours, or
+// whose questions are not all recognised, is passed over.
+std::vector<PupilResult> ReadBackUnlogged(Fields& fields, const MarkingBank& bank,
+                                          const MarkingSettings& settings,
+                                          const MarkingChoices& choices,
+                                          const std::vector<MarkedFolder>& folders,
+                                          const MarkingLog::EntriesByFolder& entries);
 
 // The class of the folders: the earlier pupils, then the run's, but for a
 // sheet the run did not mark that another run marked meanwhile (its marked
