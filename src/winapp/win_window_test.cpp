@@ -982,8 +982,10 @@ TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
       << U(Field(field::样本编辑框)) << "\n"
       << ::testing::PrintToString(ListFolder());
   EXPECT_TRUE(Exists(Path("已批阅" + sheet_name)));
-  EXPECT_NE(U(Field(field::样本编辑框)).find("已改名为:已批阅" + sheet_name), std::string::npos)
-      << U(Field(field::样本编辑框));
+  // The status may show before the text area's line: wait for both.
+  EXPECT_TRUE(PumpUntil([&] {
+    return U(Field(field::样本编辑框)).find("已改名为:已批阅" + sheet_name) != std::string::npos;
+  })) << U(Field(field::样本编辑框));
   ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
 }
 
