@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bank/bank_export.h"
 
-#include <iterator>
-
 #include "bank/format_lines.h"
 #include "toolkit/codec.h"
 #include "toolkit/html.h"
@@ -141,12 +139,7 @@ std::string MoodleQuestion(size_t number, const std::string& question,
 }  // namespace
 
 std::string ExportFormatNames(std::string_view between, std::string_view last) {
-  std::string names;
-  for (size_t i = 0; i < std::size(kNames); ++i) {
-    if (i > 0) names += i + 1 == std::size(kNames) ? last : between;
-    names += kNames[i].name;
-  }
-  return names;
+  return JoinedFormatNames(kNames, between, last);
 }
 
 std::optional<ExportFormat> ExportFormatNamed(std::string_view name) {

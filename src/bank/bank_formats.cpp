@@ -2,7 +2,6 @@
 #include "bank/bank_formats.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "toolkit/text_lines.h"
 
@@ -30,12 +29,7 @@ const char* BankFormatName(BankFormat format) {
 }
 
 std::string BankFormatNames(std::string_view between, std::string_view last) {
-  std::string names;
-  for (size_t i = 0; i < std::size(kNames); ++i) {
-    if (i > 0) names += i + 1 == std::size(kNames) ? last : between;
-    names += kNames[i].name;
-  }
-  return names;
+  return JoinedFormatNames(kNames, between, last);
 }
 
 std::optional<BankFormat> BankFormatNamed(std::string_view name) {

@@ -31,6 +31,19 @@ std::optional<BankFormat> BankFormatNamed(std::string_view name);
 // completion all name this list.
 std::string BankFormatNames(std::string_view between, std::string_view last);
 
+// The names of a table of formats (rows with a name member) joined as
+// BankFormatNames joins them.
+template <typename Row, size_t N>
+std::string JoinedFormatNames(const Row (&rows)[N], std::string_view between,
+                              std::string_view last) {
+  std::string names;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) names += i + 1 == N ? last : between;
+    names += rows[i].name;
+  }
+  return names;
+}
+
 // One question as read: the question text and its options, the right one
 // first.
 struct ReadQuestion {
