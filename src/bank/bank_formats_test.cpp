@@ -455,6 +455,19 @@ TEST(ToBankGbk, OneQuestionNeverCostsTheFile) {
   // A text GBK holds whole is given as it is.
   EXPECT_EQ(ToBankGbk("水//a\n", EncodingChoice::kUtf8).gbk, G("水//a\n"));
   EXPECT_TRUE(ToBankGbk("水//a\n", EncodingChoice::kUtf8).exact);
+  // A GBK file is taken as it reads, a lone last byte and all, and a 0x1A
+  // byte of its own is no mark of a character GBK cannot hold.
+  const std::string lone = "\xE7\xBC\x96\xE8\x42\x93";
+  EXPECT_EQ(ToBankGbk(lone, EncodingChoice::kGbk).gbk, lone);
+  EXPECT_FALSE(FirstUnheld(lone + "\x1A[\x86"
+                                  "a")
+                   .has_value());
+  EXPECT_EQ(FirstUnheld("q\x1A"
+                        "12\x1B"
+                        "df\x1A//a")
+                .value()
+                .line,
+            12u);
 }
 
 // Questions that generation or marking could not handle are skipped with

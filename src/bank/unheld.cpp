@@ -107,7 +107,9 @@ void AppendLine(std::string_view line, size_t number, Text* out) {
 
 GbkText ToBankGbk(std::string_view bytes, EncodingChoice choice) {
   GbkText read = ToGbk(bytes, choice);
-  if (read.exact || !read.well_formed) return read;
+  // A GBK file is taken as it reads (a lone byte and all); only UTF-8 and
+  // UTF-16 text can hold characters that GBK cannot.
+  if (read.exact || !read.well_formed || read.encoding == Encoding::kGbk) return read;
   std::string utf8;
   if (read.encoding == Encoding::kUtf16Le || read.encoding == Encoding::kUtf16Be) {
     if (!Utf16AsUtf8(bytes.substr(2), read.encoding == Encoding::kUtf16Le, &utf8)) {
@@ -148,16 +150,25 @@ Text GbkOfCharacter(char32_t code, size_t line) {
 }
 
 std::optional<UnheldCharacter> FirstUnheld(std::string_view gbk) {
-  const size_t at = gbk.find(kMarkEdge);
-  if (at == std::string_view::npos) return std::nullopt;
-  UnheldCharacter c;
-  const size_t inner = gbk.find(kMarkInner, at + 1);
-  const size_t end = gbk.find(kMarkEdge, at + 1);
-  if (inner == std::string_view::npos || end == std::string_view::npos || inner > end) return c;
-  c.line = std::strtoul(std::string(gbk.substr(at + 1, inner - at - 1)).c_str(), nullptr, 10);
-  c.code = static_cast<char32_t>(
-      std::strtoul(std::string(gbk.substr(inner + 1, end - inner - 1)).c_str(), nullptr, 16));
-  return c;
+  // Only a whole mark counts: a 0x1A byte of a GBK text read as it is (a
+  // text that a reader did not stop at) is no mark.
+  auto all_of = [](std::string_view part, const char* allowed) {
+    return !part.empty() && part.find_first_not_of(allowed) == std::string_view::npos;
+  };
+  for (size_t at = gbk.find(kMarkEdge); at != std::string_view::npos;
+       at = gbk.find(kMarkEdge, at + 1)) {
+    const size_t inner = gbk.find(kMarkInner, at + 1);
+    const size_t end = gbk.find(kMarkEdge, at + 1);
+    if (inner == std::string_view::npos || end == std::string_view::npos || inner > end) continue;
+    const std::string_view line = gbk.substr(at + 1, inner - at - 1);
+    const std::string_view code = gbk.substr(inner + 1, end - inner - 1);
+    if (!all_of(line, "0123456789") || !all_of(code, "0123456789abcdef")) continue;
+    UnheldCharacter c;
+    c.line = std::strtoul(std::string(line).c_str(), nullptr, 10);
+    c.code = static_cast<char32_t>(std::strtoul(std::string(code).c_str(), nullptr, 16));
+    return c;
+  }
+  return std::nullopt;
 }
 
 std::string UnheldReason(const UnheldCharacter& c) {
