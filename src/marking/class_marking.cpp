@@ -288,9 +288,9 @@ std::optional<Text> ClassFileFailureText(ClassFileStatus status) {
 }
 
 std::optional<Text> ClassFileFailureText(const ClassFileOutcome& outcome) {
-  std::optional<Text> text = ClassFileFailureText(outcome.status);
-  if (text && !outcome.failure.empty()) *text = Concat(*text, "："_gbk, Utf8ToGbk(outcome.failure));
-  return text;
+  const std::optional<Text> text = ClassFileFailureText(outcome.status);
+  if (!text) return std::nullopt;
+  return WithSystemReason(*text, outcome.failure);
 }
 
 Text RecordsUnreadableText() { return "未批阅: 出题记录无法读取: "_gbk; }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
+#include "marking/sheet_flags.h"
 #include "toolkit/codec.h"
 #include "toolkit/csv.h"
 #include "toolkit/encoding.h"
@@ -405,17 +407,22 @@ void HtmlNotes(std::string& out) {
     out += std::string("<dt>") + note[0] + "</dt><dd>" + note[1] + "</dd>\n";
   }
   out += "</dl>\n<h3>学生的标记</h3>\n<dl class=\"notes\">\n";
-  const char* const kSheetNotes[][2] = {
-      {"改动过", "习题与生成记录对不上 (题目被删改、调换或添加):按习题本身的选项批阅。请看原件。"},
-      {"没有生成记录", "用同一题库但不带记录生成的习题 (或记录已删除):按习题本身的选项批阅。"},
-      {"雷同", "两份习题或两行答案用的是同一份生成的习题:只有第一份计入全班统计。请核实是否抄袭。"},
-      {"其他批次", "这份习题来自与全班大多数不同的一批生成:可能是旧习题。"},
-      {"伪造的批阅结果", "文件开头写着像本程序的批阅结果,但不是本程序写的:已照常批阅。"},
-      {"名为已批阅，但不是本程序批阅的", "文件名以“已批阅”开头,却不是本程序批阅的。"},
-      {"代码重复，未计分", "输入的答案中,这一行的代码前面已经出现过:这一行不计分。"},
+  // Each flag by the words the class files and windows give it.
+  const std::pair<SheetFlag, const char*> kSheetNotes[] = {
+      {SheetFlag::kAltered,
+       "习题与生成记录对不上 (题目被删改、调换或添加):按习题本身的选项批阅。请看原件。"},
+      {SheetFlag::kUnrecorded,
+       "用同一题库但不带记录生成的习题 (或记录已删除):按习题本身的选项批阅。"},
+      {SheetFlag::kCopy,
+       "两份习题或两行答案用的是同一份生成的习题:只有第一份计入全班统计。请核实是否抄袭。"},
+      {SheetFlag::kOtherRun, "这份习题来自与全班大多数不同的一批生成:可能是旧习题。"},
+      {SheetFlag::kForgedReport, "文件开头写着像本程序的批阅结果,但不是本程序写的:已照常批阅。"},
+      {SheetFlag::kNamedAsMarked, "文件名以“已批阅”开头,却不是本程序批阅的。"},
+      {SheetFlag::kCodeRepeated, "输入的答案中,这一行的代码前面已经出现过:这一行不计分。"},
   };
-  for (const auto& note : kSheetNotes) {
-    out += std::string("<dt>") + note[0] + "</dt><dd>" + note[1] + "</dd>\n";
+  for (const auto& [flag, note] : kSheetNotes) {
+    out += "<dt>" + FlagText({flag, std::string()}, Language::kChinese) + "</dt><dd>" + note +
+           "</dd>\n";
   }
   out += "</dl>\n<h3>指标的定义</h3>\n<dl class=\"notes\">\n";
   const char* const kFigureNotes[][2] = {

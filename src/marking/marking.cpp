@@ -345,7 +345,7 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
 
 Text MarkFailedStatus() { return "批阅未完成"_gbk; }
 
-Text WithReason(Text text, const std::string& reason) {
+Text WithSystemReason(Text text, const std::string& reason) {
   if (reason.empty()) return text;
   return Concat(text, "："_gbk, Utf8ToGbk(reason));
 }
@@ -353,9 +353,9 @@ Text WithReason(Text text, const std::string& reason) {
 std::optional<Text> MarkFailureText(const MarkResult& result) {
   switch (result.outcome) {
     case MarkOutcome::kNotReopened:
-      return WithReason(":无法打开并写入,未批阅"_gbk, result.failure);
+      return WithSystemReason(":无法打开并写入,未批阅"_gbk, result.failure);
     case MarkOutcome::kWriteFailed:
-      return WithReason(":批阅结果无法写入,文件未改动"_gbk, result.failure);
+      return WithSystemReason(":批阅结果无法写入,文件未改动"_gbk, result.failure);
     case MarkOutcome::kRenameFailed:
       return ":批阅结果已写入,但已批阅的文件名已存在,未改名"_gbk;
     case MarkOutcome::kChanged:

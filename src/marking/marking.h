@@ -200,6 +200,10 @@ MarkResult MarkSheetFile(Fields& fields, const MarkingBank& bank, const MarkingS
 // its file name: ":批阅结果无法写入,文件未改动"; nullopt when it was marked
 // or stopped at an unrecognised question (which says so itself).
 std::optional<Text> MarkFailureText(const MarkResult& result);
+
+// A window's text about a file, then the system's reason after "：" when it
+// gave one (reason: UTF-8, as LastFileFailure gives it).
+Text WithSystemReason(Text text, const std::string& reason);
 // Why a sheet was not marked, as MarkFailureText gives it or, for an
 // unrecognised question, ":无法识别题目,题目序号:3,未批阅"; nullopt when it
 // was marked.
