@@ -2,25 +2,24 @@
 // A result file written piece by piece, so that a large result never needs
 // a second copy in memory.
 //
-// The file must be new: it is created exclusively, so an existing file or a
-// symbolic link of that name is neither followed nor overwritten. Without a
-// fixed name, the file is created in a folder under the next free temporary
-// name (TempFileName + ".txt"); a name that turns out to be taken is passed
-// over for the next one. The file is created on the first write, or by
-// Create(), as an unnamed file where the file system allows, which takes its
-// name only when Finish has written it whole; elsewhere (and on Windows) under
-// a short temporary name beside it, registered for removal should the run be
-// interrupted, and moved to its name by Finish. Writes are buffered. A result
-// that cannot be written whole is removed, so no half-written file stays
-// behind.
+// The file must be new: an existing file or a symbolic link of that name is
+// neither followed nor overwritten. Without a fixed name, the file takes the
+// next free temporary name in a folder (TempFileName + ".txt"); a name that
+// turns out to be taken is passed over for the next one. The file is made on
+// the first write, or by Create(), as a NewFileWriter (files.h): unnamed, or
+// under a short temporary name, until Finish has written it whole and gives
+// it its name. Writes are buffered. A result that cannot be written whole is
+// removed, so no half-written file stays behind.
 //
 // Thread-safety: one writer belongs to one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "toolkit/files.h"
 #include "toolkit/random.h"
 #include "toolkit/text.h"
 
@@ -49,8 +48,8 @@ class ResultFile {
   // on disk. After a failure the file is gone.
   bool Finish();
 
-  bool created() const { return file_ >= 0 || finished_; }
-  // The file's GBK name once it has one (at the latest after Finish).
+  bool created() const { return writer_.has_value() || finished_; }
+  // The file's GBK name once it has one (after Finish).
   const Text& name() const { return name_; }
 
  private:
@@ -61,24 +60,15 @@ class ResultFile {
   // The result's name: the fixed name, or the next temporary name.
   Text NextName() const;
   bool Flush();
-  // Writes bytes straight to the open file (one file per system).
-  bool WriteOut(std::string_view bytes);
   void Abandon();
-  bool NameUnnamed();
 
   Clock* clock_ = nullptr;
   Text folder_;
   Text fixed_name_;
   Text name_;
-  int slot_ = -1;  // among the temporary files while named and unfinished
-  std::string native_name_;
-  Text temp_name_;  // Windows: the name it is written under until Finish
   std::string buffer_;
-  // The open file, -1 when none: a descriptor (result_file_posix.cpp) or a
-  // handle of the file table (result_file_win32.cpp).
-  intptr_t file_ = -1;
+  std::optional<NewFileWriter> writer_;  // while the file is written
   unsigned mode_ = 0644;
-  bool unnamed_ = false;  // written as an unnamed file, named by Finish
   bool failed_ = false;
   bool finished_ = false;
 };

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "marking/marked_sheet_batch.h"
-#include "records/record_folder.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
 #include "toolkit/memory_fields.h"
+#include "toolkit/native_files.h"
 #include "toolkit/sha256.h"
 
 namespace xiti {
@@ -225,7 +225,7 @@ std::vector<PupilResult> ReadBackUnlogged(Fields& fields, const MarkingBank& ban
         if (e.source == MarkSource::kSheet && !e.questions.empty()) described.insert(e.name);
       }
     }
-    const std::optional<std::vector<std::string>> names = record_folder::NamesIn(folder.key);
+    const std::optional<std::vector<std::string>> names = os::NamesIn(folder.key);
     if (!names) continue;
     std::vector<std::string> sorted = *names;
     std::sort(sorted.begin(), sorted.end());

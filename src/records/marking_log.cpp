@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "records/record_folder.h"
 #include "records/record_store.h"
 #include "toolkit/files.h"
+#include "toolkit/native_files.h"
 #include "toolkit/sha256.h"
 
 namespace xiti {
@@ -199,8 +199,8 @@ std::string MarkingLog::FileOf(const std::string& folder) const {
 
 std::optional<std::vector<MarkEntry>> MarkingLog::EntriesOf(const std::string& folder) {
   const std::string file = FileOf(folder);
-  if (!record_folder::NameTaken(file)) return std::vector<MarkEntry>{};
-  const std::optional<std::string> text = record_folder::ReadRegular(file);
+  if (!os::NameTaken(file)) return std::vector<MarkEntry>{};
+  const std::optional<std::string> text = os::ReadRegular(file);
   if (!text) return std::nullopt;
   return EntriesIn(*text);
 }
@@ -233,14 +233,14 @@ std::string MarkingLog::Commit() {
     staged.swap(staged_);
   }
   if (staged.empty()) return std::string();
-  if (!record_folder::MakeFolders(folder_)) return "cannot make the folder " + folder_;
-  record_folder::FolderLock folder_lock(folder_);
+  if (!os::MakeFolders(folder_)) return "cannot make the folder " + folder_;
+  os::FolderLock folder_lock(folder_);
   if (!folder_lock.Held()) return "cannot lock the folder " + folder_;
   for (const auto& [folder, entries] : staged) {
     const std::string file = FileOf(folder);
     std::string text;
-    if (record_folder::NameTaken(file)) {
-      const std::optional<std::string> old = record_folder::ReadRegular(file);
+    if (os::NameTaken(file)) {
+      const std::optional<std::string> old = os::ReadRegular(file);
       if (!old) return "cannot read " + file;
       // What is there stays, but for a last line cut short.
       text = old->starts_with(kHeader) ? old->substr(0, old->rfind('\n') + 1) : std::string();
@@ -265,11 +265,11 @@ std::string MarkingLog::WithEntries(const std::vector<std::string>& folders,
     }
     return entries;
   };
-  if (record_folder::LookAtFolder(folder_).found == record_folder::Found::kMissing) {
+  if (os::LookAtFolder(folder_).found == os::Found::kMissing) {
     use(EntriesByFolder{});  // no run has logged anything here yet
     return std::string();
   }
-  record_folder::FolderLock folder_lock(folder_);
+  os::FolderLock folder_lock(folder_);
   if (!folder_lock.Held()) {
     use(EntriesByFolder{});
     return "cannot lock the folder " + folder_ + " (" + folder_lock.Reason() + ")";
@@ -279,14 +279,14 @@ std::string MarkingLog::WithEntries(const std::vector<std::string>& folders,
 }
 
 bool MarkingLog::RemoveRun(const std::string& tag) {
-  const std::optional<std::vector<std::string>> names = record_folder::NamesIn(folder_);
+  const std::optional<std::vector<std::string>> names = os::NamesIn(folder_);
   if (!names) return false;
-  record_folder::FolderLock folder_lock(folder_);
+  os::FolderLock folder_lock(folder_);
   bool all = true;
   for (const std::string& name : *names) {
     if (!name.ends_with(".log")) continue;
     const std::string file = folder_ + "/" + name;
-    const std::optional<std::string> text = record_folder::ReadRegular(file);
+    const std::optional<std::string> text = os::ReadRegular(file);
     if (!text || !text->starts_with(kHeader)) continue;
     std::string kept = text->substr(0, text->find('\n') + 1);
     bool removed = false;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <random>
 
-#include "records/record_folder.h"
 #include "toolkit/files.h"
+#include "toolkit/native_files.h"
 
 namespace xiti {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kIndexHeader = "xiti-record-index 1\n";
 constexpr std::string_view kRunSuffix = ".run";
 
-using record_folder::FolderLock;
-using record_folder::ReadRegularFile;
+using os::FolderLock;
+using os::ReadRegularFile;
 
 // Writes bytes under a native name the way every output is written: whole,
 // beside its final name, then renamed into place.
@@ -102,10 +102,10 @@ void AddToIndex(std::multimap<uint64_t, std::string>& index, const RunRecord& ru
 std::optional<RunRecord> ReadRun(const std::string& folder, const std::string& tag,
                                  std::string& fault) {
   const std::string path = folder + "/" + tag + std::string(kRunSuffix);
-  const record_folder::FileBytes file = ReadRegularFile(path);
+  const os::FileBytes file = ReadRegularFile(path);
   std::string problem;
-  if (file.found != record_folder::Found::kPresent) {
-    problem = file.found == record_folder::Found::kMissing ? "gone while read" : file.reason;
+  if (file.found != os::Found::kPresent) {
+    problem = file.found == os::Found::kMissing ? "gone while read" : file.reason;
   } else if (auto run = RunFromText(file.bytes, &problem)) {
     if (run->tag == tag) return run;
     problem = "holds the run " + run->tag + ", not " + tag;
@@ -121,21 +121,21 @@ std::optional<RunRecord> ReadRun(const std::string& folder, const std::string& t
 std::optional<std::multimap<uint64_t, std::string>> LoadIndex(const std::string& folder,
                                                               std::vector<std::string>& faults,
                                                               std::string* problem) {
-  const record_folder::FolderNames names = record_folder::ListFolder(folder);
-  if (names.found == record_folder::Found::kRefused) {
+  const os::FolderNames names = os::ListFolder(folder);
+  if (names.found == os::Found::kRefused) {
     if (problem) *problem = "cannot read the records folder " + folder + ": " + names.reason;
     return std::nullopt;
   }
   std::multimap<uint64_t, std::string> index;
   const std::string index_path = folder + "/index";
-  const record_folder::FileBytes file = ReadRegularFile(index_path);
-  if (file.found == record_folder::Found::kPresent) {
+  const os::FileBytes file = ReadRegularFile(index_path);
+  if (file.found == os::Found::kPresent) {
     if (auto parsed = ParseIndex(file.bytes)) {
       index = std::move(*parsed);
     } else {
       faults.push_back(index_path + ": not an index of runs; made again from the run files");
     }
-  } else if (file.found == record_folder::Found::kRefused) {
+  } else if (file.found == os::Found::kRefused) {
     faults.push_back(index_path + ": " + file.reason + "; made again from the run files");
   }
   std::set<std::string> indexed;
@@ -155,16 +155,16 @@ std::optional<std::multimap<uint64_t, std::string>> LoadIndex(const std::string&
 }
 
 std::string NoDataFolder() {
-  return "no data folder for the sheet records: " + record_folder::NoUserDataFolderReason();
+  return "no data folder for the sheet records: " + os::NoUserDataFolderReason();
 }
 
 }  // namespace
 
-bool RecordsOffByEnvironment() { return record_folder::Variable("XITI_NO_RECORDS") == "1"; }
+bool RecordsOffByEnvironment() { return os::Variable("XITI_NO_RECORDS") == "1"; }
 
 std::string DefaultDataFolder() {
-  std::string folder = record_folder::Variable("XITI_DATA_DIR");
-  if (folder.empty()) folder = record_folder::UserDataFolder();
+  std::string folder = os::Variable("XITI_DATA_DIR");
+  if (folder.empty()) folder = os::UserDataFolder();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }
@@ -199,9 +199,9 @@ std::string RecordStore::OpenLocked() {
   run_names_read_ = false;
   index_loaded_ = true;
   if (folder_.empty()) return open_problem_ = NoDataFolder();
-  const record_folder::FolderState state = record_folder::LookAtFolder(folder_);
-  if (state.found == record_folder::Found::kMissing) return {};  // no run kept yet
-  if (state.found == record_folder::Found::kRefused) {
+  const os::FolderState state = os::LookAtFolder(folder_);
+  if (state.found == os::Found::kMissing) return {};  // no run kept yet
+  if (state.found == os::Found::kRefused) {
     return open_problem_ = "the records folder " + folder_ + " is not used: " + state.reason;
   }
   std::vector<std::string> faults;
@@ -223,10 +223,10 @@ std::string RecordStore::CheckWritable() {
     index_loaded_ = false;  // looked at again: another run may have changed it
     if (std::string problem = OpenLocked(); !problem.empty()) return problem;
   }
-  if (std::string problem; !record_folder::MakeFolders(folder_, &problem)) {
+  if (std::string problem; !os::MakeFolders(folder_, &problem)) {
     return "cannot make the records folder " + folder_ + ": " + problem;
   }
-  if (const std::string problem = record_folder::WritableReason(folder_); !problem.empty()) {
+  if (const std::string problem = os::WritableReason(folder_); !problem.empty()) {
     return "cannot write in the records folder " + folder_ + ": " + problem;
   }
   return {};
@@ -239,7 +239,7 @@ std::string RecordStore::Save(RunRecord& run) {
   std::string tag;
   for (int attempt = 0; attempt < 100 && tag.empty(); ++attempt) {
     tag = NewTag();
-    if (record_folder::NameTaken(folder_ + "/" + tag + std::string(kRunSuffix))) tag.clear();
+    if (os::NameTaken(folder_ + "/" + tag + std::string(kRunSuffix))) tag.clear();
   }
   if (tag.empty()) return "no free run tag in " + folder_;
   run.tag = tag;
@@ -248,7 +248,7 @@ std::string RecordStore::Save(RunRecord& run) {
                     .count();
   const std::string run_path = folder_ + "/" + tag + std::string(kRunSuffix);
   if (!WriteWhole(run_path, RunToText(run))) {
-    return "cannot write " + run_path + ": " + record_folder::LastSystemReason();
+    return "cannot write " + run_path + ": " + os::LastSystemReason();
   }
 
   const std::string index_path = folder_ + "/index";
@@ -260,11 +260,11 @@ std::string RecordStore::Save(RunRecord& run) {
     std::erase_if(*index, [&tag](const auto& entry) { return entry.second == tag; });
     AddToIndex(*index, run);
     if (!WriteWhole(index_path, IndexText(*index))) {
-      problem = "cannot write " + index_path + ": " + record_folder::LastSystemReason();
+      problem = "cannot write " + index_path + ": " + os::LastSystemReason();
     }
   }
   if (!problem.empty()) {
-    record_folder::RemoveFile(run_path);  // an unindexed run would never be found
+    os::RemoveFile(run_path);  // an unindexed run would never be found
     return problem;
   }
   MutexLock guard(&mu_);
@@ -277,8 +277,8 @@ std::optional<std::vector<RunSummary>> RecordStore::List() {
   MutexLock guard(&mu_);
   if (!OpenLocked().empty()) return std::nullopt;
   std::vector<RunSummary> runs;
-  const record_folder::FolderNames names = record_folder::ListFolder(folder_);
-  if (names.found == record_folder::Found::kRefused) {
+  const os::FolderNames names = os::ListFolder(folder_);
+  if (names.found == os::Found::kRefused) {
     open_problem_ = "cannot read the records folder " + folder_ + ": " + names.reason;
     return std::nullopt;
   }
@@ -308,7 +308,7 @@ bool RecordStore::Remove(const std::string& tag, std::string* problem) {
   if (!SafeTag(tag)) return fail("no such run in " + folder_);
   if (std::string opened = Open(); !opened.empty()) return fail(opened);
   const std::string run_path = folder_ + "/" + tag + std::string(kRunSuffix);
-  if (!record_folder::NameTaken(run_path)) return fail("no such run in " + folder_);
+  if (!os::NameTaken(run_path)) return fail("no such run in " + folder_);
   FolderLock lock(folder_);
   if (!lock.Held()) return fail("cannot lock the records folder " + folder_ + ": " + lock.Reason());
   // The index first: a run without entries is never found, an entry without
@@ -320,10 +320,10 @@ bool RecordStore::Remove(const std::string& tag, std::string* problem) {
   if (!index) return fail(unread);
   std::erase_if(*index, [&tag](const auto& entry) { return entry.second == tag; });
   if (!WriteWhole(index_path, IndexText(*index))) {
-    return fail("cannot write " + index_path + ": " + record_folder::LastSystemReason());
+    return fail("cannot write " + index_path + ": " + os::LastSystemReason());
   }
   // A FIFO or a link under a run's name goes as a damaged run file does.
-  if (std::string removed = record_folder::RemoveFile(run_path); !removed.empty()) {
+  if (std::string removed = os::RemoveFile(run_path); !removed.empty()) {
     return fail("cannot remove " + run_path + ": " + removed);
   }
   MutexLock guard(&mu_);
@@ -363,7 +363,7 @@ std::shared_ptr<const RunRecord> RecordStore::RunLocked(const std::string& tag) 
       std::string fault;
       if (auto parsed = ReadRun(folder_, tag, fault)) {
         run = std::make_shared<const RunRecord>(std::move(*parsed));
-      } else if (record_folder::NameTaken(folder_ + "/" + tag + std::string(kRunSuffix))) {
+      } else if (os::NameTaken(folder_ + "/" + tag + std::string(kRunSuffix))) {
         AddFault(std::move(fault));  // an index entry whose run was removed is no fault
       }
     }
@@ -378,7 +378,7 @@ std::optional<RecordStore::CodedSheet> RecordStore::SheetCoded(const std::string
   // Listed once while the index stands: a class's typed rows each name a
   // sheet, and a folder of many runs is not read again for every row.
   if (!run_names_read_) {
-    run_names_ = record_folder::ListFolder(folder_).names;
+    run_names_ = os::ListFolder(folder_).names;
     run_names_read_ = true;
   }
   for (const std::string& name : run_names_) {

@@ -439,6 +439,29 @@ bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view>
   return os::WriteNew(name, parts, access);
 }
 
+NewFileWriter::NewFileWriter(std::string_view folder) : file_(os::BeginNew(folder)) {}
+NewFileWriter::NewFileWriter(NewFileWriter&&) noexcept = default;
+NewFileWriter& NewFileWriter::operator=(NewFileWriter&&) noexcept = default;
+NewFileWriter::~NewFileWriter() = default;
+
+bool NewFileWriter::Append(std::string_view bytes) {
+  if (!file_) return false;
+  if (bytes.empty() || os::AppendNew(*file_, bytes)) return true;
+  file_.reset();
+  return false;
+}
+
+NewFileNaming NewFileWriter::Name(std::string_view name, Durability durability, FileAccess access,
+                                  unsigned mode_limit) {
+  if (!file_ || name.empty()) {
+    file_.reset();
+    return NewFileNaming::kFailed;
+  }
+  const NewFileNaming naming = os::NameNew(*file_, name, durability, access, mode_limit);
+  if (naming != NewFileNaming::kTaken) file_.reset();
+  return naming;
+}
+
 namespace {
 
 PathType TypeOfEntry(os::Entry entry) {

@@ -35,6 +35,12 @@ struct PendingReplaceDeleter {
   void operator()(PendingReplace* pending) const;
 };
 using PendingReplacePtr = std::unique_ptr<PendingReplace, PendingReplaceDeleter>;
+// A new file written in pieces by NewFileWriter; defined per system.
+struct NewFile;
+struct NewFileDeleter {
+  void operator()(NewFile* file) const;
+};
+using NewFilePtr = std::unique_ptr<NewFile, NewFileDeleter>;
 }  // namespace os
 
 using FileHandle = uint32_t;
@@ -218,6 +224,46 @@ class PendingReplacement {
 // seen under name.
 bool WriteNewFile(std::string_view name, std::initializer_list<std::string_view> parts,
                   FileAccess access = FileAccess::kUsual);
+
+// Whether a new file is flushed to disk before it takes its name. kCached
+// suits a result that can be made again (a line tool's output): the system
+// writes it out in its own time.
+enum class Durability { kFlushed, kCached };
+
+// How NewFileWriter::Name went.
+enum class NewFileNaming {
+  kNamed,   // the file has the name now
+  kTaken,   // something has that name: another name may be tried
+  kFailed,  // a write, the flush or the naming failed; the file is gone
+};
+
+// A new file written in pieces, for a result too large to hold twice: made
+// in a folder unnamed where the file system allows, otherwise under a short
+// temporary name that is removed should the run be interrupted, and given
+// its name only when whole, never replacing anything (a symbolic link
+// included). Dropped unnamed, it leaves nothing behind. Used by one thread
+// at a time.
+class NewFileWriter {
+ public:
+  // Begins the file in folder (GBK, "" for the current folder); see open().
+  explicit NewFileWriter(std::string_view folder);
+  NewFileWriter(NewFileWriter&&) noexcept;
+  NewFileWriter& operator=(NewFileWriter&&) noexcept;
+  ~NewFileWriter();
+
+  // Whether the file could be made and every write so far went whole.
+  bool open() const { return file_ != nullptr; }
+  // Adds bytes at its end; false (and the file gone) on a failed write.
+  bool Append(std::string_view bytes);
+  // Gives the file name. The permission bits are those of a new file (the
+  // umask's), within mode_limit and as access asks; where the system has
+  // none they are ignored. After kNamed or kFailed the writer is closed.
+  NewFileNaming Name(std::string_view name, Durability durability, FileAccess access,
+                     unsigned mode_limit = 0777);
+
+ private:
+  os::NewFilePtr file_;
+};
 
 // What a name is on disk.
 enum class PathType { kMissing, kFile, kFolder, kLink, kOther };

@@ -97,6 +97,13 @@ ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& opt
 // the name, and given it only when complete.
 bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts,
               FileAccess access);
+// NewFileWriter's steps (files.h): BeginNew makes the file in folder
+// (nullptr when it cannot), AppendNew writes at its end, NameNew gives it
+// name (closing it unless the name was taken).
+NewFilePtr BeginNew(std::string_view folder);
+bool AppendNew(NewFile& file, std::string_view bytes);
+NewFileNaming NameNew(NewFile& file, std::string_view name, Durability durability,
+                      FileAccess access, unsigned mode_limit);
 bool Remove(std::string_view name);
 // Fails when to exists, checked and done in one step.
 bool RenameNoReplace(std::string_view from, std::string_view to);

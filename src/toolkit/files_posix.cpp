@@ -17,6 +17,7 @@
 
 #include "toolkit/codec.h"
 #include "toolkit/files_os.h"
+#include "toolkit/native_files.h"
 #include "toolkit/temporary_files.h"
 
 namespace xiti::os {
@@ -469,6 +470,47 @@ ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& opt
   return result;
 }
 
+// A file of NewFileWriter: written beside its name, unnamed where the file
+// system allows.
+struct NewFile {
+  explicit NewFile(const std::string& folder) : temp(folder) {}
+  NewFileBeside temp;
+  bool settled = false;  // its mode set and, where asked, flushed
+};
+
+void NewFileDeleter::operator()(NewFile* file) const { delete file; }
+
+NewFilePtr BeginNew(std::string_view folder) {
+  std::string native_folder = ".";
+  if (!folder.empty()) {
+    const auto native = NativeName(folder);
+    if (!native) return nullptr;
+    native_folder = *native;
+  }
+  NewFilePtr file(new NewFile(native_folder));
+  if (!file->temp.open()) return nullptr;
+  return file;
+}
+
+bool AppendNew(NewFile& file, std::string_view bytes) { return WriteAll(file.temp.fd(), bytes); }
+
+NewFileNaming NameNew(NewFile& file, std::string_view name, Durability durability,
+                      FileAccess access, unsigned mode_limit) {
+  const auto native = NativeName(name);
+  if (!native) return NewFileNaming::kFailed;
+  if (!file.settled) {
+    fchmod(file.temp.fd(), UsualNewFileMode() & static_cast<mode_t>(mode_limit));
+    LimitAccess(file.temp.fd(), access);
+    if (durability == Durability::kFlushed && fsync(file.temp.fd()) != 0) {
+      return NewFileNaming::kFailed;
+    }
+    file.settled = true;
+    HoldBeforeNamingForTest();
+  }
+  if (file.temp.LinkAs(*native)) return NewFileNaming::kNamed;
+  return errno == EEXIST ? NewFileNaming::kTaken : NewFileNaming::kFailed;
+}
+
 bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts,
               FileAccess access) {
   const auto native = NativeName(name);
@@ -477,22 +519,17 @@ bool WriteNew(std::string_view name, std::initializer_list<std::string_view> par
   if (lstat(native->c_str(), &st) == 0) return false;
   // Written whole beside the name and only then linked to it: an interrupted
   // run never leaves part of the file under its name.
-  const size_t slash = native->rfind('/');
-  NewFileBeside temp(slash == std::string::npos ? "." : native->substr(0, slash + 1));
-  if (!temp.open()) return false;
+  NewFilePtr file = BeginNew(FolderPart(name));
+  if (!file) return false;
   for (std::string_view part : parts) {
-    if (!part.empty() && !WriteAll(temp.fd(), part)) return false;
+    if (!part.empty() && !AppendNew(*file, part)) return false;
   }
-  if (temp.made_private()) fchmod(temp.fd(), UsualNewFileMode());
-  LimitAccess(temp.fd(), access);
-  if (fsync(temp.fd()) != 0) return false;
-  HoldBeforeNamingForTest();
-  return temp.LinkAs(*native);
+  return NameNew(*file, name, Durability::kFlushed, access, 0777) == NewFileNaming::kNamed;
 }
 
 bool Remove(std::string_view name) {
   const auto native = NativeName(name);
-  return native && unlink(native->c_str()) == 0;
+  return native && RemoveFile(*native).empty();
 }
 
 bool RenameNoReplace(std::string_view old_name, std::string_view new_name) {

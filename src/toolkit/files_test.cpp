@@ -155,6 +155,32 @@ TEST_F(FilesTest, ReplacementsBegunTogetherAreFinishedOneByOne) {
   EXPECT_FALSE(PendingReplacement::Begin("", {"x"}).begun());
 }
 
+TEST_F(FilesTest, ANewFileTakesANameOnlyWhenWholeAndNeverATakenOne) {
+  WriteFile(Path("taken.txt"), "old");
+  {
+    NewFileWriter file(G(folder_));
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.Append("new "));
+    ASSERT_TRUE(file.Append(std::string(3u << 20, 'x')));
+    EXPECT_FALSE(std::filesystem::exists(Path("结果.txt")));  // not named yet
+    EXPECT_EQ(file.Name(G(folder_ + "/taken.txt"), Durability::kCached, FileAccess::kUsual),
+              NewFileNaming::kTaken);
+    EXPECT_EQ(file.Name(G(folder_ + "/结果.txt"), Durability::kFlushed, FileAccess::kUsual),
+              NewFileNaming::kNamed);
+    EXPECT_FALSE(file.open());
+  }
+  EXPECT_EQ(ReadFile(Path("taken.txt")), "old");
+  EXPECT_EQ(ReadFile(Path("结果.txt")).size(), 4 + (3u << 20));
+  // Dropped before it is named, it leaves nothing.
+  {
+    NewFileWriter dropped(G(folder_));
+    ASSERT_TRUE(dropped.Append("half"));
+  }
+  EXPECT_EQ(ListFolder().size(), 2u);
+  // A folder that is not there makes no file.
+  EXPECT_FALSE(NewFileWriter(G(folder_ + "/missing")).open());
+}
+
 TEST_F(FilesTest, RenameRemoveExists) {
   WriteFile(Path("a.txt"), "a");
   WriteFile(Path("b.txt"), "b");

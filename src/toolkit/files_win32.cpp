@@ -435,6 +435,86 @@ ReplaceResult FinishReplace(PendingReplacePtr pending, const ReplaceOptions& opt
   return result;
 }
 
+// A file of NewFileWriter: written under a short temporary name in its
+// folder (so that it fits wherever its own name fits), shared with no one,
+// and moved to its name when whole.
+struct NewFile {
+  std::wstring temp;  // its name until it is named; empty after
+  HANDLE h = INVALID_HANDLE_VALUE;
+  int slot = -1;
+  int64_t size = 0;
+
+  ~NewFile() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!temp.empty()) DeleteFileW(temp.c_str());
+    ForgetTemporaryFile(slot);
+  }
+};
+
+void NewFileDeleter::operator()(NewFile* file) const { delete file; }
+
+namespace {
+
+// A new file in the folder of that full path.
+NewFilePtr BeginNewIn(std::wstring folder) {
+  if (folder.empty() || (folder.back() != L'\\' && folder.back() != L'/')) folder += L'\\';
+  NewFilePtr file(new NewFile);
+  for (int attempt = 0; attempt < 100 && file->h == INVALID_HANDLE_VALUE; ++attempt) {
+    file->temp = folder + L"~xiti" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(g_replace_counter.fetch_add(1)) + L".part";
+    file->h = CreateFileW(file->temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Only a name that is taken is worth another try.
+    if (file->h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file->h == INVALID_HANDLE_VALUE) {
+    file->temp.clear();  // nothing was made
+    return nullptr;
+  }
+  file->slot = RegisterTemporaryFile(Utf8FromWide(file->temp));
+  return file;
+}
+
+}  // namespace
+
+NewFilePtr BeginNew(std::string_view folder) {
+  const auto wide = folder.empty() ? std::optional<std::wstring>(L".") : WideFromGbk(folder);
+  const auto full = wide ? FullPath(*wide) : std::nullopt;
+  return full ? BeginNewIn(*full) : nullptr;
+}
+
+bool AppendNew(NewFile& file, std::string_view bytes) {
+  if (file.h == INVALID_HANDLE_VALUE || !WriteAllAt(file.h, bytes, file.size)) return false;
+  file.size += static_cast<int64_t>(bytes.size());
+  return true;
+}
+
+// Windows has no permission bits to set: access is left to the folder's
+// rights.
+NewFileNaming NameNew(NewFile& file, std::string_view name, Durability durability, FileAccess,
+                      unsigned) {
+  const auto wide = WideFromGbk(name);
+  const auto full = wide ? FullPath(*wide) : std::nullopt;
+  if (!full || file.temp.empty()) return NewFileNaming::kFailed;
+  if (file.h != INVALID_HANDLE_VALUE) {
+    const bool flushed = durability == Durability::kCached || FlushFileBuffers(file.h);
+    CloseHandle(file.h);
+    file.h = INVALID_HANDLE_VALUE;
+    if (!flushed) return NewFileNaming::kFailed;
+    HoldBeforeNamingForTest();
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists.
+  if (MoveFileExW(file.temp.c_str(), full->c_str(), MOVEFILE_WRITE_THROUGH)) {
+    file.temp.clear();
+    ForgetTemporaryFile(file.slot);
+    file.slot = -1;
+    return NewFileNaming::kNamed;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewFileNaming::kTaken
+                                                                     : NewFileNaming::kFailed;
+}
+
 bool WriteNew(std::string_view name, std::initializer_list<std::string_view> parts, FileAccess) {
   const auto wide = WideFromGbk(name);
   if (!wide) return false;
@@ -444,18 +524,15 @@ bool WriteNew(std::string_view name, std::initializer_list<std::string_view> par
   if (GetFileAttributesW(full->c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   // Written whole beside the name and only then moved to it: an interrupted
   // run never leaves part of the file under its name.
-  std::wstring temp;
-  int slot = -1;
-  HANDLE h = CreateBeside(*full, &temp, &slot);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteParts(h, parts) && FlushFileBuffers(h);
-  CloseHandle(h);
-  if (ok) HoldBeforeNamingForTest();
-  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists.
-  if (ok) ok = MoveFileExW(temp.c_str(), full->c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFileW(temp.c_str());
-  ForgetTemporaryFile(slot);
-  return ok;
+  const size_t separator = full->find_last_of(L"\\/");
+  NewFilePtr file =
+      BeginNewIn(separator == std::wstring::npos ? L"." : full->substr(0, separator + 1));
+  if (!file) return false;
+  for (std::string_view part : parts) {
+    if (!part.empty() && !AppendNew(*file, part)) return false;
+  }
+  return NameNew(*file, name, Durability::kFlushed, FileAccess::kUsual, 0777) ==
+         NewFileNaming::kNamed;
 }
 
 bool Remove(std::string_view name) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The records folder on Windows: a byte-range lock on a lock file inside the
+// The calls on on-disk names on Windows: a byte-range lock on a lock file inside the
 // folder, and %APPDATA%\xiti (the roaming application data) as the default
 // data folder.
 #include <windows.h>
@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/record_folder.h"
 #include "toolkit/codec_os.h"
+#include "toolkit/native_files.h"
 
-namespace xiti::record_folder {
+namespace xiti::os {
 namespace {
 
 std::wstring Wide(const std::string& path) { return os::WideFromUtf8(path); }
@@ -211,11 +211,6 @@ std::string RemoveFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) ? std::string() : os::SystemErrorText(GetLastError());
 }
 
-std::string LastSystemReason() {
-  const DWORD error = GetLastError();
-  return error != 0 ? os::SystemErrorText(error) : std::string("the system gave no reason");
-}
-
 std::string Variable(const char* name) {
   const wchar_t* v = _wgetenv(Wide(name).c_str());
   return v && *v ? os::Utf8FromWide(v) : std::string();
@@ -233,4 +228,4 @@ std::string UserDataFolder() {
 
 std::string NoUserDataFolderReason() { return "the application data folder is unknown"; }
 
-}  // namespace xiti::record_folder
+}  // namespace xiti::os

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The records folder's calls to the system, one implementation per system
-// (record_folder_posix.cpp, record_folder_win32.cpp). Paths are the on-disk
+// The file seam's calls on names in their on-disk form, for the data folder
+// (records, the marking log): one implementation per system
+// (native_files_posix.cpp, native_files_win32.cpp), beside the calls on GBK
+// names in files_os.h. Paths are the on-disk
 // (UTF-8) form with "/" between folders. Whatever fails says why in the
 // system's own words (strerror, or the text of GetLastError); no call ever
 // waits on a pipe or a device that has a name in the folder.
@@ -15,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-namespace xiti::record_folder {
+#include "toolkit/files_os.h"
+
+namespace xiti::os {
 
 // An exclusive lock on a folder between processes, waited for and held
 // while the object lives.
@@ -102,8 +106,12 @@ std::string NotRegularReason(const std::string& path);
 bool NameTaken(const std::string& path);
 // Removes the name: empty, or why not.
 std::string RemoveFile(const std::string& path);
-// The system's reason for the call that failed last on this thread.
-std::string LastSystemReason();
+// The system's reason for the call that failed last on this thread
+// (LastFailure, files_os.h), never empty.
+inline std::string LastSystemReason() {
+  std::string reason = LastFailure();
+  return reason.empty() ? std::string("the system gave no reason") : reason;
+}
 // An environment variable as UTF-8; empty when unset.
 std::string Variable(const char* name);
 // Where this user's data goes without XITI_DATA_DIR: the XDG data folder on
@@ -113,4 +121,4 @@ std::string UserDataFolder();
 // Why UserDataFolder is empty ("HOME is not set"), for a message.
 std::string NoUserDataFolderReason();
 
-}  // namespace xiti::record_folder
+}  // namespace xiti::os

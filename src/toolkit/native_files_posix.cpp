@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The records folder on Linux: flock on the folder, the XDG data folder.
+// The calls on on-disk names on Linux: flock on a folder, the XDG data
+// folder.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -10,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "records/record_folder.h"
+#include "toolkit/native_files.h"
 
-namespace xiti::record_folder {
+namespace xiti::os {
 namespace {
 
 std::string SystemReason(int error) { return strerror(error); }
@@ -181,10 +182,6 @@ std::string RemoveFile(const std::string& path) {
   return unlink(path.c_str()) == 0 ? std::string() : SystemReason(errno);
 }
 
-std::string LastSystemReason() {
-  return errno != 0 ? SystemReason(errno) : std::string("the system gave no reason");
-}
-
 std::string Variable(const char* name) {
   const char* v = getenv(name);
   return v && *v ? std::string(v) : std::string();
@@ -204,4 +201,4 @@ std::string NoUserDataFolderReason() {
   return Variable("HOME").empty() ? "HOME is not set" : "HOME is not an absolute path";
 }
 
-}  // namespace xiti::record_folder
+}  // namespace xiti::os
