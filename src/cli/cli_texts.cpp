@@ -25,7 +25,12 @@ std::string_view Say(const CliText& text) {
 }
 
 std::string Say(const CliText& text, std::initializer_list<std::string_view> arguments) {
-  const std::string_view pattern = Say(text);
+  return SayIn(ShownLanguage(), text, arguments);
+}
+
+std::string SayIn(Language language, const CliText& text,
+                  std::initializer_list<std::string_view> arguments) {
+  const std::string_view pattern = language == Language::kChinese ? text.chinese : text.english;
   std::string said;
   said.reserve(pattern.size() + 32);
   for (size_t i = 0; i < pattern.size(); ++i) {

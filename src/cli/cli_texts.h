@@ -36,6 +36,9 @@ std::optional<Language> ParseLanguage(std::string_view value);
 std::string_view Say(const CliText& text);
 // The text with "{n}" replaced by the n-th argument.
 std::string Say(const CliText& text, std::initializer_list<std::string_view> arguments);
+// The text in the given language, whatever the shown one is.
+std::string SayIn(Language language, const CliText& text,
+                  std::initializer_list<std::string_view> arguments = {});
 // one or many, as count asks, with "{1}" replaced by the count.
 std::string SayCount(int64_t count, const CliText& one, const CliText& many);
 
@@ -413,9 +416,8 @@ inline constexpr CliText kConvertTooLarge{
 inline constexpr CliText kListBetween{", ", "、"};
 inline constexpr CliText kListLast{" or ", " 或 "};
 
-// mark. What is said of a sheet that was not marked (its problem) goes into
-// the class files as well, which never change with the language: those
-// texts stay in the marking code.
+// mark. What is said of a sheet that was not marked goes into the class
+// files too, in English there whatever the language shown.
 inline constexpr CliText kEmptySheetName{"a sheet name is empty", "有一个习题文件名为空"};
 inline constexpr CliText kNoSuchSheet{"cannot read the sheet '{1}': no such file or folder",
                                       "无法读取习题 '{1}':文件或文件夹不存在"};
@@ -427,6 +429,17 @@ inline constexpr CliText kSheetIsOutput{"'{1}' is a sheet of this run and cannot
 inline constexpr CliText kNoSheetToMark{
     "no answered sheet to mark (a folder's sheets named \"已批阅...\" are marked already)",
     "没有要批阅的已作答习题(文件夹中名为 \"已批阅...\" 的习题已经批阅过)"};
+inline constexpr CliText kNamedAsMarked{"named as marked, but not marked here",
+                                        "名为已批阅,但不是在这里批阅的"};
+inline constexpr CliText kSheetNameNotGbk{
+    "its name holds characters that the tool cannot use (GBK)",
+    "它的名字含有本工具无法使用的字符(GBK)"};
+inline constexpr CliText kSheetTooLarge{"it is too large for the memory this run may use",
+                                        "它太大,超出本次运行可用的内存"};
+inline constexpr CliText kSheetBadEncoding{"it is not {1} text (see --encoding gbk or auto)",
+                                           "它不是 {1} 文本(参见 --encoding gbk 或 auto)"};
+inline constexpr CliText kNoReportToReplace{"carries no report of ours to replace",
+                                            "没有本工具写的批阅结果可以替换"};
 inline constexpr CliText kNoQuestionFound{"no question found", "没有找到题目"};
 inline constexpr CliText kQuestionNotRecognised{"question {1} not recognised", "第 {1} 题无法识别"};
 inline constexpr CliText kAllRight{"all right", "全部正确"};

@@ -208,5 +208,25 @@ TEST_F(ChosenLanguage, OutputsAreTheSameInBothLanguages) {
   }
 }
 
+// Why a sheet was not marked is said in the user's language on its line,
+// and alike in both languages in the class files.
+TEST_F(ChosenLanguage, ClassFilesAreTheSameInBothLanguages) {
+  WriteFile(Path("gbk.txt"), G("1:水的化学式是?(A)\r\nA:CO2  B:H2O  \r\n"));
+  const std::pair<Choice, std::string> runs[] = {
+      {{"", {"--lang", "en"}, {}, Language::kEnglish},
+       "gbk.txt: it is not UTF-8 text (see --encoding gbk or auto); left unchanged\n"},
+      {{"", {"--lang", "zh"}, {}, Language::kChinese},
+       "gbk.txt: 它不是 UTF-8 文本(参见 --encoding gbk 或 auto);未改动\n"}};
+  for (const auto& [choice, line] : runs) {
+    const std::string summary = choice.lang[1] + ".csv";
+    const testing::CommandRun r = Run(
+        choice, {"mark", "--no-record", "--encoding", "utf-8", "--summary", summary, "gbk.txt"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.substr(0, line.size()), line);
+  }
+  EXPECT_EQ(ReadFile(Path("en.csv")), ReadFile(Path("zh.csv")));
+  EXPECT_NE(ReadFile(Path("en.csv")).find("it is not UTF-8 text"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace xiti::cli

@@ -60,7 +60,8 @@ struct SheetOutcome {
   std::string shown;
   std::optional<MarkResult> result;  // nullopt: not judged (see problem)
   RecordedMarkResult recorded;       // the record, kinds and old report behind result
-  std::string problem;               // why it was not judged
+  std::string problem;               // why it was not judged, as the class files say it
+  std::string problem_shown;         // the same in the user's language; empty: problem
   bool inexact = false;              // characters without a GBK form read as "?"
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
   bool skipped = false;              // marked by another run after the folder was read
@@ -68,6 +69,14 @@ struct SheetOutcome {
   std::string note;                  // said after a typed row's result
   bool named_as_marked = false;      // listed only (see ListNamedAsMarked)
 };
+
+// Sets why a sheet was not judged: in English for the class files, which
+// never change with the language, and in the user's for its line.
+void SetProblem(SheetOutcome& outcome, const CliText& text,
+                std::initializer_list<std::string_view> arguments = {}) {
+  outcome.problem = SayIn(Language::kEnglish, text, arguments);
+  outcome.problem_shown = Say(text, arguments);
+}
 
 // The system's reason after a message about a file, when it gave one.
 std::string SystemSays(const std::string& reason) {
@@ -146,7 +155,7 @@ void ListNamedAsMarked(const Invocation& inv, MarkingLog& log, std::vector<Sheet
       if (log.Wrote(MarkingLog::FolderOf(*path), *bytes)) continue;
       SheetOutcome outcome;
       outcome.shown = shown;
-      outcome.problem = "named as marked, but not marked here";
+      SetProblem(outcome, texts::kNamedAsMarked);
       outcome.named_as_marked = true;
       outcome.recorded.pupil.flags.push_back({SheetFlag::kNamedAsMarked, std::string()});
       out.push_back(std::move(outcome));
@@ -164,7 +173,7 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
   SheetOutcome outcome;
   outcome.shown = sheet.shown;
   if (!sheet.path) {
-    outcome.problem = "its name holds characters that the tool cannot use (GBK)";
+    SetProblem(outcome, texts::kSheetNameNotGbk);
     return outcome;
   }
   bool utf8_like = false;     // read under GBK, it looks like UTF-8
@@ -197,15 +206,15 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
         MarkSheetWithRecords(fields, bank, settings, *sheet.path, decode, compose, choices);
   } catch (const std::bad_alloc&) {
     // Its claim and any new file begun are given up on the way out.
-    outcome.problem = "it is too large for the memory this run may use";
+    SetProblem(outcome, texts::kSheetTooLarge);
     return outcome;
   }
   if (*not_text != '\0') {
-    outcome.problem = std::string("it is not ") + not_text + " text (see --encoding gbk or auto)";
+    SetProblem(outcome, texts::kSheetBadEncoding, {not_text});
     return outcome;
   }
   if (outcome.recorded.no_old_report) {
-    outcome.problem = "carries no report of ours to replace";
+    SetProblem(outcome, texts::kNoReportToReplace);
     return outcome;
   }
   outcome.result = outcome.recorded.mark;
@@ -317,16 +326,20 @@ std::string NothingCountedReason(const SheetOutcome& s) {
   return std::string(Say(texts::kNothingJudged)) + (why.empty() ? std::string() : " (" + why + ")");
 }
 
+const std::string& ShownProblem(const SheetOutcome& s) {
+  return s.problem_shown.empty() ? s.problem : s.problem_shown;
+}
+
 // One line for one sheet; gives whether the sheet ended marked and renamed.
 bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
   // A typed row is named by the pupil, not by a path.
   out << (s.typed ? ShownName(s.shown) : ShownPath(s.shown)) << ": ";
   if (s.named_as_marked) {
-    out << s.problem << Say(texts::kLeftUnchanged) << "\n";
+    out << ShownProblem(s) << Say(texts::kLeftUnchanged) << "\n";
     return true;  // a flag, which never changes the exit status
   }
   if (!s.result) {
-    out << ShownName(s.problem) << (s.typed ? "" : Say(texts::kLeftUnchanged)) << "\n";
+    out << ShownName(ShownProblem(s)) << (s.typed ? "" : Say(texts::kLeftUnchanged)) << "\n";
     return false;
   }
   const MarkResult& r = *s.result;
