@@ -85,7 +85,7 @@ grep -q "the window needs a graphical display" <<< "$window_says" ||
 # What the program itself lists: its commands, and every option named in
 # the help (in a command's synopsis, or among the settings).
 xiti="$root/usr/bin/xiti"
-"$xiti" --help > "$tmp/help.txt"
+"$xiti" --lang en --help > "$tmp/help.txt"
 mapfile -t commands < <(sed -nE 's/^  xiti ([a-z][a-z-]*).*/\1/p' "$tmp/help.txt")
 [ ${#commands[@]} -gt 0 ] || fail "xiti --help lists no command"
 options_in() { grep -oE '(^|[][ ,|])--?[a-z][a-z-]*' | sed -E 's/^[][ ,|]//' | sort -u; }

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: Apache-2.0
 """xiti.exe under Wine against the Linux build's xiti: the same commands in
 folders with a Chinese name must write the same files (byte for byte), exit
-with the same statuses and print the same texts; the update must send the same
-download request to a scripted server on 127.0.0.1. Also checks the console
-(a pseudo-terminal) and the redirected output (a pipe) of xiti.exe.
+with the same statuses and print the same texts, Windows' with CR LF line ends
+and "\\" between folders; the bytes of "-o -" must be the same. The update
+must send the same download request to a scripted server on 127.0.0.1. Also
+checks the console (a pseudo-terminal), the redirected output (a pipe) of
+xiti.exe and the language its texts are in.
 
 usage: compare-windows.py LINUX-XITI XITI-EXE   (Wine set up by the caller)
 """
@@ -43,6 +45,15 @@ def run(side, args, cwd, locale="C.UTF-8", extra_env=None):
     command = [LINUX] + args if side == "linux" else ["wine", EXE] + args
     p = subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=120)
     return p.returncode, p.stdout, p.stderr
+
+
+def as_linux_prints(windows_text):
+    """Windows' printed text as Linux prints it: every line must end with
+    CR LF, each of which becomes LF, and "\\" between folders becomes "/"."""
+    bare = windows_text.replace(b"\r\n", b"")
+    if b"\n" in bare:
+        problems.append(f"a line without CR LF on Windows: {windows_text[:300]!r}")
+    return windows_text.replace(b"\r\n", b"\n").replace(b"\\", b"/")
 
 
 def files(folder):
@@ -125,7 +136,8 @@ def main():
             for side, folder in sides.items():
                 out[side] = run(side, args, folder)
             check(what + ": status", out["linux"][0], out["windows"][0])
-            check(what + ": output", out["linux"][1], out["windows"][1])
+            check(what + ": output", out["linux"][1], as_linux_prints(out["windows"][1]))
+            check(what + ": messages", out["linux"][2], as_linux_prints(out["windows"][2]))
             if compare_files:
                 check(what + ": files", files(sides["linux"]), files(sides["windows"]))
             return out
@@ -142,13 +154,26 @@ def main():
                     text = f.read()
                 with open(os.path.join(sheet_folder, "答卷.txt"), "wb") as f:
                     f.write(text.replace(b"()", b"(A)"))
-        both("mark", ["mark", "卷/答卷.txt"])
+        marked = both("mark", ["mark", "卷/答卷.txt"])
+        # The sheet's paths as Windows writes them, never with "/".
+        check("mark: Windows paths", b"/" in marked["windows"][1], False)
+        check("mark: Windows paths", "卷\\已批阅答卷.txt".encode() in marked["windows"][1], True)
         for folder in sides.values():
             with open(os.path.join(folder, "行.txt"), "wb") as f:
                 f.write("乙\r\n甲\r\n乙\r\nb\r\na\r\nb\r\n".encode("gbk"))
         both("remove-dups", ["remove-dups", "行.txt", "-o", "去重.txt"])
         both("extract-dups", ["extract-dups", "行.txt", "-o", "重复.txt"])
         both("unreadable bank", ["bank", "--bank", "没有.txt"])
+        # An output on standard output is its bytes, on Windows too.
+        raw = {side: run(side, ["remove-dups", "行.txt", "-o", "-"], folder)
+               for side, folder in sides.items()}
+        check("remove-dups -o -: status", raw["linux"][0], raw["windows"][0])
+        check("remove-dups -o -: bytes", raw["linux"][1], raw["windows"][1])
+        check("remove-dups -o -: bytes", raw["linux"][1], "a\r\nb\r\n甲\r\n乙\r\n".encode("gbk"))
+        check("remove-dups -o -: messages", raw["linux"][2], as_linux_prints(raw["windows"][2]))
+        # The texts in Chinese when asked.
+        chinese = both("bank in Chinese", ["--lang", "zh", "bank"])
+        check("bank in Chinese", "状态: 已导入默认".encode() in chinese["windows"][1], True)
 
         # Sheet records in a data folder with a Chinese name: generated with a
         # record, the sheets are marked against it on both sides.
@@ -187,6 +212,13 @@ def main():
         piped = subprocess.run(["wine", EXE, "bank"], cwd=folder, env=env,
                                capture_output=True, timeout=120).stdout
         check("pipe in code page 936", "已导入默认".encode("gbk") in piped, True)
+        # A Chinese user interface: the texts are Chinese without --lang.
+        check("Chinese texts for a Chinese user", "状态: ".encode("gbk") in piped, True)
+        help_text = subprocess.run(["wine", EXE, "--help"], cwd=folder, env=env,
+                                   capture_output=True, timeout=120).stdout
+        check("help in Chinese, with the Windows data folder",
+              ("用法:".encode("gbk") in help_text, b"%APPDATA%\\xiti" in help_text,
+               b".local/share" in help_text), (True, True, False))
         utf8 = subprocess.run(["wine", EXE, "bank", "--output", "utf-8"], cwd=folder,
                               env=env, capture_output=True, timeout=120).stdout
         check("pipe with --output utf-8", "已导入默认".encode() in utf8, True)

@@ -26,4 +26,4 @@ set(XITI_NOT_UNDER_WINE
   cli_test.cpp cmd_duplicates_test.cpp cmd_check_update_test.cpp cmd_generate_test.cpp
   cmd_mark_test.cpp cmd_mark_class_test.cpp cmd_bank_test.cpp cmd_convert_test.cpp
   cmd_mark_owner_test.cpp cmd_mark_records_test.cpp cmd_mark_runs_test.cpp
-  cmd_mark_values_test.cpp output_option_test.cpp cmd_mark_trust_test.cpp)
+  cmd_mark_values_test.cpp output_option_test.cpp cmd_mark_trust_test.cpp cli_texts_test.cpp)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bank/bank.h"
+#include "cli/cli_texts.h"
 #include "cli/native_paths.h"
 #include "toolkit/codec.h"
 #include "toolkit/files.h"
@@ -16,7 +17,7 @@ std::optional<EncodingChoice> EncodingOption(const Invocation& inv) {
   const std::optional<std::string> value = inv.Option("--encoding");
   if (!value) return EncodingChoice::kGbk;
   const std::optional<EncodingChoice> choice = ParseEncodingChoice(*value);
-  if (!choice) inv.Usage("--encoding takes gbk, utf-8 or auto, not '" + *value + "'");
+  if (!choice) inv.Usage(Say(texts::kBadEncoding, {*value}));
   return choice;
 }
 
@@ -28,30 +29,28 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
   Fields& fields = *inv.fields;
   if (auto file = inv.Option("--bank")) {
     if (file->empty()) {
-      inv.Usage("--bank needs a file name");
+      inv.Usage(std::string(Say(texts::kBankNeedsFile)));
       return false;
     }
     const std::optional<Text> path = GbkPathArgument(*file, *inv.err);
     if (!path) return false;
     if (!FileExists(*path)) {
-      inv.Fail("cannot read the bank '" + *file + "': no such file");
+      inv.Fail(Say(texts::kBankMissing, {*file}));
       return false;
     }
     // A pipe or a device has no length to read whole; it would read as empty.
     if (LookAtPath(*file).kind == PathKind::kOther) {
-      inv.Fail("cannot read the bank '" + *file +
-               "': it is a named pipe or device, not a file; save the bank to a file first");
+      inv.Fail(Say(texts::kBankIsPipe, {*file}));
       return false;
     }
     std::optional<Text> content = ReadTextFileBytes(*path);
     if (!content) {
-      inv.Fail("cannot read the bank '" + *file + "': it cannot be opened");
+      inv.Fail(Say(texts::kBankUnopened, {*file}));
       return false;
     }
     if (hint && encoding == EncodingChoice::kGbk &&
         EncodingOf(*content, EncodingChoice::kAuto) == Encoding::kUtf8) {
-      *inv.err << "xiti: note: the bank '" << *file
-               << "' looks like UTF-8 text; it is read as GBK (see --encoding auto)\n";
+      *inv.err << "xiti: " << Say(texts::kBankLooksUtf8, {*file}) << "\n";
     }
     // A GBK file is taken over, not copied. A character that GBK cannot
     // hold costs only its question (see ToBankGbk).
@@ -59,27 +58,29 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
                        ? MoveToGbk(std::move(*content), encoding)
                        : ToBankGbk(*content, encoding);
     if (!read.well_formed) {
-      inv.Fail("the bank '" + *file + "' is not " + EncodingName(read.encoding) + " text (line " +
-               std::to_string(read.bad_line) + "); see --encoding gbk or auto");
+      inv.Fail(Say(texts::kBankBadEncoding,
+                   {*file, EncodingName(read.encoding), std::to_string(read.bad_line)}));
       return false;
     }
     if (read.gbk.empty()) {
-      inv.Fail("the bank '" + *file + "' holds no text (it is empty or starts with a zero byte)");
+      inv.Fail(Say(texts::kBankEmpty, {*file}));
       return false;
     }
     const ForeignBank foreign = ConvertForeignBank(fields, &read.gbk);
     if (foreign.format != BankFormat::kLine || !foreign.skipped.empty()) {
-      *inv.err << "xiti: the bank '" << *file << "' is " << BankFormatName(foreign.format) << ": "
-               << foreign.questions << " questions loaded\n";
+      *inv.err << "xiti: "
+               << Say(texts::kBankForeign,
+                      {*file, BankFormatName(foreign.format), std::to_string(foreign.questions)})
+               << "\n";
       for (const SkippedQuestion& s : foreign.skipped) {
-        *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
+        *inv.err << "xiti: " << Say(texts::kSkippedQuestion, {std::to_string(s.line), s.reason})
+                 << "\n";
       }
       inv.skipped = foreign.skipped.size();
     }
     // Nothing was left to load without a character that GBK cannot hold.
     if (const std::optional<UnheldCharacter> c = FirstUnheld(read.gbk)) {
-      inv.Fail("line " + std::to_string(c->line) + " of the bank '" + *file +
-               "' holds a character that GBK cannot hold; the tool works in GBK");
+      inv.Fail(Say(texts::kBankUnheld, {std::to_string(c->line), *file}));
       return false;
     }
     LoadBankText(fields, *inv.desktop, std::move(read.gbk));
@@ -88,7 +89,7 @@ bool LoadBank(Invocation& inv, EncodingChoice encoding, bool hint) {
   }
   const BankPtr bank = CurrentBank();
   if (!ValidateBank(fields, *inv.desktop, bank->Lines())) {
-    *inv.err << "xiti: the bank does not fit the settings (";
+    *inv.err << "xiti: " << Say(texts::kBankDoesNotFit);
     PrintGbk(*inv.err, fields.GetFieldText(field::提示编辑框));
     *inv.err << "):\n";
     PrintField(*inv.err, fields, field::样本编辑框);
@@ -103,8 +104,7 @@ bool LoadBankInMemory(Invocation& inv, EncodingChoice encoding, bool hint) {
   try {
     return LoadBank(inv, encoding, hint);
   } catch (const std::bad_alloc&) {
-    inv.Fail("cannot read the bank '" + inv.Option("--bank").value_or("") +
-             "': it is too large for the memory this run may use");
+    inv.Fail(Say(texts::kBankTooLarge, {inv.Option("--bank").value_or("")}));
     return false;
   }
 }

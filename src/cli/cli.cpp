@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <new>
 #include <ostream>
 
 #include "bank/presets.h"
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
+#include "cli/language.h"
 #include "cli/native_paths.h"
 #include "toolkit/codec.h"
 
@@ -16,19 +19,18 @@ namespace {
 struct SettingOption {
   const char* option;
   std::string_view field;
-  const char* meaning;
+  CliText meaning;
   bool count = false;  // a number of things: strictly decimal (the window is lenient)
 };
 
 constexpr SettingOption kSettings[] = {
-    {"--separator", field::题库分隔符, "bank field separator (default \"//\")"},
-    {"--labels", field::题标编辑框, "option labels, comma-separated (default \"A:,B:,C:,D:\")"},
-    {"--left", field::左包裹答案符号, "left answer wrapper (default \"(\")"},
-    {"--right", field::右包裹答案符号, "right answer wrapper (default \")\")"},
-    {"--codes", field::填写格式编辑框, "answer codes, comma-separated (default \"A,B,C,D\")"},
-    {"--sheets", field::生成数编辑框, "number of sheets to generate (default 1)", true},
-    {"--questions", field::抽提数编辑框,
-     "questions per sheet (default: all lines of the loaded bank)", true},
+    {"--separator", field::题库分隔符, texts::kHelpSeparator},
+    {"--labels", field::题标编辑框, texts::kHelpLabels},
+    {"--left", field::左包裹答案符号, texts::kHelpLeft},
+    {"--right", field::右包裹答案符号, texts::kHelpRight},
+    {"--codes", field::填写格式编辑框, texts::kHelpCodes},
+    {"--sheets", field::生成数编辑框, texts::kHelpSheets, true},
+    {"--questions", field::抽提数编辑框, texts::kHelpQuestions, true},
 };
 
 // ASCII digits only, from 1 to the largest 32-bit count: no sign, no
@@ -42,30 +44,16 @@ bool PlainCount(const std::string& v) {
 }
 
 void PrintHelp(std::ostream& out) {
-  out << "xiti " << XITI_VERSION
-      << " - shuffled multiple-choice exercise sheets, marked automatically.\n\n"
-         "Usage:\n"
-         "  xiti                      open the window\n"
-         "  xiti [options] COMMAND [arguments]\n\n"
-         "Commands:\n";
+  out << "xiti " << XITI_VERSION << Say(texts::kHelpHead);
   for (const Command& c : CommandTable()) {
-    out << "  xiti " << c.synopsis << "\n      " << c.description << "\n";
+    out << "  xiti " << c.synopsis << "\n      " << Say(c.description) << "\n";
   }
-  out << "\nSettings (the window's fields; texts in UTF-8):\n";
+  out << Say(texts::kHelpSettings);
   for (const SettingOption& s : kSettings) {
     out << "  " << s.option << " TEXT" << std::string(12 - std::string(s.option).size(), ' ')
-        << s.meaning << "\n";
+        << Say(s.meaning) << "\n";
   }
-  out << "  --preset 1|2|3        a format preset (labels, wrappers, codes) applied before the\n"
-         "                        options above\n"
-         "  --clock MS            fix the millisecond clock, so that a result can be made again\n"
-         "  --output utf-8        print UTF-8 also into a pipe or file (Windows prints there in\n"
-         "                        the console's code page unless asked; XITI_OUTPUT=utf-8)\n"
-         "  --help, --version\n\n"
-         "Exit status: 0 success, 1 the operation failed, something was not recognised or\n"
-         "an output was refused (a link, a device, a pipe, an input of the run or a sheet),\n"
-         "2 bad usage or an unusable option value. Every option that names a file to write\n"
-         "takes \"-\" for standard output.\n";
+  out << Say(texts::kHelpFoot);
 }
 
 // Options that every command takes.
@@ -73,7 +61,9 @@ std::optional<OptionArity> GlobalOptionArity(std::string_view name) {
   for (const SettingOption& s : kSettings) {
     if (name == s.option) return OptionArity::kValue;
   }
-  if (name == "--preset" || name == "--clock" || name == "--output") return OptionArity::kValue;
+  if (name == "--preset" || name == "--clock" || name == "--output" || name == "--lang") {
+    return OptionArity::kValue;
+  }
   if (name == "--help" || name == "-h" || name == "--version") return OptionArity::kFlag;
   return std::nullopt;
 }
@@ -118,12 +108,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
       }
       std::optional<OptionArity> arity = GlobalOptionArity(name);
       if (!arity) arity = CommandOptionArity(parsed.command, name);
-      if (!arity) return "unknown option '" + name + "'";
+      if (!arity) return Say(texts::kUnknownOption, {name});
       if (*arity == OptionArity::kValue && !value) {
-        if (i + 1 >= args.size()) return "option '" + name + "' needs a value";
+        if (i + 1 >= args.size()) return Say(texts::kOptionNeedsValue, {name});
         value = args[++i];
       }
-      if (*arity == OptionArity::kFlag && value) return "option '" + name + "' takes no value";
+      if (*arity == OptionArity::kFlag && value) return Say(texts::kOptionTakesNoValue, {name});
       parsed.options[name] = value.value_or("");
       continue;
     }
@@ -144,27 +134,27 @@ std::optional<std::string> ApplySettings(const std::map<std::string, std::string
                                          HeadlessFields& fields, HeadlessDesktop& desktop) {
   if (auto preset = options.find("--preset"); preset != options.end()) {
     const std::string& v = preset->second;
-    if (v != "1" && v != "2" && v != "3") return "--preset takes 1, 2 or 3";
+    if (v != "1" && v != "2" && v != "3") return std::string(Say(texts::kBadPreset));
     ApplyStylePreset(fields, v[0] - '0');
   }
   for (const SettingOption& s : kSettings) {
     if (auto it = options.find(s.option); it != options.end()) {
       if (s.count && !PlainCount(it->second)) {
-        return std::string(s.option) + " takes a plain decimal number from 1 to 2147483647";
+        return Say(texts::kBadCount, {s.option});
       }
       auto gbk = Utf8ToGbkExact(it->second);
-      if (!gbk) return std::string(s.option) + " holds characters that GBK cannot hold";
+      if (!gbk) return Say(texts::kNotGbk, {s.option});
       fields.SetFieldText(s.field, *gbk);
     }
   }
   if (auto output = options.find("--output"); output != options.end()) {
-    if (output->second != "utf-8") return "--output takes utf-8";
+    if (output->second != "utf-8") return std::string(Say(texts::kBadOutput));
   }
   if (auto clock = options.find("--clock"); clock != options.end()) {
     const std::string& v = clock->second;
     if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos ||
         std::stoull(v) > 0xFFFFFFFFull) {
-      return "--clock takes a number of milliseconds (0 to 4294967295)";
+      return std::string(Say(texts::kBadClock));
     }
     desktop.FixClock(static_cast<uint32_t>(std::stoull(v)));
   }
@@ -175,7 +165,7 @@ std::optional<std::string> ApplySettings(const std::map<std::string, std::string
 
 // The messages name files as the user wrote them: they are shown escaped.
 int Invocation::Usage(const std::string& message) const {
-  *err << "xiti: " << ShownName(message) << "\n(see 'xiti --help')\n";
+  *err << "xiti: " << ShownName(message) << "\n" << Say(texts::kSeeHelp) << "\n";
   return kExitUsage;
 }
 
@@ -215,8 +205,16 @@ std::string ShownName(std::string_view utf8) {
 
 void PrintGbkName(std::ostream& out, std::string_view gbk) { out << ShownName(GbkToUtf8(gbk)); }
 
-void PrintGbkNameLine(std::ostream& out, std::string_view gbk) {
-  out << ShownName(GbkToUtf8(gbk)) << "\n";
+std::string ShownPath(std::string_view utf8) {
+  std::string shown = ShownName(utf8);
+#ifdef _WIN32
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+#endif
+  return shown;
+}
+
+void PrintGbkPathLine(std::ostream& out, std::string_view gbk) {
+  out << ShownPath(GbkToUtf8(gbk)) << "\n";
 }
 
 void PrintField(std::ostream& out, Fields& fields, std::string_view name) {
@@ -234,21 +232,39 @@ void PrintField(std::ostream& out, Fields& fields, std::string_view name) {
 std::optional<Text> GbkPathArgument(const std::string& native, std::ostream& err) {
   auto gbk = NameFromNative(WithSlashes(native));
   if (!gbk) {
-    err << "xiti: the file name '" << native
-        << "' holds characters that the tool cannot use in a file name (GBK)\n";
+    err << "xiti: " << Say(texts::kNameNotGbk, {native}) << "\n";
   }
   return gbk;
 }
 
-std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+bool WriteData(const Invocation& inv, std::string_view bytes) {
+  if (inv.data != inv.out) inv.out->flush();
+  *inv.data << bytes;
+  inv.data->flush();
+  return static_cast<bool>(*inv.data);
+}
+
+std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+                                  std::ostream* data) {
+  // The user's language, for every text from here on (--lang may change it).
+  SetShownLanguage(UserLanguage());
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return std::nullopt;
   Invocation inv;
   inv.out = &out;
   inv.err = &err;
+  inv.data = data ? data : &out;
 
+  // --lang, when the arguments up to a fault give it, chooses before any
+  // text is shown.
   ParsedArguments parsed;
-  if (auto problem = ParseArguments(args, parsed)) return inv.Usage(*problem);
+  const std::optional<std::string> problem = ParseArguments(args, parsed);
+  if (auto lang = parsed.options.find("--lang"); lang != parsed.options.end()) {
+    const std::optional<Language> chosen = ParseLanguage(lang->second);
+    if (!chosen) return inv.Usage(Say(texts::kBadLang, {lang->second}));
+    SetShownLanguage(*chosen);
+  }
+  if (problem) return inv.Usage(*problem);
   if (parsed.options.count("--help") || parsed.options.count("-h")) {
     PrintHelp(out);
     return kExitOk;
@@ -258,8 +274,8 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std:
     return kExitOk;
   }
   if (!parsed.command) {
-    if (parsed.unknown_command.empty()) return inv.Usage("no command given");
-    return inv.Usage("unknown command '" + parsed.unknown_command + "'");
+    if (parsed.unknown_command.empty()) return inv.Usage(std::string(Say(texts::kNoCommand)));
+    return inv.Usage(Say(texts::kUnknownCommand, {parsed.unknown_command}));
   }
 
   HeadlessFields fields;
@@ -277,8 +293,7 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std:
     // The last resort for a file too large for memory that no command
     // names itself: files being written are removed as the stack unwinds.
     out.flush();
-    err << "xiti: not enough memory to finish (is an input file too large?); "
-           "no file was left half-written\n";
+    err << "xiti: " << Say(texts::kOutOfMemory) << "\n";
     return kExitFailed;
   }
   out.flush();

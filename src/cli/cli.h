@@ -31,6 +31,9 @@ struct Invocation {
   HeadlessDesktop* desktop = nullptr;
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
+  // Where the bytes of an output on standard output ("-o -") go, as they
+  // are; out takes messages, whose line ends the system may want its own.
+  std::ostream* data = nullptr;
   // Questions of a bank file in another format that were left out.
   size_t skipped = 0;
 
@@ -47,7 +50,13 @@ struct Invocation {
 
 // Parses the arguments and runs the command. Gives the exit status, or
 // nullopt when no command was given (the caller then opens the window).
-std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
+// data: standard output for bytes written as they are (null: out).
+std::optional<int> RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+                                  std::ostream* data = nullptr);
+
+// Writes bytes to standard output as they are, after the messages printed
+// so far; gives whether they were written.
+bool WriteData(const Invocation& inv, std::string_view bytes);
 
 // Text printing helpers: GBK in, UTF-8 out.
 void PrintGbk(std::ostream& out, std::string_view gbk);
@@ -56,9 +65,13 @@ void PrintGbkLine(std::ostream& out, std::string_view gbk);
 // (below 0x20, 0x7F, and U+0080 to U+009F) written as "\x1B" or "\u009B",
 // so that a name can neither move the cursor nor paint over a line.
 std::string ShownName(std::string_view utf8);
+// A path (UTF-8) as the terminal is shown it: as ShownName shows it, its
+// folders apart by "\\" on Windows and by "/" elsewhere.
+std::string ShownPath(std::string_view utf8);
 // A GBK file name printed as ShownName shows it.
 void PrintGbkName(std::ostream& out, std::string_view gbk);
-void PrintGbkNameLine(std::ostream& out, std::string_view gbk);
+// A GBK path printed as ShownPath shows it, then a line end.
+void PrintGbkPathLine(std::ostream& out, std::string_view gbk);
 // Prints a field's text with its line ends made "\n".
 void PrintField(std::ostream& out, Fields& fields, std::string_view name);
 

@@ -7,14 +7,15 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "toolkit/codec.h"
 
 namespace xiti::cli {
 
 int RunBank(Invocation& inv) {
-  if (!inv.arguments.empty()) return inv.Usage("bank takes no arguments (use --bank FILE)");
+  if (!inv.arguments.empty()) return inv.Usage(std::string(Say(texts::kBankNoArguments)));
   if (auto file = inv.Option("--bank"); file && file->empty()) {
-    return inv.Usage("--bank needs a file name");
+    return inv.Usage(std::string(Say(texts::kBankNeedsFile)));
   }
   const auto encoding = EncodingOption(inv);
   if (!encoding) return kExitUsage;
@@ -25,21 +26,21 @@ int RunBank(Invocation& inv) {
   // Nothing was loaded when the file could not be read: the reason is out.
   if (!valid && status != kBadBank) return kExitFailed;
   std::ostream& out = *inv.out;
-  out << "status: ";
+  out << Say(texts::kBankStatus);
   PrintGbkLine(out, status);
-  out << "questions: " << CurrentBank()->Count() << "\n";
+  out << Say(texts::kBankQuestions) << CurrentBank()->Count() << "\n";
   return valid && inv.skipped == 0 ? kExitOk : kExitFailed;
 }
 
 int RunSample(Invocation& inv) {
-  if (!inv.arguments.empty()) return inv.Usage("sample takes no arguments");
+  if (!inv.arguments.empty()) return inv.Usage(std::string(Say(texts::kSampleNoArguments)));
   ShowSample(*inv.fields, *inv.desktop);
   PrintField(*inv.out, *inv.fields, field::样本编辑框);
   return kExitOk;
 }
 
 int RunFormats(Invocation& inv) {
-  if (!inv.arguments.empty()) return inv.Usage("formats takes no arguments");
+  if (!inv.arguments.empty()) return inv.Usage(std::string(Say(texts::kFormatsNoArguments)));
   ShowRecognisedFormats(*inv.fields);
   PrintField(*inv.out, *inv.fields, field::样本编辑框);
   return kExitOk;

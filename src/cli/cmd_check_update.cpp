@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "cli/native_paths.h"
 #include "toolkit/codec.h"
 #include "update/download_address.h"
@@ -16,27 +17,27 @@
 namespace xiti::cli {
 
 int RunCheckUpdate(Invocation& inv) {
-  if (!inv.arguments.empty()) return inv.Usage("check-update takes no arguments");
+  if (!inv.arguments.empty()) return inv.Usage(std::string(Say(texts::kCheckUpdateNoArguments)));
   UpdateSettings settings = DefaultUpdateSettings();
   if (auto url = inv.Option("--url")) {
-    if (url->empty()) return inv.Usage("--url needs an address");
+    if (url->empty()) return inv.Usage(std::string(Say(texts::kUrlNeedsAddress)));
     settings.release_url = *url;
   }
   if (auto dir = inv.Option("--download")) {
     std::string folder = *dir;
-    if (folder.empty()) return inv.Usage("--download needs a folder");
+    if (folder.empty()) return inv.Usage(std::string(Say(texts::kDownloadNeedsFolder)));
     folder = AbsolutePath(folder);
     const PathInfo info = LookAtPath(folder);
     if (info.kind == PathKind::kMissing) {
-      return inv.Fail("cannot use '" + *dir + "': " + info.error);
+      return inv.Fail(Say(texts::kCannotUse, {*dir, info.error}));
     }
-    if (info.kind != PathKind::kFolder) return inv.Fail("'" + *dir + "' is not a folder");
+    if (info.kind != PathKind::kFolder) return inv.Fail(Say(texts::kNotAFolder, {*dir}));
     const auto gbk = GbkPathArgument(folder, *inv.err);
     if (!gbk) return kExitFailed;
     inv.desktop->SetSpecialFolder(Folder::kDesktop, gbk->back() == '/' ? *gbk : *gbk + "/");
   }
 
-  if (!BeginUpdateClick()) return inv.Fail("an update is already running");
+  if (!BeginUpdateClick()) return inv.Fail(std::string(Say(texts::kUpdateRunning)));
   std::promise<UpdateResult> ended;
   std::future<UpdateResult> result = ended.get_future();
   settings.on_end = [&ended](const UpdateResult& r) { ended.set_value(r); };
@@ -51,7 +52,7 @@ int RunCheckUpdate(Invocation& inv) {
     case UpdateOutcome::kDownloaded:
       PrintField(*inv.out, *inv.fields, field::MainWindow);
       // A ".zip" package was handed to the desktop, which printed its path.
-      if (!IsZipFileName(r.saved_path)) PrintGbkNameLine(*inv.out, r.saved_path);
+      if (!IsZipFileName(r.saved_path)) PrintGbkPathLine(*inv.out, r.saved_path);
       return kExitOk;
     default:
       return kExitFailed;

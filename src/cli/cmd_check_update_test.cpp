@@ -81,8 +81,8 @@ class CheckUpdateCommandTest : public xiti::testing::TempFolderTest {
         const rlimit limit{address_bytes, address_bytes};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(121);
       }
-      execl(program.c_str(), program.c_str(), "check-update", "--url", url.c_str(), "--download",
-            "packages", static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), "--lang", "en", "check-update", "--url", url.c_str(),
+            "--download", "packages", static_cast<char*>(nullptr));
       _exit(122);
     }
     return child;

@@ -13,6 +13,7 @@
 #include "bank/markable.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "cli/output_option.h"
 #include "toolkit/codec.h"
 #include "toolkit/encoding.h"
@@ -22,24 +23,26 @@ namespace xiti::cli {
 namespace {
 
 int Convert(Invocation& inv) {
-  if (inv.arguments.size() != 1) return inv.Usage("convert takes one FILE");
+  if (inv.arguments.size() != 1) return inv.Usage(std::string(Say(texts::kConvertOneFile)));
   const std::optional<std::string> to = inv.Option("--to");
-  if (!to) return inv.Usage("convert needs --to " + ExportFormatNames("|", "|"));
+  if (!to) return inv.Usage(Say(texts::kConvertNeedsTo, {ExportFormatNames("|", "|")}));
   const std::optional<ExportFormat> target = ExportFormatNamed(*to);
   if (!target) {
-    return inv.Usage("--to takes " + ExportFormatNames(", ", " or ") + ", not '" + *to + "'");
+    return inv.Usage(Say(
+        texts::kBadTo, {ExportFormatNames(Say(texts::kListBetween), Say(texts::kListLast)), *to}));
   }
   std::optional<BankFormat> from;
   if (auto f = inv.Option("--from")) {
     from = BankFormatNamed(*f);
     if (!from) {
-      return inv.Usage("--from takes " + BankFormatNames(", ", " or ") + ", not '" + *f + "'");
+      return inv.Usage(Say(texts::kBadFrom,
+                           {BankFormatNames(Say(texts::kListBetween), Say(texts::kListLast)), *f}));
     }
   }
   EncodingChoice choice = EncodingChoice::kAuto;
   if (auto e = inv.Option("--encoding")) {
     const std::optional<EncodingChoice> c = ParseEncodingChoice(*e);
-    if (!c) return inv.Usage("--encoding takes gbk, utf-8 or auto, not '" + *e + "'");
+    if (!c) return inv.Usage(Say(texts::kBadEncoding, {*e}));
     choice = *c;
   }
   const std::string& file = inv.arguments[0];
@@ -52,23 +55,22 @@ int Convert(Invocation& inv) {
   if (!OutputOption(inv, "-o", output, status)) return status;
   if (output && !OutputsApart(inv, {&*output}, {file})) return kExitFailed;
   if (output && output->place == OutputPlace::kFile && FileExists(output->path)) {
-    return inv.Fail("'" + output->shown +
-                    "' already exists; choose a new name (it is never overwritten)");
+    return inv.Fail(Say(texts::kExists, {output->shown}));
   }
   const std::optional<std::string> bytes = ReadTextFileBytes(*path);
-  if (!bytes) return inv.Fail("cannot read '" + file + "'");
+  if (!bytes) return inv.Fail(Say(texts::kCannotReadFile, {file}));
   // The input is read as --encoding auto reads it; --encoding names the
   // encoding of a line-format output. A character that GBK cannot hold
   // costs only its question.
   const GbkText read = ToBankGbk(*bytes, EncodingChoice::kAuto);
   if (!read.well_formed) {
-    return inv.Fail("line " + std::to_string(read.bad_line) + " of '" + file + "' is not " +
-                    EncodingName(read.encoding) + " text");
+    return inv.Fail(Say(texts::kFileBadEncoding,
+                        {std::to_string(read.bad_line), file, EncodingName(read.encoding)}));
   }
   const MarkableSettings settings = ReadMarkableSettings(*inv.fields);
   const BankReading reading =
       ReadBankText(read.gbk, from, settings.separator, settings.labels.size());
-  if (!reading.format) return inv.Fail("'" + file + "': " + reading.problem);
+  if (!reading.format) return inv.Fail(Say(texts::kFileProblem, {file, reading.problem}));
 
   // The line format's own limits hold only for the line format: its
   // questions must be ones a sheet can carry whole. Every other target
@@ -93,8 +95,10 @@ int Convert(Invocation& inv) {
   options.line_encoding = choice == EncodingChoice::kUtf8 ? Encoding::kUtf8 : Encoding::kGbk;
   const Exported out = ExportBank(kept, *target, options);
   if (out.refused != 0) {
-    *inv.err << "xiti: question " << out.refused << " (line " << kept[out.refused - 1].line
-             << ") cannot be written as " << *to << " exactly: " << out.reason << ": ";
+    *inv.err << "xiti: "
+             << Say(texts::kNotExactly,
+                    {std::to_string(out.refused), std::to_string(kept[out.refused - 1].line), *to,
+                     out.reason});
     PrintGbkLine(*inv.err, kept[out.refused - 1].question);
     return kExitFailed;
   }
@@ -102,19 +106,24 @@ int Convert(Invocation& inv) {
   const bool to_file = output && output->place == OutputPlace::kFile;
   if (!kept.empty() && to_file) {
     if (!WriteNewFile(output->path, {out.bytes}, FileAccess::kShared)) {
-      return inv.Fail("could not write '" + output->shown + "'");
+      return inv.Fail(Say(texts::kCouldNotWrite, {output->shown}));
     }
   } else if (!kept.empty()) {
-    *inv.out << out.bytes;
+    WriteData(inv, out.bytes);
   }
-  *inv.err << "xiti: read " << reading.bank.questions.size() + reading.bank.skipped.size()
-           << " questions as " << BankFormatName(*reading.format) << " ("
-           << EncodingName(read.encoding) << "), wrote " << kept.size() << "\n";
+  *inv.err << "xiti: "
+           << Say(texts::kConverted,
+                  {std::to_string(reading.bank.questions.size() + reading.bank.skipped.size()),
+                   BankFormatName(*reading.format), EncodingName(read.encoding),
+                   std::to_string(kept.size())})
+           << "\n";
   for (const SkippedQuestion& s : skipped) {
-    *inv.err << "xiti: skipped the question at line " << s.line << ": " << s.reason << "\n";
+    *inv.err << "xiti: " << Say(texts::kSkippedQuestion, {std::to_string(s.line), s.reason})
+             << "\n";
   }
   if (kept.empty()) {
-    *inv.err << "xiti: no question to write" << (to_file ? "; no file was made" : "") << "\n";
+    *inv.err << "xiti: " << Say(texts::kNothingToWrite) << (to_file ? Say(texts::kNoFileMade) : "")
+             << "\n";
     return kExitFailed;
   }
   return skipped.empty() ? kExitOk : kExitFailed;
@@ -127,8 +136,7 @@ int RunConvert(Invocation& inv) {
     return Convert(inv);
   } catch (const std::bad_alloc&) {
     // An output begun is removed as the stack unwinds.
-    return inv.Fail("cannot convert '" + (inv.arguments.empty() ? "" : inv.arguments[0]) +
-                    "': it is too large for the memory this run may use");
+    return inv.Fail(Say(texts::kConvertTooLarge, {inv.arguments.empty() ? "" : inv.arguments[0]}));
   }
 }
 

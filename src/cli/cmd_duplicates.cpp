@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "cli/native_paths.h"
 #include "cli/output_option.h"
 #include "linetools/duplicates.h"
@@ -38,24 +39,23 @@ class EchoingFields : public Fields {
 };
 
 int RunTool(Invocation& inv, DuplicateMode mode) {
-  if (inv.arguments.size() != 1) return inv.Usage("give exactly one FILE to read");
+  if (inv.arguments.size() != 1) return inv.Usage(std::string(Say(texts::kOneFile)));
   const std::string input = inv.arguments[0];
   const PathInfo info = LookAtPath(input);
   if (info.kind == PathKind::kMissing) {
-    return inv.Fail("cannot read '" + input + "': " + info.error);
+    return inv.Fail(Say(texts::kCannotRead, {input, info.error}));
   }
   if (info.kind == PathKind::kFolder) {
-    return inv.Fail("'" + input + "' is a folder, not a text file");
+    return inv.Fail(Say(texts::kIsFolder, {input}));
   }
   // A pipe or a device has no length to read whole; it would read as empty.
   if (info.kind != PathKind::kFile) {
-    return inv.Fail("'" + input + "' is a named pipe or device, not a text file; save its text " +
-                    "to a file first");
+    return inv.Fail(Say(texts::kIsPipe, {input}));
   }
   std::string error;
-  if (!CanRead(input, &error)) return inv.Fail("cannot read '" + input + "': " + error);
+  if (!CanRead(input, &error)) return inv.Fail(Say(texts::kCannotRead, {input, error}));
   if (info.size > kMaxFileBytes) {
-    return inv.Fail("'" + input + "' is too large: files up to 2 GB can be read");
+    return inv.Fail(Say(texts::kTooLarge, {input}));
   }
   const auto gbk_input = GbkPathArgument(AbsolutePath(input), *inv.err);
   if (!gbk_input) return kExitFailed;
@@ -68,8 +68,7 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   std::optional<Text> output;
   if (named && !to_standard_output) {
     if (PathTaken(named->shown)) {
-      return inv.Fail("'" + named->shown +
-                      "' already exists; choose a new name (it is never overwritten)");
+      return inv.Fail(Say(texts::kExists, {named->shown}));
     }
     output = GbkPathArgument(AbsolutePath(named->shown), *inv.err);
     if (!output) return kExitFailed;
@@ -77,24 +76,23 @@ int RunTool(Invocation& inv, DuplicateMode mode) {
   if (to_standard_output) {
     // Written whole to a new file in the temp folder first, then printed.
     const Text temp = inv.desktop->SpecialFolder(Folder::kTemp);
-    if (temp.empty()) return inv.Fail("there is no temp folder to sort the lines in");
+    if (temp.empty()) return inv.Fail(std::string(Say(texts::kNoTempFolder)));
     output = TempFileName(inv.desktop->GetClock(), temp);
   }
 
   inv.desktop->QueueChoice(*gbk_input);
   EchoingFields fields(*inv.fields, to_standard_output ? *inv.err : *inv.out);
   const DuplicateRun run = RunDuplicateTool(fields, *inv.desktop, mode, output);
-  if (run.out_of_memory) return inv.Fail("not enough memory to sort the lines of '" + input + "'");
+  if (run.out_of_memory) return inv.Fail(Say(texts::kSortOutOfMemory, {input}));
   if (run.write_failed) {
-    return inv.Fail(named ? "could not write '" + named->shown + "'"
-                          : std::string("could not write the result file in the temp folder"));
+    return inv.Fail(named ? Say(texts::kCouldNotWrite, {named->shown})
+                          : std::string(Say(texts::kCouldNotWriteTemp)));
   }
   if (to_standard_output) {
     const std::optional<ByteBuffer> result = ReadDiskBytes(*output);
     RemoveFile(*output);
-    if (!result) return inv.Fail("could not read the result back from the temp folder");
-    *inv.out << *result;
-    inv.out->flush();
+    if (!result) return inv.Fail(std::string(Say(texts::kCouldNotReadBack)));
+    WriteData(inv, *result);
   }
   return kExitOk;
 }

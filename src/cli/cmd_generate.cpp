@@ -15,6 +15,7 @@
 
 #include "cli/bank_option.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "cli/native_paths.h"
 #include "cli/output_option.h"
 #include "cli/record_options.h"
@@ -38,9 +39,7 @@ bool SheetsToUtf8(const Invocation& inv, const Text& folder, int32_t count) {
     const std::optional<ByteBuffer> gbk = ReadDiskBytes(path);
     const std::optional<std::string> utf8 = gbk ? FromGbk(*gbk, Encoding::kUtf8) : std::nullopt;
     if (!utf8 || !ReplaceFileContents(path, {kUtf8Bom, *utf8})) {
-      *inv.err << "xiti: the sheet ";
-      PrintGbkName(*inv.err, path);
-      *inv.err << " could not be written in UTF-8; it stays in GBK\n";
+      *inv.err << "xiti: " << Say(texts::kNotInUtf8, {ShownPath(GbkToUtf8(path))}) << "\n";
       return false;
     }
   }
@@ -91,18 +90,18 @@ bool WriteRunOutputs(const Invocation& inv, const RunRecord& run, const RunOutpu
 }  // namespace
 
 int RunGenerate(Invocation& inv) {
-  if (!inv.arguments.empty()) return inv.Usage("generate takes no arguments (see --out)");
+  if (!inv.arguments.empty()) return inv.Usage(std::string(Say(texts::kGenerateNoArguments)));
   const std::optional<EncodingChoice> encoding = EncodingOption(inv);
   if (!encoding) return kExitUsage;
   Fields& fields = *inv.fields;
 
   Text folder;  // empty: the current folder
   if (auto out = inv.Option("--out")) {
-    if (out->empty()) return inv.Usage("--out needs a folder");
+    if (out->empty()) return inv.Usage(std::string(Say(texts::kOutNeedsFolder)));
     const std::optional<Text> gbk = GbkPathArgument(*out, *inv.err);
     if (!gbk) return kExitFailed;
     if (LookAtPath(*out).kind != PathKind::kFolder) {
-      return inv.Fail("cannot write into '" + *out + "': no such folder");
+      return inv.Fail(Say(texts::kCannotWriteInto, {*out}));
     }
     folder = *gbk;
     if (folder.back() != '/') folder += '/';
@@ -113,10 +112,10 @@ int RunGenerate(Invocation& inv) {
   const Text sheets_text = fields.GetFieldText(field::生成数编辑框);
   const bool sheets_default = sheets_text.empty() || sheets_text == "0";
   const int32_t sheets = sheets_default ? 1 : TextToInt(sheets_text);
-  if (sheets <= 0) return inv.Usage("--sheets needs a number of sheets above 0");
+  if (sheets <= 0) return inv.Usage(std::string(Say(texts::kSheetsAboveZero)));
   const std::optional<std::string> questions = inv.Option("--questions");
   if (questions && TextToInt(fields.GetFieldText(field::抽提数编辑框)) <= 0) {
-    return inv.Usage("--questions needs a number of questions above 0");
+    return inv.Usage(std::string(Say(texts::kQuestionsAboveZero)));
   }
   const Text question_count = fields.GetFieldText(field::抽提数编辑框);
   int status = kExitOk;
@@ -137,9 +136,7 @@ int RunGenerate(Invocation& inv) {
   const std::string sheet_folder = inv.Option("--out").value_or(".");
   for (const std::optional<OutputFile>* key : {&files.key, &files.key_long, &files.print_key}) {
     if (*key && OutputInFolder(**key, sheet_folder)) {
-      return inv.Fail("cannot write " + (*key)->option + " '" + (*key)->shown +
-                      "': it is in the folder the sheets go to ('" + sheet_folder +
-                      "'), which the pupils get; write the key elsewhere (see --out)");
+      return inv.Fail(Say(texts::kKeyInSheetFolder, {(*key)->option, (*key)->shown, sheet_folder}));
     }
   }
   RecordingChoice recording = RecordingOptions(inv);
@@ -154,18 +151,16 @@ int RunGenerate(Invocation& inv) {
   PrintRecordFaults(*inv.err, result.record_faults);
   if (result.refused) {
     return inv.Fail(
-        "no sheet written, as their record cannot be kept: " +
-        RecordsProblemText(result.record_problem, recording, WithoutRecords::kPossible));
+        Say(texts::kNoRecordNoSheet,
+            {RecordsProblemText(result.record_problem, recording, WithoutRecords::kPossible)}));
   }
   const int32_t written = result.written;
   if (!result.record_problem.empty()) {
-    *inv.err << "xiti: the sheets' record was not kept (" << result.record_problem
-             << "); they can only be marked from their own options\n";
+    *inv.err << "xiti: " << Say(texts::kRecordNotKept, {result.record_problem}) << "\n";
   }
   if (result.run && !WriteRunOutputs(inv, *result.run, files)) status = kExitFailed;
   if (files.print && (!result.run || result.run->tag.empty())) {
-    *inv.err << "xiti: note: the printed sheets carry no code, as no record was kept; answers "
-                "typed from them cannot be marked\n";
+    *inv.err << "xiti: " << Say(texts::kPrintedWithoutCode) << "\n";
   }
   if (*encoding == EncodingChoice::kUtf8 && !SheetsToUtf8(inv, folder, written)) {
     return kExitFailed;
@@ -174,13 +169,13 @@ int RunGenerate(Invocation& inv) {
     // Which sheet may not be replaced, as the text area's last line says.
     const Text area = fields.GetFieldText(field::样本编辑框);
     const size_t line = area.rfind("\r\n");
-    *inv.err << "xiti: no sheet written: ";
-    PrintGbkName(*inv.err, line == Text::npos ? area : area.substr(line + 2));
-    *inv.err << "\n";
+    const Text last = line == Text::npos ? area : area.substr(line + 2);
+    *inv.err << "xiti: " << Say(texts::kNoSheetWritten, {ShownPath(GbkToUtf8(last))}) << "\n";
     return kExitFailed;
   }
   if (written < sheets) {
-    *inv.err << "xiti: " << written << " of " << sheets << " sheets written";
+    *inv.err << "xiti: "
+             << Say(texts::kSomeSheetsWritten, {std::to_string(written), std::to_string(sheets)});
     const Text status = fields.GetFieldText(field::提示编辑框);
     static const Text kDone = "生成完毕"_gbk;
     if (status.rfind(kDone, 0) != 0) {
@@ -188,7 +183,7 @@ int RunGenerate(Invocation& inv) {
       PrintGbk(*inv.err, status);
       *inv.err << ")";
     }
-    *inv.err << "; the next sheet could not be written\n";
+    *inv.err << Say(texts::kNextSheetNotWritten) << "\n";
     return kExitFailed;
   }
   return status;

@@ -25,7 +25,7 @@
 #include "bank/displays.h"
 #include "cli/bank_option.h"
 #include "cli/cli.h"
-#include "cli/language.h"
+#include "cli/cli_texts.h"
 #include "cli/native_paths.h"
 #include "cli/output_option.h"
 #include "cli/record_options.h"
@@ -60,7 +60,8 @@ struct SheetOutcome {
   std::string shown;
   std::optional<MarkResult> result;  // nullopt: not judged (see problem)
   RecordedMarkResult recorded;       // the record, kinds and old report behind result
-  std::string problem;               // why it was not judged
+  std::string problem;               // why it was not judged, as the class files say it
+  std::string problem_shown;         // the same in the user's language; empty: problem
   bool inexact = false;              // characters without a GBK form read as "?"
   bool looks_utf8 = false;           // read as GBK, not recognised, and UTF-8 text
   bool skipped = false;              // marked by another run after the folder was read
@@ -68,6 +69,14 @@ struct SheetOutcome {
   std::string note;                  // said after a typed row's result
   bool named_as_marked = false;      // listed only (see ListNamedAsMarked)
 };
+
+// Sets why a sheet was not judged: in English for the class files, which
+// never change with the language, and in the user's for its line.
+void SetProblem(SheetOutcome& outcome, const CliText& text,
+                std::initializer_list<std::string_view> arguments = {}) {
+  outcome.problem = SayIn(Language::kEnglish, text, arguments);
+  outcome.problem_shown = Say(text, arguments);
+}
 
 // The system's reason after a message about a file, when it gave one.
 std::string SystemSays(const std::string& reason) {
@@ -88,34 +97,33 @@ int GatherSheets(const Invocation& inv, const std::map<std::string, std::string>
     if (seen.insert(FileKey(shown)).second) sheets.push_back({shown, std::move(path)});
   };
   for (const std::string& arg : inv.arguments) {
-    if (arg.empty()) return inv.Usage("a sheet name is empty");
+    if (arg.empty()) return inv.Usage(std::string(Say(texts::kEmptySheetName)));
     std::optional<Text> path = GbkPathArgument(arg, *inv.err);
     if (!path) return kExitFailed;
     const PathKind kind = LookAtPath(arg).kind;
     if (kind == PathKind::kMissing) {
-      return inv.Fail("cannot read the sheet '" + arg + "': no such file or folder");
+      return inv.Fail(Say(texts::kNoSuchSheet, {arg}));
     }
     if (kind == PathKind::kFile) {
       add(arg, std::move(path));
       continue;
     }
     if (kind != PathKind::kFolder) {
-      return inv.Fail("cannot read the sheet '" + arg + "': it is not a file");
+      return inv.Fail(Say(texts::kSheetNotAFile, {arg}));
     }
     const std::optional<std::vector<std::string>> names = SheetsIn(arg, which);
-    if (!names) return inv.Fail("cannot read the folder '" + arg + "'");
+    if (!names) return inv.Fail(Say(texts::kCannotReadFolder, {arg}));
     for (const std::string& name : *names) {
       const std::string shown = JoinFolder(arg, name);
       // An output of this run is never one of its inputs.
       if (outputs.count(FileKey(shown))) {
-        return inv.Fail("'" + shown + "' is a sheet of this run and cannot take its results");
+        return inv.Fail(Say(texts::kSheetIsOutput, {shown}));
       }
       add(shown, NameFromNative(shown));
     }
   }
   if (sheets.empty() && !inv.arguments.empty()) {
-    return inv.Fail(
-        "no answered sheet to mark (a folder's sheets named \"已批阅...\" are marked already)");
+    return inv.Fail(std::string(Say(texts::kNoSheetToMark)));
   }
   return kExitOk;
 }
@@ -147,7 +155,7 @@ void ListNamedAsMarked(const Invocation& inv, MarkingLog& log, std::vector<Sheet
       if (log.Wrote(MarkingLog::FolderOf(*path), *bytes)) continue;
       SheetOutcome outcome;
       outcome.shown = shown;
-      outcome.problem = "named as marked, but not marked here";
+      SetProblem(outcome, texts::kNamedAsMarked);
       outcome.named_as_marked = true;
       outcome.recorded.pupil.flags.push_back({SheetFlag::kNamedAsMarked, std::string()});
       out.push_back(std::move(outcome));
@@ -165,7 +173,7 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
   SheetOutcome outcome;
   outcome.shown = sheet.shown;
   if (!sheet.path) {
-    outcome.problem = "its name holds characters that the tool cannot use (GBK)";
+    SetProblem(outcome, texts::kSheetNameNotGbk);
     return outcome;
   }
   bool utf8_like = false;     // read under GBK, it looks like UTF-8
@@ -198,15 +206,15 @@ SheetOutcome MarkOne(Fields& fields, const MarkingBank& bank, const MarkingSetti
         MarkSheetWithRecords(fields, bank, settings, *sheet.path, decode, compose, choices);
   } catch (const std::bad_alloc&) {
     // Its claim and any new file begun are given up on the way out.
-    outcome.problem = "it is too large for the memory this run may use";
+    SetProblem(outcome, texts::kSheetTooLarge);
     return outcome;
   }
   if (*not_text != '\0') {
-    outcome.problem = std::string("it is not ") + not_text + " text (see --encoding gbk or auto)";
+    SetProblem(outcome, texts::kSheetBadEncoding, {not_text});
     return outcome;
   }
   if (outcome.recorded.no_old_report) {
-    outcome.problem = "carries no report of ours to replace";
+    SetProblem(outcome, texts::kNoReportToReplace);
     return outcome;
   }
   outcome.result = outcome.recorded.mark;
@@ -226,7 +234,7 @@ void Settle(SheetOutcome& outcome, const SheetToMark& sheet,
 }
 
 void PrintQuestions(std::ostream& out, int32_t count) {
-  out << count << (count == 1 ? " question" : " questions");
+  out << SayCount(count, texts::kOneQuestion, texts::kManyQuestions);
 }
 
 bool Unrecognised(const MarkResult& r) {
@@ -238,8 +246,8 @@ bool Unrecognised(const MarkResult& r) {
 std::string UnrecognisedReason(const MarkResult& r) {
   std::string reason =
       r.verdict.question_count == 0
-          ? "no question found"
-          : "question " + std::to_string(r.verdict.unrecognised) + " not recognised";
+          ? std::string(Say(texts::kNoQuestionFound))
+          : Say(texts::kQuestionNotRecognised, {std::to_string(r.verdict.unrecognised)});
   return reason + " (" +
          GbkToUtf8(r.outcome == MarkOutcome::kUnrecognisedAnswer ? "无法识别答案"_gbk
                                                                  : "无法识别题目"_gbk) +
@@ -265,10 +273,12 @@ struct ReportStyle {
 // "all right" or the answers of an old report's lines.
 std::string OldResult(const Text& old) {
   static const Text kAllRight = "你的答案全部正确！"_gbk;
-  if (old == kAllRight) return "all right";
+  if (old == kAllRight) return std::string(Say(texts::kAllRight));
   const TextList lines = SplitText(old, "\r\n");
-  std::string out = "answers " + GbkToUtf8(lines[0].substr(("你的答案:"_gbk).size()));
-  if (lines.size() > 1) out += " right " + GbkToUtf8(lines[1].substr(("正确答案:"_gbk).size()));
+  std::string out = Say(texts::kOldAnswers, {GbkToUtf8(lines[0].substr(("你的答案:"_gbk).size()))});
+  if (lines.size() > 1) {
+    out += Say(texts::kOldRight, {GbkToUtf8(lines[1].substr(("正确答案:"_gbk).size()))});
+  }
   return out;
 }
 
@@ -279,27 +289,27 @@ void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const Report
   if (!pupil.record_found && !style.scores) return;
   const PupilTally t = TallyOf(pupil, style.penalty);
   if (t.blank || t.invalid) {
-    out << " [" << t.blank << " blank, " << t.invalid << " invalid]";
+    out << Say(texts::kBlankInvalid, {std::to_string(t.blank), std::to_string(t.invalid)});
   }
   if (!s.recorded.changed_lines.empty()) {
-    out << "; changed in the bank since generation, counted for nobody: bank line";
-    if (s.recorded.changed_lines.size() > 1) out << "s";
+    out << Say(s.recorded.changed_lines.size() > 1 ? texts::kChangedLines : texts::kChangedLine);
     for (size_t i = 0; i < s.recorded.changed_lines.size(); ++i) {
-      out << (i ? ", " : " ") << s.recorded.changed_lines[i];
+      out << (i ? Say(texts::kListBetween) : " ") << s.recorded.changed_lines[i];
     }
+    out << Say(texts::kChangedLinesEnd);
   }
   if (!s.recorded.not_in_record.empty()) {
-    out << "; not in its record, not counted: question";
-    if (s.recorded.not_in_record.size() > 1) out << "s";
+    out << Say(s.recorded.not_in_record.size() > 1 ? texts::kNotInRecords : texts::kNotInRecord);
     for (size_t i = 0; i < s.recorded.not_in_record.size(); ++i) {
-      out << (i ? ", " : " ") << s.recorded.not_in_record[i];
+      out << (i ? Say(texts::kListBetween) : " ") << s.recorded.not_in_record[i];
     }
+    out << Say(texts::kNotInRecordEnd);
   }
-  if (t.voided) out << "; " << t.voided << " voided";
+  if (t.voided) out << Say(texts::kVoided, {std::to_string(t.voided)});
   if (pupil.record_found || style.scores) {
     char score[32];
     snprintf(score, sizeof score, "%.1f", t.score);
-    out << "; score " << score << "%";
+    out << Say(texts::kScore, {score});
   }
 }
 
@@ -308,39 +318,47 @@ void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const Report
 std::string NothingCountedReason(const SheetOutcome& s) {
   const PupilTally t = TallyOf(s.recorded.pupil, 0);
   std::string why;
-  if (t.changed) why = std::to_string(t.changed) + " changed in the bank since generation";
-  if (t.voided) why += (why.empty() ? "" : ", ") + std::to_string(t.voided) + " voided";
-  return "no question could be judged" + (why.empty() ? std::string() : " (" + why + ")");
+  if (t.changed) why = Say(texts::kChangedSinceGeneration, {std::to_string(t.changed)});
+  if (t.voided) {
+    if (!why.empty()) why += Say(texts::kListBetween);
+    why += Say(texts::kVoidedCount, {std::to_string(t.voided)});
+  }
+  return std::string(Say(texts::kNothingJudged)) + (why.empty() ? std::string() : " (" + why + ")");
+}
+
+const std::string& ShownProblem(const SheetOutcome& s) {
+  return s.problem_shown.empty() ? s.problem : s.problem_shown;
 }
 
 // One line for one sheet; gives whether the sheet ended marked and renamed.
 bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
-  out << ShownName(s.shown) << ": ";
+  // A typed row is named by the pupil, not by a path.
+  out << (s.typed ? ShownName(s.shown) : ShownPath(s.shown)) << ": ";
   if (s.named_as_marked) {
-    out << s.problem << "; left unchanged\n";
+    out << ShownProblem(s) << Say(texts::kLeftUnchanged) << "\n";
     return true;  // a flag, which never changes the exit status
   }
   if (!s.result) {
-    out << ShownName(s.problem) << (s.typed ? "\n" : "; left unchanged\n");
+    out << ShownName(ShownProblem(s)) << (s.typed ? "" : Say(texts::kLeftUnchanged)) << "\n";
     return false;
   }
   const MarkResult& r = *s.result;
   const SheetVerdict& v = r.verdict;
   if (s.skipped) {
-    out << "marked by another run meanwhile; skipped\n";
+    out << Say(texts::kMarkedMeanwhile) << "\n";
     return true;
   }
   if (s.recorded.only_renamed) {
-    out << "marked by a run that stopped before renaming it; renamed to ";
-    PrintGbkNameLine(out, r.marked_path);
+    out << Say(texts::kOnlyRenamed);
+    PrintGbkPathLine(out, r.marked_path);
     return true;
   }
   switch (r.outcome) {
     case MarkOutcome::kClaimedElsewhere:
-      out << "another run is marking it; skipped\n";
+      out << Say(texts::kClaimedElsewhere) << "\n";
       return true;
     case MarkOutcome::kChanged:
-      out << "it changed or was replaced while it was marked; left unchanged\n";
+      out << Say(texts::kChangedWhileMarked) << "\n";
       return false;
     case MarkOutcome::kUnrecognisedQuestion:
     case MarkOutcome::kUnrecognisedAnswer:
@@ -348,70 +366,71 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
         PrintQuestions(out, v.question_count);
         out << ", ";
       }
-      out << UnrecognisedReason(r) << "; left unchanged\n";
+      out << UnrecognisedReason(r) << Say(texts::kLeftUnchanged) << "\n";
       return false;
     case MarkOutcome::kNothingCounted:
-      out << NothingCountedReason(s) << "; left unchanged\n";
+      out << NothingCountedReason(s) << Say(texts::kLeftUnchanged) << "\n";
       return false;
     case MarkOutcome::kNotReopened:
-      out << "cannot be opened for writing" << SystemSays(r.failure) << "; left unchanged\n";
+      out << Say(texts::kNotReopened) << SystemSays(r.failure) << Say(texts::kLeftUnchanged)
+          << "\n";
       return false;
     case MarkOutcome::kWriteFailed:
     case MarkOutcome::kPending:  // settled before it is reported
-      out << "the marked sheet could not be written" << SystemSays(r.failure)
-          << "; left unchanged\n";
+      out << Say(texts::kNotWritten) << SystemSays(r.failure) << Say(texts::kLeftUnchanged) << "\n";
       return false;
     case MarkOutcome::kMarked:
     case MarkOutcome::kRenameFailed:
       break;
   }
   if (s.recorded.old_report)
-    out << "was " << ShownName(OldResult(*s.recorded.old_report)) << "; now ";
+    out << Say(texts::kWasNow, {ShownName(OldResult(*s.recorded.old_report))});
   PrintQuestions(out, v.question_count);
-  if (s.recorded.pupil.record_found) out << " (sheet " << s.recorded.pupil.sheet_code << ")";
+  if (s.recorded.pupil.record_found) {
+    out << Say(texts::kSheetCode, {s.recorded.pupil.sheet_code});
+  }
   if (v.wrong.empty()) {
     // Right in every question that counted; say so when some did not.
     const PupilTally t = TallyOf(s.recorded.pupil, 0);
-    out << ", all right";
-    if (t.changed + t.voided > 0) out << " (" << t.changed + t.voided << " not counted)";
+    out << Say(texts::kCommaAllRight);
+    if (t.changed + t.voided > 0)
+      out << Say(texts::kNotCounted, {std::to_string(t.changed + t.voided)});
   } else {
-    out << ", " << v.wrong.size() << " wrong: " << WrongQuestions(v, ", ") << " (answers ";
+    out << Say(texts::kWrong, {std::to_string(v.wrong.size()), WrongQuestions(v, ", ")});
     // What a pupil wrote is shown escaped, as a name is.
     PrintGbkName(out, v.pupil_answers);
-    out << " right ";
+    out << Say(texts::kWrongRight);
     PrintGbkName(out, v.correct_answers);
-    out << ")";
+    out << Say(texts::kWrongEnd);
   }
   PrintRecordedDetails(out, s, style);
   if (r.ownership == Ownership::kOwnerLost) {
-    out << "; its owner could not be kept (it is now yours), so everyone who could read the "
-           "sheet can read it";
+    out << Say(texts::kOwnerLost);
   }
   if (s.typed) {
     out << ShownName(s.note) << "\n";
     return true;
   }
   if (style.dry_run) {
-    out << "; not written (dry run)\n";
+    out << Say(texts::kDryRun) << "\n";
     return true;
   }
   if (s.recorded.old_report) {
-    out << "; marked again\n";
+    out << Say(texts::kMarkedAgain) << "\n";
     return true;
   }
   if (r.outcome == MarkOutcome::kMarked) {
-    out << "; marked as ";
-    PrintGbkNameLine(out, r.marked_path);
+    out << Say(texts::kMarkedAs);
+    PrintGbkPathLine(out, r.marked_path);
     return true;
   }
   // "已批阅" takes 9 bytes (3 UTF-16 units) of what a file name may have.
   const std::string shown = WithSlashes(s.shown);
   const size_t slash = shown.rfind('/');
   const std::string name = shown.substr(slash == std::string::npos ? 0 : slash + 1);
-  out << "; the report is in the sheet, which keeps its name ("
-      << (NameTooLong("已批阅" + name) ? "the marked name would be longer than a file name may be"
-                                       : "the marked name is taken")
-      << ")\n";
+  out << Say(texts::kKeepsName,
+             {Say(NameTooLong("已批阅" + name) ? texts::kNameTooLong : texts::kNameTaken)})
+      << "\n";
   return false;
 }
 
@@ -420,11 +439,11 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
 // 打乱的习题[1].txt)", in the user's language. Flags never change the exit
 // status.
 void PrintFlags(std::ostream& out, const ClassResults& results) {
-  const Language language = UserLanguage();
+  const Language language = ShownLanguage();
   for (const PupilResult& p : results.pupils) {
     if (p.flags.empty()) continue;
-    out << (language == Language::kChinese ? "标记: " : "flagged: ") << ShownName(p.sheet) << ": "
-        << FlagsText(p.flags, language) << "\n";
+    out << Say(texts::kFlagged) << ShownName(p.sheet) << ": " << FlagsText(p.flags, language)
+        << "\n";
   }
 }
 
@@ -444,14 +463,14 @@ bool ScoringOptions(const Invocation& inv, MarkingChoices& choices, ReportStyle&
       if (item.empty()) continue;
       if (item.size() > 9 || item.find_first_not_of("0123456789") != std::string::npos ||
           std::stoi(item) == 0) {
-        status = inv.Usage("--void takes bank line numbers, such as 4,12");
+        status = inv.Usage(std::string(Say(texts::kBadVoid)));
         return false;
       }
       choices.voided.insert(std::stoi(item));
       item.clear();
     }
     if (choices.voided.empty()) {
-      status = inv.Usage("--void takes bank line numbers, such as 4,12");
+      status = inv.Usage(std::string(Say(texts::kBadVoid)));
       return false;
     }
     style.scores = true;
@@ -474,7 +493,7 @@ bool ScoringOptions(const Invocation& inv, MarkingChoices& choices, ReportStyle&
     const double share = ok ? top / bottom : -1;
     if (!ok || !std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(share) ||
         !(share >= 0 && share <= 1)) {
-      status = inv.Usage("--penalty takes a share of a point from 0 to 1, such as 0.25 or 1/3");
+      status = inv.Usage(std::string(Say(texts::kBadPenalty)));
       return false;
     }
     style.penalty = share;
@@ -492,16 +511,16 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
   const std::optional<ByteBuffer> bytes =
       LookAtPath(shown).kind == PathKind::kFile ? ReadDiskBytes(path) : std::nullopt;
   if (!bytes) {
-    inv.Fail("cannot read --answers '" + shown + "'");
+    inv.Fail(Say(texts::kCannotReadAnswers, {shown}));
     return false;
   }
   const TypedAnswersFile file = ReadTypedAnswers(*bytes);
   if (!file.problem.empty()) {
-    inv.Fail("cannot read --answers '" + shown + "': " + file.problem);
+    inv.Fail(Say(texts::kCannotReadAnswersWhy, {shown, file.problem}));
     return false;
   }
   if (file.rows.empty()) {
-    inv.Fail("--answers '" + shown + "' has no row of answers to mark");
+    inv.Fail(Say(texts::kNoAnswerRows, {shown}));
     return false;
   }
   // The rows ask a few sheets' questions over and over: each found once.
@@ -531,16 +550,15 @@ bool MarkTypedAnswers(const Invocation& inv, const std::string& shown, const Tex
       outcome.recorded.mark.outcome = outcome.result->outcome;
       outcome.recorded.pupil.sheet = outcome.shown;
       if (marking.typed < marking.asked) {
-        outcome.note = "; only " + std::to_string(marking.typed) + " of " +
-                       std::to_string(marking.asked) + " answers typed, the rest counted blank (" +
-                       where + ")";
+        outcome.note = Say(texts::kFewTyped,
+                           {std::to_string(marking.typed), std::to_string(marking.asked), where});
       }
     }
     outcomes.push_back(std::move(outcome));
   }
   if (choices.log && !choices.dry_run) {
     if (const std::string problem = choices.log->Commit(); !problem.empty()) {
-      *inv.err << "xiti: note: the marking log was not written (" << ShownName(problem) << ")\n";
+      *inv.err << "xiti: " << Say(texts::kLogNotWritten, {ShownName(problem)}) << "\n";
     }
   }
   return true;
@@ -571,12 +589,12 @@ int RunMark(Invocation& inv) {
   const std::optional<std::string> answers = inv.Option("--answers");
   std::optional<Text> answers_path;
   if (answers) {
-    if (answers->empty()) return inv.Usage("--answers needs a file name");
+    if (answers->empty()) return inv.Usage(std::string(Say(texts::kAnswersNeedsFile)));
     answers_path = GbkPathArgument(*answers, *inv.err);
     if (!answers_path) return kExitFailed;
-    if (inv.Option("--again")) return inv.Usage("--again marks sheets, not --answers");
+    if (inv.Option("--again")) return inv.Usage(std::string(Say(texts::kAgainNotAnswers)));
   } else if (inv.arguments.empty()) {
-    return inv.Usage("mark needs one or more answered sheets or folders");
+    return inv.Usage(std::string(Say(texts::kMarkNeedsSheets)));
   }
   MarkingChoices choices;
   ReportStyle style;
@@ -598,7 +616,7 @@ int RunMark(Invocation& inv) {
   }
   const RecordingChoice recording = RecordingOptions(inv);
   if (answers && !recording.record) {
-    return inv.Usage("--answers marks against the sheet records, which are turned off");
+    return inv.Usage(std::string(Say(texts::kAnswersNeedRecords)));
   }
   std::optional<RecordStore> store;
   std::optional<MarkingLog> log;
@@ -614,9 +632,9 @@ int RunMark(Invocation& inv) {
   // A voided line is one of the bank's, checked before any sheet is marked.
   if (const size_t lines = CurrentBank()->Count();
       !choices.voided.empty() && static_cast<size_t>(*choices.voided.rbegin()) > lines) {
-    return inv.Usage("--void names bank line " + std::to_string(*choices.voided.rbegin()) +
-                     ", but the bank has " + std::to_string(lines) +
-                     (lines == 1 ? " line" : " lines"));
+    return inv.Usage(Say(texts::kVoidBeyondBank, {std::to_string(*choices.voided.rbegin()),
+                                                  SayCount(static_cast<int64_t>(lines),
+                                                           texts::kOneLine, texts::kManyLines)}));
   }
 
   Fields& fields = *inv.fields;
@@ -637,9 +655,7 @@ int RunMark(Invocation& inv) {
     batch.BeforeNaming([&] {
       const std::string problem = choices.log->Commit();
       if (!problem.empty()) {
-        *inv.err << "xiti: note: the marking log was not written (" << ShownName(problem)
-                 << "); the sheets are marked, but a later run cannot tell them from "
-                    "sheets that only look marked\n";
+        *inv.err << "xiti: " << Say(texts::kLogNotWrittenMarked, {ShownName(problem)}) << "\n";
       }
     });
   }
@@ -652,13 +668,10 @@ int RunMark(Invocation& inv) {
       SheetOutcome& outcome = outcomes[reported];
       Settle(outcome, sheets[reported], finished);
       if (outcome.inexact) {
-        *inv.err << "xiti: note: '" << ShownName(outcome.shown)
-                 << "' holds characters that GBK cannot hold; they were compared as \"?\" and "
-                    "the sheet's own text is kept\n";
+        *inv.err << "xiti: " << Say(texts::kNotGbkSheet, {ShownPath(outcome.shown)}) << "\n";
       }
       if (outcome.looks_utf8) {
-        *inv.err << "xiti: note: '" << ShownName(outcome.shown)
-                 << "' looks like UTF-8 text; it was read as GBK (see --encoding auto)\n";
+        *inv.err << "xiti: " << Say(texts::kSheetLooksUtf8, {ShownPath(outcome.shown)}) << "\n";
       }
       all_marked &= Report(*inv.out, outcome, style);
       unrecognised |= outcome.result && Unrecognised(*outcome.result);
@@ -718,8 +731,9 @@ int RunMark(Invocation& inv) {
     }
     const size_t earlier = results.pupils.size();
     if (earlier > 0) {
-      *inv.out << "class: " << earlier << (earlier == 1 ? " sheet" : " sheets")
-               << " marked earlier in the same folder counted with this run's\n";
+      *inv.out << Say(texts::kClassEarlier, {SayCount(static_cast<int64_t>(earlier),
+                                                      texts::kOneSheet, texts::kManySheets)})
+               << "\n";
     }
     results.pupils = FolderClass(std::move(results.pupils), std::move(run_pupils));
     // The class's figures, for a class or whenever a class output is asked;
@@ -736,12 +750,11 @@ int RunMark(Invocation& inv) {
       for (size_t i = earlier; i < figures.results.pupils.size(); ++i) {
         const PupilResult& pupil = figures.results.pupils[i];
         if (pupil.judged && !pupil.record_found && pupil.flags.empty()) {
-          unrecorded += (unrecorded.empty() ? "" : ", ") + ShownName(pupil.sheet);
+          unrecorded += (unrecorded.empty() ? "" : ", ") + ShownPath(pupil.sheet);
         }
       }
       if (!unrecorded.empty()) {
-        *inv.err << "xiti: note: no record of the generation of " << unrecorded
-                 << "; marked from the sheet's own options\n";
+        *inv.err << "xiti: " << Say(texts::kNoRecordOf, {unrecorded}) << "\n";
       }
     }
     PrintFlags(*inv.out, figures.results);
@@ -755,7 +768,7 @@ int RunMark(Invocation& inv) {
     auto write = [&](const std::optional<OutputFile>& file, const auto& bytes) {
       if (!file) return;
       if (style.dry_run && file->place == OutputPlace::kFile) {
-        *inv.out << file->option.substr(2) << " not written (dry run)\n";
+        *inv.out << Say(texts::kOutputDryRun, {file->option.substr(2)}) << "\n";
         return;
       }
       written &= WriteOutput(inv, *file, bytes(), kClassFile);
@@ -769,8 +782,7 @@ int RunMark(Invocation& inv) {
     describe_class({});
   } else if (const std::string problem = choices.log->WithEntries(KeysOf(folders), describe_class);
              !problem.empty()) {
-    *inv.err << "xiti: note: the marking log could not be read (" << ShownName(problem)
-             << "); the class is this run's sheets alone\n";
+    *inv.err << "xiti: " << Say(texts::kLogNotRead, {ShownName(problem)}) << "\n";
   }
   return all_marked && written ? kExitOk : kExitFailed;
 }

@@ -70,10 +70,11 @@ TEST_F(MarkOwnerTest, AnotherUserKeepsTheGroupAndThePupilCanStillRead) {
   std::filesystem::copy_file(testing::XitiBinary(), Path("bin/xiti"));
   // The teacher reads and writes the pupil's sheet through their shared group.
   WriteSheet(kPupil, kTeacher, 0660);
-  const auto r = testing::RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(kTeacher),
-                                      "--regid=" + std::to_string(kTeacher), "--clear-groups",
-                                      Path("bin/xiti"), "mark", "--bank", "bank.txt", "class"},
-                                     testing::ProgramOptions().In(folder_));
+  const auto r =
+      testing::RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(kTeacher),
+                           "--regid=" + std::to_string(kTeacher), "--clear-groups",
+                           Path("bin/xiti"), "--lang", "en", "mark", "--bank", "bank.txt", "class"},
+                          testing::ProgramOptions().In(folder_));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "class/s.txt: 1 question, all right; its owner could not be kept (it is now yours), "

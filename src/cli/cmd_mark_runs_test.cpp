@@ -77,11 +77,11 @@ class MarkRunsTest : public testing::TempFolderTest {
       const std::string err = Path("run" + std::to_string(n) + ".err");
       if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
       if (summary) {
-        execl(program.c_str(), program.c_str(), "mark", "--bank", "bank.txt", "--summary", summary,
-              "class", static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--lang", "en", "mark", "--bank", "bank.txt",
+              "--summary", summary, "class", static_cast<char*>(nullptr));
       } else {
-        execl(program.c_str(), program.c_str(), "mark", "--bank", "bank.txt", "class",
-              static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--lang", "en", "mark", "--bank", "bank.txt",
+              "class", static_cast<char*>(nullptr));
       }
       _exit(127);
     }

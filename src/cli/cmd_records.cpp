@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "cli/record_options.h"
 #include "records/marking_log.h"
 #include "records/record_store.h"
@@ -24,7 +25,7 @@ std::string LocalTime(int64_t microseconds) {
 }  // namespace
 
 int RunRecords(Invocation& inv) {
-  if (inv.arguments.empty()) return inv.Usage("records needs 'list' or 'remove'");
+  if (inv.arguments.empty()) return inv.Usage(std::string(Say(texts::kRecordsNeedsAction)));
   const RecordingChoice recording = RecordingOptions(inv);
   RecordStore store(recording.data_folder);
   // The folder unusable as a whole is said before anything is done.
@@ -33,27 +34,30 @@ int RunRecords(Invocation& inv) {
   };
   const std::string& action = inv.arguments[0];
   if (action == "list") {
-    if (inv.arguments.size() > 1) return inv.Usage("records list takes no arguments");
+    if (inv.arguments.size() > 1)
+      return inv.Usage(std::string(Say(texts::kRecordsListNoArguments)));
     const auto runs = store.List();
     if (!runs) return unusable();
     PrintRecordFaults(*inv.err, store.Faults());
     for (const RunSummary& run : *runs) {
-      *inv.out << run.tag << "  " << LocalTime(run.created) << "  " << run.sheets
-               << (run.sheets == 1 ? " sheet" : " sheets") << ", " << run.questions
-               << (run.questions == 1 ? " question" : " questions") << "\n";
+      *inv.out << Say(texts::kRecordsRun,
+                      {run.tag, LocalTime(run.created),
+                       SayCount(run.sheets, texts::kOneSheet, texts::kManySheets),
+                       SayCount(run.questions, texts::kOneQuestion, texts::kManyQuestions)})
+               << "\n";
     }
-    if (runs->empty()) *inv.out << "no records in " << store.Folder() << "\n";
+    if (runs->empty()) *inv.out << Say(texts::kNoRecords, {ShownPath(store.Folder())}) << "\n";
     return kExitOk;
   }
-  if (action != "remove") return inv.Usage("unknown records action '" + action + "'");
+  if (action != "remove") return inv.Usage(Say(texts::kUnknownRecordsAction, {action}));
   std::vector<std::string> tags(inv.arguments.begin() + 1, inv.arguments.end());
   if (inv.Option("--all")) {
-    if (!tags.empty()) return inv.Usage("records remove takes tags or --all, not both");
+    if (!tags.empty()) return inv.Usage(std::string(Say(texts::kTagsOrAll)));
     const auto runs = store.List();
     if (!runs) return unusable();
     for (const RunSummary& run : *runs) tags.push_back(run.tag);
   } else if (tags.empty()) {
-    return inv.Usage("records remove needs the tags of runs (see 'xiti records list') or --all");
+    return inv.Usage(std::string(Say(texts::kRemoveNeedsTags)));
   }
   if (!store.Open().empty()) return unusable();
   int status = kExitOk;
@@ -63,11 +67,11 @@ int RunRecords(Invocation& inv) {
     if (store.Remove(tag, &problem)) {
       // What marking kept of the run's sheets goes with it.
       if (!log.RemoveRun(tag)) {
-        status = inv.Fail("cannot remove the marking log's entries of '" + tag + "'");
+        status = inv.Fail(Say(texts::kLogNotRemoved, {tag}));
       }
-      *inv.out << "removed " << tag << "\n";
+      *inv.out << Say(texts::kRemoved, {tag}) << "\n";
     } else {
-      status = inv.Fail("run '" + tag + "' not removed: " + problem);
+      status = inv.Fail(Say(texts::kRunNotRemoved, {tag, problem}));
     }
   }
   PrintRecordFaults(*inv.err, store.Faults());

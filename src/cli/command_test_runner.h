@@ -5,6 +5,7 @@
 // anywhere (blanks and Chinese characters in their names included).
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,9 +30,14 @@ inline const std::string& XitiBinary() {
 }
 
 // Runs `xiti args...` as options say (options.folder: where; empty means
-// this process's current folder).
+// this process's current folder). The texts are English whatever the
+// language of the one who runs the tests, unless args choose with --lang.
 inline CommandRun RunXitiWith(const std::vector<std::string>& args, ProgramOptions options) {
   std::vector<std::string> argv = {XitiBinary()};
+  const bool chosen = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a == "--lang" || a.starts_with("--lang=");
+  });
+  if (!args.empty() && !chosen) argv.insert(argv.end(), {"--lang", "en"});
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, options);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 
 namespace xiti::cli {
 
@@ -23,8 +24,8 @@ struct CommandOption {
 
 struct Command {
   std::string_view name;
-  std::string_view synopsis;     // "mark [--bank FILE] SHEET..."
-  std::string_view description;  // what it does; may run over several indented lines
+  std::string_view synopsis;  // "mark [--bank FILE] SHEET..."
+  CliText description;        // what it does; may run over several indented lines
   std::span<const CommandOption> options;
   int (*run)(Invocation&);
 };

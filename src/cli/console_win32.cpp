@@ -30,6 +30,16 @@ void WriteAll(HANDLE handle, const std::string& bytes) {
 
 }  // namespace
 
+std::string WithWindowsLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 std::string EncodeForCodePage(const std::string& utf8, UINT code_page) {
   if (code_page == CP_UTF8 || utf8.empty()) return utf8;
   const std::wstring wide = os::WideFromUtf8(utf8);
@@ -44,7 +54,8 @@ std::string EncodeForCodePage(const std::string& utf8, UINT code_page) {
   return out;
 }
 
-ConsoleStream::Buffer::Buffer(HANDLE handle, bool utf8) : handle_(handle) {
+ConsoleStream::Buffer::Buffer(HANDLE handle, bool utf8, StreamContent content)
+    : handle_(handle), content_(content) {
   DWORD mode = 0;
   console_ = handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
   if (!utf8 && !console_) {
@@ -73,8 +84,11 @@ int ConsoleStream::Buffer::sync() {
 }
 
 void ConsoleStream::Buffer::WriteOut(bool everything) {
-  const size_t keep = everything ? 0 : UnfinishedTail(pending_);
-  const std::string ready = pending_.substr(0, pending_.size() - keep);
+  size_t keep = everything ? 0 : UnfinishedTail(pending_);
+  // A "\r" waits for what follows: "\r\n" is a line end already.
+  if (!everything && keep == 0 && !pending_.empty() && pending_.back() == '\r') keep = 1;
+  std::string ready = pending_.substr(0, pending_.size() - keep);
+  if (content_ == StreamContent::kMessages) ready = WithWindowsLineEnds(ready);
   pending_.erase(0, pending_.size() - keep);
   if (ready.empty() || handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return;
   if (console_) {
@@ -93,8 +107,8 @@ void ConsoleStream::Buffer::WriteOut(bool everything) {
   WriteAll(handle_, EncodeForCodePage(ready, code_page_));
 }
 
-ConsoleStream::ConsoleStream(DWORD which, bool utf8)
-    : buffer_(GetStdHandle(which), utf8), stream_(&buffer_) {}
+ConsoleStream::ConsoleStream(DWORD which, bool utf8, StreamContent content)
+    : buffer_(GetStdHandle(which), utf8, content), stream_(&buffer_) {}
 
 ConsoleStream::~ConsoleStream() { stream_.flush(); }
 

@@ -38,7 +38,7 @@ int HeadlessDesktop::ShowMessage(const Text& text, int, const Text& title) {
 
 void HeadlessDesktop::ShellOpen(const Text& path) {
   MutexLock lock(&mu_);
-  cli::PrintGbkNameLine(out_, path);
+  cli::PrintGbkPathLine(out_, path);
   out_.flush();
 }
 

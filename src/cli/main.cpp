@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "toolkit/temporary_files.h"
 
 #ifdef XITI_HAVE_WINDOW
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::cout.flush();
   return xiti::cli::OpenWindowProgram(std::cerr);
 #else
-  std::cerr << "xiti: this build has no window; run 'xiti --help' for the commands.\n";
+  std::cerr << "xiti: " << xiti::cli::Say(xiti::cli::texts::kNoWindow) << "\n";
   return 2;
 #endif
 }

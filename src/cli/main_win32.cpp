@@ -50,11 +50,16 @@ int wmain(int argc, wchar_t** argv) {
   pointers.push_back(nullptr);
 
   const bool utf8 = AsksForUtf8(args);
-  xiti::cli::ConsoleStream out(STD_OUTPUT_HANDLE, utf8);
-  xiti::cli::ConsoleStream err(STD_ERROR_HANDLE, utf8);
+  using xiti::cli::StreamContent;
+  xiti::cli::ConsoleStream out(STD_OUTPUT_HANDLE, utf8, StreamContent::kMessages);
+  xiti::cli::ConsoleStream err(STD_ERROR_HANDLE, utf8, StreamContent::kMessages);
+  // The bytes of "-o -" share standard output with the messages, unchanged.
+  xiti::cli::ConsoleStream data(STD_OUTPUT_HANDLE, utf8, StreamContent::kBytes);
   std::optional<int> status;
-  if (argc > 1)
-    status = xiti::cli::RunCommandLine(argc, pointers.data(), out.stream(), err.stream());
+  if (argc > 1) {
+    status = xiti::cli::RunCommandLine(argc, pointers.data(), out.stream(), err.stream(),
+                                       &data.stream());
+  }
   if (!status) {
     out.stream().flush();
     err.stream().flush();

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "cli/cli_texts.h"
 #include "cli/native_paths.h"
 
 namespace xiti::cli {
@@ -47,7 +48,7 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
   const std::optional<std::string> value = inv.Option(option);
   if (!value) return true;
   if (value->empty()) {
-    status = inv.Usage(option + " needs a file name (or '-', standard output)");
+    status = inv.Usage(Say(texts::kOutputNeedsName, {option}));
     return false;
   }
   if (*value == "-") {
@@ -55,7 +56,9 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
     return true;
   }
   // Messages are shown escaped (see Invocation::Fail).
-  const std::string refused = "cannot write " + option + " '" + *value + "': ";
+  auto refused = [&](const CliText& why) {
+    return Say(texts::kCannotWriteOutput, {option, *value, Say(why)});
+  };
   const std::optional<Text> path = GbkPathArgument(*value, *inv.err);
   if (!path) {
     status = kExitFailed;
@@ -63,11 +66,11 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
   }
   const std::string native = WithSlashes(*value);
   if (LookAtPath(FolderOf(native)).kind != PathKind::kFolder) {
-    status = inv.Fail(refused + "no such folder");
+    status = inv.Fail(refused(texts::kNoSuchFolder));
     return false;
   }
   if (native.back() == '/' || LookAtPath(*value).kind == PathKind::kFolder) {
-    status = inv.Fail(refused + "it is a folder");
+    status = inv.Fail(refused(texts::kItIsFolder));
     return false;
   }
   switch (LookAtName(*value).kind) {
@@ -75,15 +78,15 @@ bool OutputOption(const Invocation& inv, const std::string& option, std::optiona
     case PathKind::kFile:
       break;
     case PathKind::kLink:
-      status = inv.Fail(refused + "it is a symbolic link (never written through or replaced)");
+      status = inv.Fail(refused(texts::kItIsLink));
       return false;
     case PathKind::kFolder:
     case PathKind::kOther:
-      status = inv.Fail(refused + "it is not a regular file (a device or a pipe)");
+      status = inv.Fail(refused(texts::kItIsDevice));
       return false;
   }
   if (IsSheetName(NameOf(native))) {
-    status = inv.Fail(refused + "it is named as a sheet (打乱的习题[n].txt or 已批阅...)");
+    status = inv.Fail(refused(texts::kItIsSheet));
     return false;
   }
   file = OutputFile{option, *value, *path, OutputPlace::kFile};
@@ -98,20 +101,18 @@ bool OutputsApart(const Invocation& inv, const std::vector<const OutputFile*>& o
       const OutputFile& other = *outputs[j];
       if (file.place != other.place) continue;
       if (file.place == OutputPlace::kStandardOutput) {
-        inv.Fail(file.option + " and " + other.option +
-                 " both name '-'; at most one output goes to standard output");
+        inv.Fail(Say(texts::kBothStandardOutput, {file.option, other.option}));
         return false;
       }
       if (SameFile(file.shown, other.shown)) {
-        inv.Fail(file.option + " and " + other.option + " name the same file");
+        inv.Fail(Say(texts::kSameFile, {file.option, other.option}));
         return false;
       }
     }
     if (file.place != OutputPlace::kFile) continue;
     for (const std::string& input : inputs) {
       if (!input.empty() && SameFile(input, file.shown)) {
-        inv.Fail("cannot write " + file.option + " '" + file.shown +
-                 "': it is an input of this run");
+        inv.Fail(Say(texts::kCannotWriteOutput, {file.option, file.shown, Say(texts::kItIsInput)}));
         return false;
       }
     }
@@ -132,22 +133,21 @@ bool OutputInFolder(const OutputFile& file, const std::string& folder) {
 bool WriteOutput(const Invocation& inv, const OutputFile& file, std::string_view bytes,
                  FileAccess access) {
   if (file.place == OutputPlace::kStandardOutput) {
-    *inv.out << bytes;
-    inv.out->flush();
-    if (!*inv.out) {
-      inv.Fail("cannot write " + file.option + " to standard output");
+    if (!WriteData(inv, bytes)) {
+      inv.Fail(Say(texts::kCannotWriteStandardOutput, {file.option}));
       return false;
     }
     return true;
   }
   if (!ReplaceFileContents(file.path, {bytes}, access)) {
     const std::string reason = LastFileFailure();
-    inv.Fail("cannot write " + file.option + " '" + file.shown + "'" +
-             (reason.empty() ? std::string() : ": " + reason));
+    inv.Fail(reason.empty() ? Say(texts::kCannotWriteNamed, {file.option, file.shown})
+                            : Say(texts::kCannotWriteOutput, {file.option, file.shown, reason}));
     return false;
   }
-  *inv.out << file.option.substr(file.option.starts_with("--") ? 2 : 1) << " written to "
-           << ShownName(file.shown) << "\n";
+  *inv.out << Say(texts::kWrittenTo, {file.option.substr(file.option.starts_with("--") ? 2 : 1),
+                                      ShownPath(file.shown)})
+           << "\n";
   return true;
 }
 

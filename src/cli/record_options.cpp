@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/record_options.h"
 
+#include <ostream>
+
+#include "cli/cli_texts.h"
+
 namespace xiti::cli {
 
 RecordingChoice RecordingOptions(const Invocation& inv) {
@@ -18,16 +22,17 @@ RecordingChoice RecordingOptions(const Invocation& inv) {
 std::string RecordsProblemText(const std::string& problem, const RecordingChoice& choice,
                                WithoutRecords without) {
   std::string text = problem;
-  if (choice.data_folder.empty()) text += "; give --data-dir DIR or set XITI_DATA_DIR";
+  if (choice.data_folder.empty()) text += Say(texts::kGiveDataDir);
   if (without == WithoutRecords::kPossible) {
-    text += choice.data_folder.empty() ? ", or --no-record to do without records"
-                                       : "; --no-record does without records";
+    text += Say(choice.data_folder.empty() ? texts::kOrNoRecord : texts::kNoRecordDoesWithout);
   }
   return text;
 }
 
 void PrintRecordFaults(std::ostream& err, const std::vector<std::string>& faults) {
-  for (const std::string& fault : faults) err << "xiti: note: sheet records: " << fault << "\n";
+  for (const std::string& fault : faults) {
+    err << "xiti: " << Say(texts::kRecordFault, {fault}) << "\n";
+  }
 }
 
 }  // namespace xiti::cli

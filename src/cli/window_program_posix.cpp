@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/cli_texts.h"
 #include "feedback/start_folder.h"
 
 namespace xiti::cli {
@@ -52,19 +53,17 @@ int OpenWindowProgram(std::ostream& err) {
   const std::optional<std::string> self = OwnProgramPath();
   const std::optional<std::string> window = self ? FindWindowProgram(*self) : std::nullopt;
   if (!window) {
-    err << "xiti: the window program (" << kWindowProgramName
-        << ") is not installed beside this program; run 'xiti --help' for the commands.\n";
+    err << "xiti: " << Say(texts::kNoWindowProgram, {kWindowProgramName}) << "\n";
     return 2;
   }
   if (setenv(kProgramFolderVariable, FolderOf(*self).c_str(), 1) != 0) {
-    err << "xiti: cannot start the window: " << std::strerror(errno) << "\n";
+    err << "xiti: " << Say(texts::kCannotStartWindow, {std::strerror(errno)}) << "\n";
     return 1;
   }
   std::string name = kWindowProgramName;
   char* const argv[] = {name.data(), nullptr};
   execv(window->c_str(), argv);
-  err << "xiti: cannot start the window program " << *window << ": " << std::strerror(errno)
-      << "\n";
+  err << "xiti: " << Say(texts::kCannotStartWindowProgram, {*window, std::strerror(errno)}) << "\n";
   return 1;
 }
 

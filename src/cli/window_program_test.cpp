@@ -66,8 +66,10 @@ TEST_F(WindowProgram, AProgramWithoutItsWindowProgramSaysSo) {
   const std::string copy = Path("alone/xiti");
   fs::create_directories(Path("alone"));
   fs::copy_file(xiti::testing::XitiBinary(), copy);
-  const xiti::testing::ProgramRun run = xiti::testing::RunProgram(
-      {copy}, xiti::testing::ProgramOptions().Errors(xiti::testing::ErrorOutput::kIntoOutput));
+  const xiti::testing::ProgramRun run =
+      xiti::testing::RunProgram({copy}, xiti::testing::ProgramOptions()
+                                            .Set("LC_ALL", "C")
+                                            .Errors(xiti::testing::ErrorOutput::kIntoOutput));
   EXPECT_EQ(run.status, 2) << run.out;
   EXPECT_NE(run.out.find("window program (xiti-window) is not installed"), std::string::npos)
       << run.out;
