@@ -36,6 +36,7 @@
 #include "marking/class_results.h"
 #include "marking/item_analysis.h"
 #include "marking/logged_marks.h"
+#include "marking/marked_report.h"
 #include "marking/marked_sheet_batch.h"
 #include "marking/marking.h"
 #include "marking/recorded_marking.h"
@@ -264,12 +265,10 @@ struct ReportStyle {
 
 // "all right" or the answers of an old report's lines.
 std::string OldResult(const Text& old) {
-  static const Text kAllRight = "你的答案全部正确！"_gbk;
-  if (old == kAllRight) return "all right";
-  const TextList lines = SplitText(old, "\r\n");
-  std::string out = "answers " + GbkToUtf8(lines[0].substr(("你的答案:"_gbk).size()));
-  if (lines.size() > 1) out += " right " + GbkToUtf8(lines[1].substr(("正确答案:"_gbk).size()));
-  return out;
+  const std::optional<ReadReport> read = ReadMarkedReport(old);
+  if (!read) return "answers " + GbkToUtf8(old);
+  if (read->all_right) return "all right";
+  return "answers " + GbkToUtf8(read->entries.pupil) + " right " + GbkToUtf8(read->entries.correct);
 }
 
 // The figures a record adds to a sheet's line: kinds, changes, the score.
@@ -377,9 +376,9 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   } else {
     out << ", " << v.wrong.size() << " wrong: " << WrongQuestions(v, ", ") << " (answers ";
     // What a pupil wrote is shown escaped, as a name is.
-    PrintGbkName(out, v.pupil_answers);
+    PrintGbkName(out, v.report.pupil);
     out << " right ";
-    PrintGbkName(out, v.correct_answers);
+    PrintGbkName(out, v.report.correct);
     out << ")";
   }
   PrintRecordedDetails(out, s, style);
