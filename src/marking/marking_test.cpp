@@ -318,12 +318,12 @@ TEST_F(MarkingTest, NoBankOrAnInvalidBankLoadsABankFirst) {
   EXPECT_EQ(ReadFile(Path("已批阅b.txt")).substr(0, 20), G("你的答案全部正确！\r\n"));
 
   // A bank that the settings cannot split: the fault is shown, then the import.
-  LoadBank("q//a//b\r\n");
+  LoadBank("q//a\r\n");
   desktop_.QueueChoice(std::nullopt);
   MarkAnsweredSheet(fields_, desktop_);
   EXPECT_EQ(desktop_.prompts().size(), 3u);
   EXPECT_EQ(desktop_.prompts().back(), G("生成,核对习题答案使用.取消为默认题库."));
-  EXPECT_NE(TextArea().find("\r\n无法分割,错误位置:q//a//b"), std::string::npos);
+  EXPECT_NE(TextArea().find("\r\n无法分割,错误位置:q//a"), std::string::npos);
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"sheet.txt", "已批阅b.txt"}));
 }
 

@@ -209,7 +209,7 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
       shown.push_back(TextBetween(converted, settings.labels[i], "  "));
     }
     const Text trimmed = TrimBlanks(asked.typed);
-    const int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
+    int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
     const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
                                  static_cast<int32_t>(k + 1)) != verdict.wrong.end();
     for (const uint32_t line : bank.index->LinesWithQuestion(snapshot, keys[k])) {
@@ -227,6 +227,10 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
       }
       asked.bank_line = static_cast<int32_t>(line);
       asked.question = Text(fields[0]);
+      // A question with fewer options than labels takes only their codes.
+      const size_t in_use = std::min(fields.size() - 1, label_count);
+      asked.option_count = static_cast<int32_t>(in_use);
+      if (label >= static_cast<int32_t>(in_use)) label = -1;
       for (size_t f = 1; f < fields.size() && f <= label_count; ++f) {
         asked.options.push_back(Text(fields[f]));
       }
