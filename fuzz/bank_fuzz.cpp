@@ -95,9 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const size_t needed = RefSplit(labels, ",").size() + 1;
+  // A line holds the question and one field per label, or fewer options
+  // than labels but at least two, none of its texts blank.
+  auto valid = [&](const std::string& line) {
+    const std::vector<std::string> f = RefSplit(line, separator);
+    if (f.size() >= needed) return true;
+    if (f.size() < 3) return false;
+    for (const std::string& t : f) {
+      if (TrimBoth(t).empty()) return false;
+    }
+    return true;
+  };
   auto first_bad = [&] {
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (RefSplit(lines[i], separator).size() < needed) return i + 1;
+      if (!valid(lines[i])) return i + 1;
     }
     return size_t{0};
   };

@@ -47,14 +47,27 @@ void ReplaceBank(BankPtr bank) {
   // old is released here, outside the lock.
 }
 
-size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count) {
-  const size_t needed = label_count + 1;
+size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count,
+                        ShortQuestions* shorter) {
   LineReader reader(text);
   std::string_view line;
   for (size_t number = 1; reader.Next(&line); ++number) {
-    if (CountFieldsUpTo(line, separator, needed) < needed) return number;
+    const std::optional<size_t> options = OptionsShown(line, separator, label_count);
+    if (!options) return number;
+    if (shorter && *options < label_count) shorter->Add(*options);
   }
   return 0;
+}
+
+Text ShortQuestionsNote(const ShortQuestions& shorter) {
+  Text note;
+  for (size_t k = shorter.counts.size(); k-- > 0;) {
+    if (shorter.counts[k] == 0) continue;
+    note +=
+        Concat(note.empty() ? "" : "  ", NumberToText(static_cast<int32_t>(k)), "个选项的题:"_gbk,
+               NumberToText(static_cast<int32_t>(shorter.counts[k])), "道"_gbk);
+  }
+  return note;
 }
 
 namespace {
@@ -82,17 +95,20 @@ bool Validate(Fields& fields, Desktop& desktop, const Lines& lines, FirstInvalid
 
 }  // namespace
 
-bool ValidateBank(Fields& fields, Desktop& desktop, const TextLines& lines) {
+bool ValidateBank(Fields& fields, Desktop& desktop, const TextLines& lines,
+                  ShortQuestions* shorter) {
   return Validate(fields, desktop, lines, [&](std::string_view separator, size_t label_count) {
-    return FirstInvalidLine(lines.text(), separator, label_count);
+    ShortQuestions counted;
+    const size_t bad = FirstInvalidLine(lines.text(), separator, label_count, &counted);
+    if (shorter && bad == 0) *shorter = std::move(counted);
+    return bad;
   });
 }
 
 bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines) {
   return Validate(fields, desktop, lines, [&](std::string_view separator, size_t label_count) {
-    const size_t needed = label_count + 1;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (CountFieldsUpTo(lines[i], separator, needed) < needed) return i + 1;
+      if (!OptionsShown(lines[i], separator, label_count)) return i + 1;
     }
     return size_t{0};
   });
@@ -139,8 +155,17 @@ void LoadBankText(Fields& fields, Desktop& desktop, Text content) {
   } else {
     bank = LoadDefault(fields);
   }
-  if (ValidateBank(fields, desktop, bank->Lines())) {
+  ShortQuestions shorter;
+  if (ValidateBank(fields, desktop, bank->Lines(), &shorter)) {
     fields.SetFieldText(field::抽提数编辑框, NumberToText(static_cast<int32_t>(bank->Count())));
+    if (shorter.total > 0) {
+      // Counted where the teacher sees them, so that a line short of an
+      // option by mistake is noticed.
+      const Text area = fields.GetFieldText(field::样本编辑框);
+      fields.AppendFieldText(
+          field::样本编辑框,
+          {!area.empty() && !area.ends_with("\r\n") ? "\r\n" : "", ShortQuestionsNote(shorter)});
+    }
   }
 }
 

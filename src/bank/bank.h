@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bank/bank_formats.h"
+#include "bank/question_shape.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/text.h"
@@ -90,19 +91,29 @@ ForeignBank ConvertForeignBank(Fields& fields, Text* content);
 // questions it skipped.
 void ReportForeignBank(Fields& fields, const ForeignBank& read);
 
-// True when lines is not empty and every line splits into the question and
-// one field per label; otherwise reports the first bad line (sample display,
-// "题库错误" and the line) or the empty list ("未导入题库").
-bool ValidateBank(Fields& fields, Desktop& desktop, const TextLines& lines);
+// True when lines is not empty and every line is a question (see
+// question_shape.h: the question and one field per label, or at least two
+// options); otherwise reports the first bad line (sample display, "题库错误"
+// and the line) or the empty list ("未导入题库"). With shorter given, a
+// valid bank's questions with fewer options than labels are counted there.
+bool ValidateBank(Fields& fields, Desktop& desktop, const TextLines& lines,
+                  ShortQuestions* shorter = nullptr);
 bool ValidateBank(Fields& fields, Desktop& desktop, std::span<const std::string_view> lines);
 
 // The first invalid line (1-based) of a text under a separator and label
-// count, or 0 when all are valid. Reads no further than that line. Pure; no
-// reporting.
-size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count);
+// count, or 0 when all are valid. Reads no further than that line; the lines
+// read that show fewer options than labels are counted in shorter when
+// given. Pure; no reporting.
+size_t FirstInvalidLine(std::string_view text, std::string_view separator, size_t label_count,
+                        ShortQuestions* shorter = nullptr);
 inline size_t FirstInvalidLine(const TextLines& lines, std::string_view separator,
-                               size_t label_count) {
-  return FirstInvalidLine(lines.text(), separator, label_count);
+                               size_t label_count, ShortQuestions* shorter = nullptr) {
+  return FirstInvalidLine(lines.text(), separator, label_count, shorter);
 }
+
+// The text area's line after loading a bank whose questions show fewer
+// options than labels: "3个选项的题:2道  2个选项的题:1道" (most options first);
+// empty when there are none.
+Text ShortQuestionsNote(const ShortQuestions& shorter);
 
 }  // namespace xiti

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bank/question_shape.h"
 #include "toolkit/text_lines.h"
 
 namespace xiti {
@@ -46,17 +47,18 @@ ReadBank ReadLineBank(std::string_view gbk, std::string_view separator, size_t l
   std::string_view raw;
   size_t i = 0;  // the lines read
   for (; reader.Next(&raw); ++i) {
-    const TextList fields = SplitText(raw, separator);
-    if (fields.size() < label_count + 1) {
+    const std::optional<size_t> options = OptionsShown(raw, separator, label_count);
+    if (!options) {
       bank.bad_line = i + 1;
-      bank.problem = "fewer fields than the question and one per label";
+      bank.problem = "neither the question and one option per label nor at least two options";
       bank.questions.clear();
       return bank;
     }
+    const TextList fields = SplitText(raw, separator);
     ReadQuestion q;
     q.line = i + 1;
     q.question = fields[0];
-    q.options.assign(fields.begin() + 1, fields.begin() + 1 + static_cast<long>(label_count));
+    q.options.assign(fields.begin() + 1, fields.begin() + 1 + static_cast<long>(*options));
     bank.questions.push_back(std::move(q));
   }
   if (i == 0) {

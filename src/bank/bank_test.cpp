@@ -98,12 +98,12 @@ TEST_F(BankTest, ImportOutcomes) {
        ""},
       {"a short line",
        kFile,
-       "q//a//b//c//d\r\nshort//a//b\r\n",
+       "q//a//b//c//d\r\nshort//a\r\n",
        nullptr,
        "题库错误",
        "30",
-       {"q//a//b//c//d", "short//a//b"},
-       "short//a//b"},
+       {"q//a//b//c//d", "short//a"},
+       "short//a"},
       {"LF-only file has a line per question",
        kFile,
        "q//a//b//c//d\nr//a//b//c//d\ns//a//b//c//d\n",
@@ -415,6 +415,7 @@ TEST_F(BankTest, ImportConvertsOtherFormats) {
 // still loaded and counted, and the validation reports its first line.
 TEST_F(BankTest, BuiltInBankInvalidUnderTheSettings) {
   fields_.SetUtf8(field::题标编辑框, "A:,B:,C:,D:,E:");
+  fields_.SetUtf8(field::题库分隔符, "#");
   ImportBank(fields_, desktop_);  // the dialog is cancelled
   EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
   EXPECT_EQ(fields_.Utf8(field::抽提数编辑框), std::to_string(DefaultLineCount()));
@@ -423,14 +424,17 @@ TEST_F(BankTest, BuiltInBankInvalidUnderTheSettings) {
   const Text tail = Concat("\r\n无法分割,错误位置:"_gbk, CurrentBank()->Line(1));
   ASSERT_GE(area.size(), tail.size());
   EXPECT_EQ(area.substr(area.size() - tail.size()), tail);
-  EXPECT_EQ(U(area).rfind("可分割样式:题目//正确答案1//错误2//错误3//错误4//错误5//\r\n", 0), 0u);
+  EXPECT_EQ(U(area).rfind("可分割样式:题目#正确答案1#错误2#错误3#错误4#错误5#\r\n", 0), 0u);
 
-  // A separator that the built-in bank does not use fails it the same way.
+  // Under more labels than its options, it loads as questions of four
+  // options, and the text area says so.
   testing::MemoryFields other;
-  other.SetUtf8(field::题库分隔符, "#");
+  other.SetUtf8(field::题标编辑框, "A:,B:,C:,D:,E:");
   ImportBank(other, desktop_);
-  EXPECT_EQ(other.Utf8(field::提示编辑框), "题库错误");
+  EXPECT_EQ(other.Utf8(field::提示编辑框), "已导入默认");
   EXPECT_EQ(other.Utf8(field::抽提数编辑框), std::to_string(DefaultLineCount()));
+  EXPECT_TRUE(other.Utf8(field::样本编辑框)
+                  .ends_with("4个选项的题:" + std::to_string(DefaultLineCount()) + "道"));
 }
 
 TEST_F(BankTest, BuiltInBankPassesWithTheInitialSettings) {
@@ -459,9 +463,29 @@ TEST_F(BankTest, NewSeparatorResplitsTheLoadedBankWithoutAReload) {
   EXPECT_FALSE(ValidateBank(fields_, desktop_, CurrentBank()->Lines()));
 }
 
+// A question with fewer options than labels loads, and the text area counts
+// such questions so that one short by mistake is seen.
+TEST_F(BankTest, ImportCountsQuestionsWithFewerOptions) {
+  WriteFile(Path("short.txt"),
+            G("水的化学式是?//H2O//CO2//O2\r\n地球绕太阳公转吗?//是//否\r\nq//a//b//c//d\r\n"
+              "中国的首都是?//北京//上海//南京\r\n"));
+  desktop_.QueueChoice(GbkPath("short.txt"));
+  ImportBank(fields_, desktop_);
+  EXPECT_EQ(fields_.Utf8(field::提示编辑框), "可生成习题");
+  EXPECT_EQ(fields_.Utf8(field::抽提数编辑框), "4");
+  EXPECT_TRUE(fields_.Utf8(field::样本编辑框).ends_with("3个选项的题:2道  2个选项的题:1道"))
+      << fields_.Utf8(field::样本编辑框);
+
+  // A bank of questions with one option per label says nothing more.
+  WriteFile(Path("full.txt"), "q//a//b//c//d\r\n");
+  fields_.SetUtf8(field::样本编辑框, "");
+  desktop_.QueueChoice(GbkPath("full.txt"));
+  ImportBank(fields_, desktop_);
+  EXPECT_EQ(fields_.Utf8(field::样本编辑框), "");
+}
+
 TEST_F(BankTest, ValidationReportsTheFirstBadLineOnly) {
-  const std::vector<std::string_view> lines = {"q//a//b//c//d", "r//a//b//c//d//e", "third//x",
-                                               "fourth"};
+  const std::vector<std::string_view> lines = {"q//a//b//c//d", "r//a//b//c", "third//x", "fourth"};
   EXPECT_FALSE(ValidateBank(fields_, desktop_, lines));
   EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
   EXPECT_EQ(fields_.Utf8(field::样本编辑框),
@@ -498,10 +522,14 @@ TEST(FirstInvalidLine, FieldCounts) {
   };
   const Case cases[] = {
       {"q//a//b//c//d", "//", 4, true},
-      {"q//a//b//c", "//", 4, false},
+      // Fewer options than labels: a question of those options, at least two.
+      {"q//a//b//c", "//", 4, true},
+      {"q//a", "//", 4, false},
+      {"q//a////c", "//", 4, false},
       {"q//a//b//c//d//e", "//", 4, true},
       {"q//a//b//c//d//", "//", 4, true},
-      {"q//a//b//c//", "//", 4, false},
+      {"q//a//b//c//", "//", 4, true},
+      {"q//a//", "//", 4, false},
       {"q//a////c//d", "//", 4, true},
       {"", "//", 0, false},
       {"", "//", 4, false},
@@ -510,7 +538,8 @@ TEST(FirstInvalidLine, FieldCounts) {
       {"q//a//b//c//d", "", 0, true},
       {"美国的国鸟是?//秃鹰//游隼//鹦鹉//鹈鹕", "//", 4, true},
       {"题目，甲，乙", "，", 2, true},
-      {"题目，甲，乙", "，", 3, false},
+      {"题目，甲，乙", "，", 3, true},
+      {"题目，甲", "，", 3, false},
   };
   for (const Case& c : cases) {
     const Text text = G(c.line) + "\r\n";

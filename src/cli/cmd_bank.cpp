@@ -28,7 +28,22 @@ int RunBank(Invocation& inv) {
   std::ostream& out = *inv.out;
   out << Say(texts::kBankStatus);
   PrintGbkLine(out, status);
+<<<<<<< HEAD
   out << Say(texts::kBankQuestions) << CurrentBank()->Count() << "\n";
+=======
+  const BankPtr bank = CurrentBank();
+  out << "questions: " << bank->Count() << "\n";
+  if (valid) {
+    // The questions that show fewer options than there are labels, as the
+    // window's text area counts them after an import.
+    ShortQuestions shorter;
+    FirstInvalidLine(bank->Lines(), fields.GetFieldText(field::题库分隔符),
+                     CountSplit(fields.GetFieldText(field::题标编辑框), ","), &shorter);
+    for (size_t k = shorter.counts.size(); k-- > 0;) {
+      if (shorter.counts[k] > 0) out << "with " << k << " options: " << shorter.counts[k] << "\n";
+    }
+  }
+>>>>>>> types
   return valid && inv.skipped == 0 ? kExitOk : kExitFailed;
 }
 

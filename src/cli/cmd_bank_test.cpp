@@ -88,11 +88,17 @@ TEST_F(BankCommandsTest, InvalidBankShowsTheSampleAndTheBadLine) {
   EXPECT_NE(r.err.find("\n无法分割,错误位置:short//x\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("also//bad"), std::string::npos);
 
-  // The built-in bank under five labels.
-  const CommandRun five = Xiti("--labels A:,B:,C:,D:,E: bank");
+  // The built-in bank under five labels and a separator it does not use.
+  const CommandRun five = Xiti("--labels A:,B:,C:,D:,E: --separator # bank");
   EXPECT_EQ(five.status, 1);
   EXPECT_EQ(five.out, "status: 题库错误\nquestions: " + DefaultCount() + "\n");
-  EXPECT_NE(five.err.find("错误5//"), std::string::npos) << five.err;
+  EXPECT_NE(five.err.find("错误5#"), std::string::npos) << five.err;
+
+  // Under five labels alone, its questions are questions of four options.
+  const CommandRun four = Xiti("--labels A:,B:,C:,D:,E: bank");
+  EXPECT_EQ(four.status, 0) << four.err;
+  EXPECT_EQ(four.out, "status: 已导入默认\nquestions: " + DefaultCount() +
+                          "\nwith 4 options: " + DefaultCount() + "\n");
 }
 
 // A file that cannot be used is an error, never a silent switch to the

@@ -100,7 +100,7 @@ TEST_F(GenerateCommandTest, BuiltInBankWholeIntoTheCurrentFolder) {
 
 TEST_F(GenerateCommandTest, Failures) {
   WriteFile(Path("bank.txt"), G(kBank));
-  WriteFile(Path("short.txt"), G("q//a//b//c//d\r\nr//a//b\r\n"));
+  WriteFile(Path("short.txt"), G("q//a//b//c//d\r\nr//a\r\n"));
   WriteFile(Path("empty.txt"), "");
   const struct {
     const char* args;
@@ -119,7 +119,7 @@ TEST_F(GenerateCommandTest, Failures) {
       {"--questions ' 5' generate", 2, "--questions takes a plain decimal number"},
       {"generate --bank missing.txt", 1, "no such file"},
       {"generate --bank empty.txt", 1, "holds no text"},
-      {"generate --bank short.txt", 1, "无法分割,错误位置:r//a//b"},
+      {"generate --bank short.txt", 1, "无法分割,错误位置:r//a"},
       {"generate --bank bank.txt --out nowhere", 1, "no such folder"},
   };
   for (const auto& c : cases) {

@@ -36,6 +36,7 @@
 #include "marking/class_results.h"
 #include "marking/item_analysis.h"
 #include "marking/logged_marks.h"
+#include "marking/marked_report.h"
 #include "marking/marked_sheet_batch.h"
 #include "marking/marking.h"
 #include "marking/recorded_marking.h"
@@ -272,14 +273,11 @@ struct ReportStyle {
 
 // "all right" or the answers of an old report's lines.
 std::string OldResult(const Text& old) {
-  static const Text kAllRight = "你的答案全部正确！"_gbk;
-  if (old == kAllRight) return std::string(Say(texts::kAllRight));
-  const TextList lines = SplitText(old, "\r\n");
-  std::string out = Say(texts::kOldAnswers, {GbkToUtf8(lines[0].substr(("你的答案:"_gbk).size()))});
-  if (lines.size() > 1) {
-    out += Say(texts::kOldRight, {GbkToUtf8(lines[1].substr(("正确答案:"_gbk).size()))});
-  }
-  return out;
+  const std::optional<ReadReport> read = ReadMarkedReport(old);
+  if (!read) return Say(texts::kOldAnswers, {GbkToUtf8(old)});
+  if (read->all_right) return std::string(Say(texts::kAllRight));
+  return Say(texts::kOldAnswers, {GbkToUtf8(read->entries.pupil)}) +
+         Say(texts::kOldRight, {GbkToUtf8(read->entries.correct)});
 }
 
 // The figures a record adds to a sheet's line: kinds, changes, the score.
@@ -398,9 +396,9 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
   } else {
     out << Say(texts::kWrong, {std::to_string(v.wrong.size()), WrongQuestions(v, ", ")});
     // What a pupil wrote is shown escaped, as a name is.
-    PrintGbkName(out, v.pupil_answers);
+    PrintGbkName(out, v.report.pupil);
     out << Say(texts::kWrongRight);
-    PrintGbkName(out, v.correct_answers);
+    PrintGbkName(out, v.report.correct);
     out << Say(texts::kWrongEnd);
   }
   PrintRecordedDetails(out, s, style);

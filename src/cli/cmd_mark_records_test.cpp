@@ -598,5 +598,71 @@ TEST_F(MarkRecordsTest, TypedRowsThatCannotBeMarkedAreReportedOneByOne) {
   EXPECT_EQ(ReadFile(Path("answers.csv")), csv);
 }
 
+// Questions with fewer options than labels, end to end: generated behind
+// their first labels, marked against the record and from the sheet's own
+// options; a code beyond a question's options is invalid, not merely wrong.
+class FewerOptionsTest : public testing::TempFolderTest {};
+
+TEST_F(FewerOptionsTest, GeneratedMarkedAndCounted) {
+  const std::map<std::string, std::string> right_of = {
+      {"水的化学式是?", "H2O"}, {"地球绕太阳公转吗?", "是"}, {"中国的首都是?", "北京"}};
+  WriteFile(Path("bank.txt"), G("水的化学式是?//H2O//CO2//O2\r\n地球绕太阳公转吗?//是//否\r\n"
+                                "中国的首都是?//北京//上海//南京//西安\r\n"));
+  const auto xiti = [&](const std::string& args) { return testing::RunXitiWords(folder_, args); };
+  const auto bank = xiti("bank --bank bank.txt");
+  EXPECT_EQ(bank.status, 0) << bank.err;
+  EXPECT_EQ(bank.out, "status: 可生成习题\nquestions: 3\nwith 3 options: 1\nwith 2 options: 1\n");
+  ASSERT_EQ(mkdir(Path("kept").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("unkept").c_str(), 0755), 0);
+  ASSERT_EQ(xiti("--clock 7 generate --bank bank.txt --out kept").status, 0);
+  ASSERT_EQ(xiti("--clock 7 generate --no-record --bank bank.txt --out unkept").status, 0);
+
+  for (const char* dir : {"kept", "unkept"}) {
+    const std::vector<std::string> lines =
+        Split(U(ReadFile(Path(std::string(dir) + "/打乱的习题[1].txt"))), "\r\n");
+    ASSERT_EQ(lines.size(), 7u);
+    // Every question right, but the 3-option one answered D.
+    std::string answered, wrong_number, wrong_right;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+      const std::string number = lines[i].substr(0, lines[i].find(':'));
+      const std::string q = lines[i].substr(number.size() + 1, lines[i].size() - number.size() - 3);
+      const std::string& options = lines[i + 1];
+      const size_t shown = Split(options, "  ").size() - 1;
+      EXPECT_EQ(shown, q == "水的化学式是?" ? 3u : q == "地球绕太阳公转吗?" ? 2u : 4u) << options;
+      std::string right;
+      for (const char* label : {"A", "B", "C", "D"}) {
+        if (options.find(std::string(label) + ":" + right_of.at(q) + "  ") != std::string::npos) {
+          right = label;
+        }
+      }
+      ASSERT_FALSE(right.empty()) << options;
+      std::string answer = right;
+      if (shown == 3) {
+        answer = "D";
+        wrong_number = number;
+        wrong_right = right;
+      }
+      answered += number + ":" + q + "(" + answer + ")\r\n" + options + "\r\n";
+    }
+    const std::string sheet = std::string(dir) + "/a.txt";
+    WriteFile(Path(sheet), G(answered));
+    // With a penalty given, the sheet's line counts blank and invalid
+    // answers whether or not a record was kept.
+    const bool kept = std::string(dir) == "kept";
+    const auto r = xiti(std::string("mark --penalty 0 ") + (kept ? "" : "--no-record ") +
+                        "--bank bank.txt " + sheet);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(" (sheet ") != std::string::npos, kept) << r.out;
+    EXPECT_NE(r.out.find("[0 blank, 1 invalid]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 wrong: " + wrong_number + " (answers " + wrong_number + ":D, right " +
+                         wrong_number + ":" + wrong_right + ",)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(U(ReadFile(Path(std::string(dir) + "/已批阅a.txt"))),
+              "你的答案:" + wrong_number + ":D,\r\n正确答案:" + wrong_number + ":" + wrong_right +
+                  ",\r\n" + answered);
+  }
+}
+
 }  // namespace
 }  // namespace xiti

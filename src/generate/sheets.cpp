@@ -50,16 +50,21 @@ bool WriteSheetRecorded(Fields& fields, Desktop& desktop,
   Text sheet;
   for (size_t i = 0; i < selection.size(); ++i) {
     const auto fields_of_line = SplitTextViews(selection[i], separator);
-    const IntList order = ShuffledDraw(option_source, true, desktop.GetClock());
-    // Validation guarantees the question and one field per label; a field
-    // missing all the same (settings changed meanwhile) shows empty.
+    // A question with fewer options than labels shows them behind the
+    // first labels.
+    const int32_t shown =
+        std::min(label_count, std::max(static_cast<int32_t>(fields_of_line.size()) - 1, 2));
+    const IntList order = ShuffledDraw(
+        shown == label_count ? option_source : Sequence(2, shown + 1), true, desktop.GetClock());
+    // Validation guarantees the question and a field per option shown; a
+    // field missing all the same (settings changed meanwhile) shows empty.
     auto field_at = [&](size_t p) -> std::string_view {
       return p < fields_of_line.size() ? fields_of_line[p] : std::string_view();
     };
     sheet +=
         Concat(NumberToText(static_cast<int32_t>(i + 1)), ":", field_at(0), left, right, "\r\n");
     RecordedQuestion asked;
-    for (int32_t j = 0; j < label_count; ++j) {
+    for (int32_t j = 0; j < shown; ++j) {
       const std::string_view option = field_at(static_cast<size_t>(order[j] - 1));
       sheet += Concat(labels[j], option, "  ");
       if (record) asked.options.emplace_back(option);

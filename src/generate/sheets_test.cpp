@@ -71,6 +71,41 @@ TEST_F(SheetsTest, SheetBytesForAFixedClock) {
   EXPECT_EQ(desktop_.opened(), std::vector<Text>{GbkPath("打乱的习题[1].txt")});
 }
 
+// A question with fewer options than labels shows them behind the first
+// labels, shuffled like any others, and its record holds just those.
+TEST_F(SheetsTest, FewerOptionsThanLabels) {
+  LoadBank("水的化学式是?//H2O//CO2//O2\r\n地球绕太阳公转吗?//是//否\r\nq//a//b//c//d\r\n");
+  fields_.SetUtf8(field::抽提数编辑框, "3");
+  SetReseedOffset(0);
+  const IntList order = ShuffledDraw(Sequence(1, 3), false, desktop_.clock());
+  std::string want;
+  std::vector<size_t> option_counts;
+  const std::vector<std::string> labels = {"A:", "B:", "C:", "D:"};
+  for (int i = 0; i < 3; ++i) {
+    const TextList f = SplitText(CurrentBank()->Line(static_cast<size_t>(order[i])), "//");
+    const int32_t k = static_cast<int32_t>(f.size()) - 1;
+    const IntList options = ShuffledDraw(Sequence(2, k + 1), true, desktop_.clock());
+    want += std::to_string(i + 1) + ":" + U(f[0]) + "()\r\n";
+    for (int j = 0; j < k; ++j)
+      want += labels[static_cast<size_t>(j)] + U(f[options[j] - 1]) + "  ";
+    want += "\r\n";
+    option_counts.push_back(static_cast<size_t>(k));
+  }
+
+  SetReseedOffset(0);
+  RecordingChoice recording{false, {}, true};
+  const GenerationResult result = GenerateRecordedSheetsIn(fields_, desktop_, Text(), recording);
+  EXPECT_EQ(result.written, 1);
+  EXPECT_EQ(Sheet(1), G(want));
+  ASSERT_TRUE(result.run);
+  ASSERT_EQ(result.run->sheets.size(), 1u);
+  std::vector<size_t> recorded;
+  for (const RecordedQuestion& q : result.run->sheets[0].questions) {
+    recorded.push_back(q.options.size());
+  }
+  EXPECT_EQ(recorded, option_counts);
+}
+
 TEST_F(SheetsTest, EveryQuestionOnceWithItsOptionsShuffled) {
   fields_.SetUtf8(field::生成数编辑框, "3");
   GenerateSheets(fields_, desktop_);
@@ -220,14 +255,14 @@ TEST_F(SheetsTest, NoBankLoadsOneInstead) {
 }
 
 TEST_F(SheetsTest, InvalidSelectionStopsBeforeTheSheet) {
-  LoadBank("q//a//b//c\r\nr//a//b//c\r\n");
+  LoadBank("q//a\r\nr//a\r\n");
   fields_.SetUtf8(field::抽提数编辑框, "2");
   GenerateSheets(fields_, desktop_);
   EXPECT_TRUE(ListFolder().empty());
   EXPECT_EQ(fields_.Utf8(field::提示编辑框), "题库错误");
   const std::string area = fields_.Utf8(field::样本编辑框);
-  EXPECT_TRUE(area.ends_with("\r\n无法分割,错误位置:q//a//b//c") ||
-              area.ends_with("\r\n无法分割,错误位置:r//a//b//c"))
+  EXPECT_TRUE(area.ends_with("\r\n无法分割,错误位置:q//a") ||
+              area.ends_with("\r\n无法分割,错误位置:r//a"))
       << area;
   EXPECT_TRUE(desktop_.opened().empty());
 }

@@ -43,13 +43,13 @@ TEST(BankIndex, LinesInBankOrderForEveryFormOfTheQuestion) {
 }
 
 TEST(BankIndex, ValidityFollowsSeparatorAndLabelCount) {
-  const BankPtr bank = MakeBank("q//a//b//c//d\r\nq//a//b//c\r\n");
+  const BankPtr bank = MakeBank("q//a//b//c//d\r\nq//a\r\n");
   EXPECT_EQ(BankIndex(*bank, "//", 4).FirstInvalidLine(), 2u);
-  EXPECT_EQ(BankIndex(*bank, "//", 3).FirstInvalidLine(), 0u);
+  EXPECT_EQ(BankIndex(*bank, "//", 1).FirstInvalidLine(), 0u);
   EXPECT_EQ(BankIndex(*bank, "", 1).FirstInvalidLine(), 1u);
   // With another separator the whole line is the question.
   const BankIndex by_hash(*bank, "#", 0);
-  EXPECT_EQ(by_hash.LinesWithQuestion(*bank, G("Q//A//B//C")), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(by_hash.LinesWithQuestion(*bank, G("Q//A")), (std::vector<uint32_t>{2}));
   const BankPtr empty = std::make_shared<const BankSnapshot>();
   EXPECT_TRUE(BankIndex(*empty, "//", 4).LinesWithQuestion(*empty, "Q").empty());
 }

@@ -148,8 +148,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
     v.unrecognised = k;
     v.unrecognised_answer = answer;
     v.wrong.clear();
-    v.pupil_answers.clear();
-    v.correct_answers.clear();
+    v.report.clear();
     v.questions.clear();
     return v;
   };
@@ -187,10 +186,8 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
       v.candidates_examined += judged.candidates_examined;
       correct_code = judged.correct_code;
       if (judged.wrong != nullptr) {
-        const Text number = NumberToText(k);
         v.wrong.push_back(k);
-        v.pupil_answers += Concat(number, ":", pupil.answer, ",");
-        v.correct_answers += Concat(number, ":", ToHalfWidth(ToUpper(correct_code)), ",");
+        v.report.Add(k, pupil.answer, ToHalfWidth(ToUpper(correct_code)));
         ++judged.wrong->next;  // that line is removed for the rest of the run
       }
     }
@@ -200,13 +197,7 @@ SheetVerdict JudgeSheet(const MarkingBank& bank, const MarkingSettings& settings
   return v;
 }
 
-Text MarkReport(const SheetVerdict& verdict) {
-  static const Text kAllRight = "你的答案全部正确！\r\n"_gbk;
-  static const Text kPupil = "你的答案:"_gbk;
-  static const Text kCorrect = "\r\n正确答案:"_gbk;
-  if (verdict.pupil_answers.empty()) return kAllRight;
-  return Concat(kPupil, verdict.pupil_answers, kCorrect, verdict.correct_answers, "\r\n");
-}
+Text MarkReport(const SheetVerdict& verdict) { return MarkedReport(verdict.report); }
 
 MarkResult MarkSheet(Fields& fields, const MarkingBank& bank, const MarkingSettings& settings,
                      AnsweredSheet sheet) {

@@ -21,6 +21,7 @@
 
 #include "bank/bank.h"
 #include "marking/bank_index.h"
+#include "marking/marked_report.h"
 #include "marking/sheet_reading.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
@@ -77,8 +78,7 @@ struct SheetVerdict {
   int32_t unrecognised = 0;
   bool unrecognised_answer = false;  // false: the question itself
   std::vector<int32_t> wrong;        // questions answered wrongly, in order
-  Text pupil_answers;                // "k:code," per wrong answer
-  Text correct_answers;              // "k:code," per wrong answer
+  ReportEntries report;              // one entry per wrong answer
   // Question k at [k - 1], for a sheet whose questions were all recognised;
   // empty when the run stopped.
   std::vector<QuestionOutcome> questions{};

@@ -164,8 +164,8 @@ TEST_F(MarkingTest, CodesAndLabelsOfThePresets) {
                                       numbered, "{", "}"));
   const MarkResult r = MarkFile("s2.txt");
   EXPECT_EQ(r.outcome, MarkOutcome::kMarked);
-  EXPECT_EQ(U(r.verdict.pupil_answers), "2:2,");
-  EXPECT_EQ(U(r.verdict.correct_answers), "2:3,");
+  EXPECT_EQ(U(r.verdict.report.pupil), "2:2,");
+  EXPECT_EQ(U(r.verdict.report.correct), "2:3,");
 }
 
 TEST_F(MarkingTest, UnrecognisedQuestionsAndAnswersLeaveTheFile) {
@@ -238,8 +238,8 @@ TEST_F(MarkingTest, ComparesBankAndSheetInOneForm) {
                        {"ＡＢＣ是?", {"数字", "符号", "汉字", "字母"}, "D"}}));
   const MarkResult r = MarkFile("s.txt");
   EXPECT_EQ(r.outcome, MarkOutcome::kMarked);
-  EXPECT_EQ(U(r.verdict.pupil_answers), "2:A,");
-  EXPECT_EQ(U(r.verdict.correct_answers), "2:B,");
+  EXPECT_EQ(U(r.verdict.report.pupil), "2:A,");
+  EXPECT_EQ(U(r.verdict.report.correct), "2:B,");
 }
 
 TEST_F(MarkingTest, OnlyTheFirstFourLabelsAndTheEntriesPresentTakePart) {
@@ -259,7 +259,7 @@ TEST_F(MarkingTest, OnlyTheFirstFourLabelsAndTheEntriesPresentTakePart) {
   WriteFile(Path("f.txt"), SheetText({{"q1", {"w1", "right", "w2"}, "A"}}, three));
   const MarkResult f = MarkFile("f.txt");
   EXPECT_EQ(f.outcome, MarkOutcome::kMarked);
-  EXPECT_EQ(U(f.verdict.correct_answers), "1:B,");
+  EXPECT_EQ(U(f.verdict.report.correct), "1:B,");
   WriteFile(Path("g.txt"), SheetText({{"q2", {"w1", "w2", "right"}, "C"}}, three));
   EXPECT_EQ(MarkFile("g.txt").outcome, MarkOutcome::kUnrecognisedAnswer);
   // No labels at all: nothing can be recognised, nothing breaks.
@@ -293,8 +293,8 @@ TEST_F(MarkingTest, RepeatedQuestionsInBankAndSheet) {
     WriteFile(Path("rep.txt"), SheetText(qs));
     const MarkResult r = MarkFile("rep.txt");
     EXPECT_EQ(r.outcome, c.outcome) << c.pupil;
-    EXPECT_EQ(U(r.verdict.pupil_answers), r.verdict.unrecognised ? "" : c.pupil);
-    EXPECT_EQ(U(r.verdict.correct_answers), r.verdict.unrecognised ? "" : c.correct);
+    EXPECT_EQ(U(r.verdict.report.pupil), r.verdict.unrecognised ? "" : c.pupil);
+    EXPECT_EQ(U(r.verdict.report.correct), r.verdict.unrecognised ? "" : c.correct);
     EXPECT_EQ(r.verdict.unrecognised, c.unrecognised);
     unlink(Path("rep.txt").c_str());
     unlink(Path("已批阅rep.txt").c_str());
@@ -318,12 +318,12 @@ TEST_F(MarkingTest, NoBankOrAnInvalidBankLoadsABankFirst) {
   EXPECT_EQ(ReadFile(Path("已批阅b.txt")).substr(0, 20), G("你的答案全部正确！\r\n"));
 
   // A bank that the settings cannot split: the fault is shown, then the import.
-  LoadBank("q//a//b\r\n");
+  LoadBank("q//a\r\n");
   desktop_.QueueChoice(std::nullopt);
   MarkAnsweredSheet(fields_, desktop_);
   EXPECT_EQ(desktop_.prompts().size(), 3u);
   EXPECT_EQ(desktop_.prompts().back(), G("生成,核对习题答案使用.取消为默认题库."));
-  EXPECT_NE(TextArea().find("\r\n无法分割,错误位置:q//a//b"), std::string::npos);
+  EXPECT_NE(TextArea().find("\r\n无法分割,错误位置:q//a"), std::string::npos);
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"sheet.txt", "已批阅b.txt"}));
 }
 
@@ -566,8 +566,8 @@ TEST(MarkingEquivalence, IndexedEqualsLinearSearch) {
         ASSERT_EQ(got.unrecognised, want.unrecognised) << text;
         ASSERT_EQ(got.unrecognised_answer, want.unrecognised_answer) << text;
         ASSERT_EQ(got.wrong, want.wrong) << text;
-        ASSERT_EQ(got.pupil_answers, want.pupil_answers) << text;
-        ASSERT_EQ(got.correct_answers, want.correct_answers) << text;
+        ASSERT_EQ(got.report.pupil, want.report.pupil) << text;
+        ASSERT_EQ(got.report.correct, want.report.correct) << text;
         (got.unrecognised ? unrecognised : marked) += 1;
         with_wrong += got.wrong.size() > 1 ? 1 : 0;
       }

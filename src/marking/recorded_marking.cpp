@@ -74,38 +74,6 @@ int32_t OptionsAgreeing(const RecordedQuestion& q, const TextList& shown) {
   return agreeing;
 }
 
-// "k:...," entries up to the end of a line, at least one.
-bool IsEntries(std::string_view s) {
-  if (s.empty()) return false;
-  while (!s.empty()) {
-    size_t digits = 0;
-    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
-    if (digits == 0 || digits >= s.size() || s[digits] != ':') return false;
-    const size_t comma = s.find(',', digits);
-    if (comma == std::string_view::npos) return false;
-    s.remove_prefix(comma + 1);
-  }
-  return true;
-}
-
-size_t ReportLengthIn(std::string_view s, std::string_view all_right, std::string_view pupil,
-                      std::string_view correct) {
-  if (s.substr(0, all_right.size()) == all_right) return all_right.size();
-  if (s.substr(0, pupil.size()) != pupil) return 0;
-  // The pupil's entries hold whatever was typed, so only their line end is
-  // looked for; the right answers' line must be entries exactly.
-  const size_t first_end = s.find("\r\n");
-  if (first_end == std::string_view::npos || s[first_end - 1] != ',') return 0;
-  const std::string_view second = s.substr(first_end + 2);
-  if (second.substr(0, correct.size()) != correct) return 0;
-  const size_t second_end = second.find("\r\n");
-  if (second_end == std::string_view::npos ||
-      !IsEntries(second.substr(correct.size(), second_end - correct.size()))) {
-    return 0;
-  }
-  return first_end + 2 + second_end + 2;
-}
-
 // The code (0-based label) the trimmed answer names, -1 when it names none.
 int32_t ChosenLabel(std::string_view trimmed, const TextList& codes, size_t count) {
   for (size_t i = 0; i < count && i < codes.size(); ++i) {
@@ -209,12 +177,9 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
     if (!asked.voided) {
       v.questions.push_back({known.key, asked.kind == AnswerKind::kRight});
       if (asked.kind != AnswerKind::kRight) {
-        const Text number = NumberToText(q.number);
         v.wrong.push_back(q.number);
-        v.pupil_answers += Concat(number, ":", asked.typed, ",");
-        v.correct_answers += Concat(
-            number, ":",
-            ToHalfWidth(ToUpper(settings.codes[static_cast<size_t>(layout.right_label)])), ",");
+        v.report.Add(q.number, asked.typed,
+                     ToHalfWidth(ToUpper(settings.codes[static_cast<size_t>(layout.right_label)])));
       }
     }
     r.pupil.questions.push_back(std::move(asked));
@@ -244,7 +209,7 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
       shown.push_back(TextBetween(converted, settings.labels[i], "  "));
     }
     const Text trimmed = TrimBlanks(asked.typed);
-    const int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
+    int32_t label = ChosenLabel(trimmed, settings.codes, label_count);
     const bool wrong = std::find(verdict.wrong.begin(), verdict.wrong.end(),
                                  static_cast<int32_t>(k + 1)) != verdict.wrong.end();
     for (const uint32_t line : bank.index->LinesWithQuestion(snapshot, keys[k])) {
@@ -262,6 +227,10 @@ std::vector<MarkedQuestion> DescribeUnrecorded(
       }
       asked.bank_line = static_cast<int32_t>(line);
       asked.question = Text(fields[0]);
+      // A question with fewer options than labels takes only their codes.
+      const size_t in_use = std::min(fields.size() - 1, label_count);
+      asked.option_count = static_cast<int32_t>(in_use);
+      if (label >= static_cast<int32_t>(in_use)) label = -1;
       for (size_t f = 1; f < fields.size() && f <= label_count; ++f) {
         asked.options.push_back(Text(fields[f]));
       }
@@ -479,15 +448,7 @@ std::optional<Text> NotMarkedReason(const RecordedMarkResult& result) {
 }
 
 size_t OldReportLength(std::string_view bytes, size_t* bom_length) {
-  size_t bom = 0;
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bom = kUtf8Bom.size();
-  if (bom_length) *bom_length = bom;
-  const std::string_view rest = bytes.substr(bom);
-  static const Text kAllRight = "你的答案全部正确！\r\n"_gbk;
-  static const Text kPupil = "你的答案:"_gbk;
-  static const Text kCorrect = "正确答案:"_gbk;
-  if (const size_t n = ReportLengthIn(rest, kAllRight, kPupil, kCorrect); n > 0) return n;
-  return ReportLengthIn(rest, "你的答案全部正确！\r\n", "你的答案:", "正确答案:");
+  return MarkedReportLength(bytes, bom_length);
 }
 
 RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,

@@ -242,8 +242,8 @@ TEST(RecordedAnswersTest, LayoutsFoundOnceMarkAsLayoutsFoundEachTime) {
     EXPECT_EQ(LogEntryOf(each.pupil).answers, c.kinds);
     EXPECT_EQ(once.pupil.questions, each.pupil.questions);
     EXPECT_EQ(once.changed_lines, each.changed_lines);
-    EXPECT_EQ(once.mark.verdict.pupil_answers, each.mark.verdict.pupil_answers);
-    EXPECT_EQ(once.mark.verdict.correct_answers, each.mark.verdict.correct_answers);
+    EXPECT_EQ(once.mark.verdict.report.pupil, each.mark.verdict.report.pupil);
+    EXPECT_EQ(once.mark.verdict.report.correct, each.mark.verdict.report.correct);
     EXPECT_EQ(once.mark.verdict.questions, each.mark.verdict.questions);
   }
 }

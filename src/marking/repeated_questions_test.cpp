@@ -47,8 +47,8 @@ TEST(RepeatedQuestionsTest, SameVerdictAsAWalkOverTheBank) {
   const SheetVerdict want = testing::LinearJudge(*r.bank, settings, "(", ")", walked);
   EXPECT_EQ(v.unrecognised, want.unrecognised);
   EXPECT_EQ(v.wrong, want.wrong);
-  EXPECT_EQ(v.pupil_answers, want.pupil_answers);
-  EXPECT_EQ(v.correct_answers, want.correct_answers);
+  EXPECT_EQ(v.report.pupil, want.report.pupil);
+  EXPECT_EQ(v.report.correct, want.report.correct);
   EXPECT_FALSE(v.wrong.empty());
 }
 

@@ -944,7 +944,7 @@ TEST_F(WinWindowTest, SeveralSheetsOpenNoneAndTheAreaShowsItsLastLine) {
 
 // Bad, then good: nothing of the bad bank stays in the text area.
 TEST_F(WinWindowTest, AGoodImportReplacesWhatABadOneLeft) {
-  WriteFile(Path("坏.txt"), G("一加一等于几?//2//3\r\n"));
+  WriteFile(Path("坏.txt"), G("一加一等于几?//2\r\n"));
   WriteFile(Path("题库.txt"), G(kBank));
   Dialogs().QueueChoice({WidePath("坏.txt")});
   Click(control::导入题库);

@@ -59,8 +59,8 @@ inline SheetVerdict LinearJudge(const BankSnapshot& bank, const MarkingSettings&
       const Text a = AnswerCodeOf(q, left, right);
       if (a == ToUpper(ToHalfWidth(correct_code))) continue;  // right; look on
       v.wrong.push_back(k);
-      v.pupil_answers += NumberToText(k) + ":" + a + ",";
-      v.correct_answers += NumberToText(k) + ":" + ToHalfWidth(ToUpper(correct_code)) + ",";
+      v.report.pupil += NumberToText(k) + ":" + a + ",";
+      v.report.correct += NumberToText(k) + ":" + ToHalfWidth(ToUpper(correct_code)) + ",";
       RemoveAt(working, static_cast<int64_t>(j));
       break;
     }
