@@ -1191,7 +1191,7 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
   ASSERT_TRUE(PumpUntil([] { return !Dialogs().messages().empty(); }));
   const auto messages = Dialogs().messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(U8(messages[0].text), "软件升级失败。");
+  EXPECT_EQ(U8(messages[0].text), "软件升级失败。下载中断，升级包不完整。");
   EXPECT_EQ(U8(messages[0].title), "软件升级");
   EXPECT_EQ(messages[0].style, UINT{MB_ICONINFORMATION | MB_TASKMODAL});
   EXPECT_NE(messages[0].thread, GetCurrentThreadId()) << "the window is not held by the box";
@@ -1204,9 +1204,12 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
 TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
   Dialogs().ShowRealBoxes(true);
   BoxAnswerer answerer(IDOK);
-  const std::string refused =
-      "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/d/" + name_;
+  const std::string refused_host = "127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort());
+  const std::string refused = "http://" + refused_host + "/d/" + name_;
   const std::string response = ZipResponse(PackageBytes(300 * 1024));
+  // What the teacher can do when the server cannot be reached.
+  const std::string what_to_do =
+      "\n请检查网络连接后再试，或到发布页下载新版本：" + page_server_.Url("/soft/46461.html");
   const struct {
     std::string page;         // the release page's answer
     std::string package;      // the package server's answer (empty: none)
@@ -1216,9 +1219,13 @@ TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
                                         "下载</a></li><li>联通/网通</li>")),
        "", "您现在用的版本已经是最新的！", "软件升级"},
       {HttpResponse("200 OK", "<html><body>moved</body></html>"), "",
-       "获得地址连接失败，可能已经被阻止！", "习题 Xiti 软件升级 — 联系开发者"},
-      {ReleasePage(refused), "", "连接服务器失败，软件升级失败。", "软件升级"},
-      {ReleasePage(Link()), response.substr(0, response.size() / 2), "软件升级失败。", "软件升级"},
+       "获得地址连接失败，可能已经被阻止！" + what_to_do, "软件升级"},
+      {ReleasePage(refused), "",
+       "连接服务器失败，软件升级失败。无法连接 " + refused_host + "。" + what_to_do, "软件升级"},
+      {ReleasePage(Link()), response.substr(0, response.size() / 2),
+       "软件升级失败。下载中断，升级包不完整。", "软件升级"},
+      {ReleasePage(Link()), HttpResponse("404 Not Found", "<h1>Not Found</h1>"),
+       "软件升级失败。服务器答复 404，未取得升级包。", "软件升级"},
   };
   size_t answered = 0;
   for (const auto& c : cases) {
