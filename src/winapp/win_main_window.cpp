@@ -146,6 +146,7 @@ void WinMainWindow::CreateControls() {
       SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // no length limit
     }
     if (c.kind == ControlKind::kDigitEdit) SetWindowSubclass(h, DigitFilter, 1, 0);
+    if (c.kind == ControlKind::kStatusEdit) SetWindowSubclass(h, StatusProc, 3, 0);
     if (c.kind == ControlKind::kTextArea) {
       text_area_ = h;
       SetWindowSubclass(h, TextAreaProc, 2, reinterpret_cast<DWORD_PTR>(this));
@@ -180,6 +181,43 @@ void WinMainWindow::SetBusy(bool busy) {
       (WindowFromPoint(p) == hwnd_ || IsChild(hwnd_, WindowFromPoint(p)))) {
     SetCursor(LoadCursorW(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
   }
+}
+
+LRESULT CALLBACK WinMainWindow::StatusProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                           UINT_PTR, DWORD_PTR) {
+  if (message != WM_PAINT) return DefSubclassProc(hwnd, message, wparam, lparam);
+  // A centred edit box cuts a text wider than itself at both ends; the
+  // status field shows such a text from its start instead.
+  RECT format{};
+  SendMessageW(hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int length = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  SIZE size{};
+  if (HDC probe = GetDC(hwnd)) {
+    HGDIOBJ before = SelectObject(probe, font);
+    GetTextExtentPoint32W(probe, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(probe, before);
+    ReleaseDC(hwnd, probe);
+  }
+  if (size.cx <= format.right - format.left) return DefSubclassProc(hwnd, message, wparam, lparam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  if (!dc) return 0;
+  // The colours the window gives its read-only edit boxes.
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(hwnd)));
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ before = SelectObject(dc, font);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &format,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, before);
+  EndPaint(hwnd, &paint);
+  return 0;
 }
 
 LRESULT CALLBACK WinMainWindow::TextAreaProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,

@@ -551,6 +551,79 @@ TEST_F(WinWindowTest, EveryControlStandsAsTheTableSays) {
   DeleteDC(dc);
 }
 
+// The pixels of a window's client area as 32-bit rows, top row first: as
+// the screen shows them, or (draw given) as draw paints them into a bitmap
+// of that size.
+std::vector<uint32_t> ClientPixels(HWND hwnd, const std::function<void(HDC)>& draw = nullptr) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HDC shown = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(shown);
+  HBITMAP bitmap = CreateCompatibleBitmap(shown, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  if (draw) {
+    draw(memory);
+  } else {
+    BitBlt(memory, 0, 0, client.right, client.bottom, shown, 0, 0, SRCCOPY);
+  }
+  SelectObject(memory, old);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = client.right;
+  info.biHeight = -client.bottom;
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  info.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(client.right) *
+                               static_cast<size_t>(client.bottom));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(client.bottom), pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, shown);
+  return pixels;
+}
+
+// Every status text the window adds fits the status field whole at this
+// DPI; a longer one shows its start, as a left-aligned field would.
+TEST_F(WinWindowTest, StatusTextsFitOrShowTheirStart) {
+  HWND status = Control(field::提示编辑框);
+  ASSERT_NE(status, nullptr);
+  RECT format{};
+  SendMessageW(status, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  auto font = reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0));
+  HDC dc = GetDC(status);
+  HGDIOBJ old = SelectObject(dc, font);
+  for (const Text& text : WidestAddedStatusTexts()) {
+    const std::wstring wide = W(U(text));
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size));
+    EXPECT_LE(size.cx, format.right - format.left)
+        << U(text) << " at " << Program().window.dpi() << " DPI";
+  }
+  SelectObject(dc, old);
+  ReleaseDC(status, dc);
+
+  const std::wstring long_text = W("结果数:1713762000");
+  Fields().SetFieldText(field::提示编辑框, G("结果数:1713762000"));
+  RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  const std::vector<uint32_t> expected = ClientPixels(status, [&](HDC memory) {
+    RECT client{};
+    GetClientRect(status, &client);
+    HBRUSH black = CreateSolidBrush(WinMainWindow::kBackground);
+    FillRect(memory, &client, black);
+    DeleteObject(black);
+    HGDIOBJ before = SelectObject(memory, font);
+    SetTextColor(memory, WinMainWindow::kEditText);
+    SetBkColor(memory, WinMainWindow::kBackground);
+    DrawTextW(memory, long_text.c_str(), static_cast<int>(long_text.size()), &format,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(memory, before);
+  });
+  EXPECT_TRUE(ClientPixels(status) == expected) << "the status does not show the text's start";
+  Fields().SetFieldText(field::提示编辑框, InitialFieldText(field::提示编辑框));
+}
+
 TEST_F(WinWindowTest, TabVisitsTheTableOrder) {
   std::vector<std::string_view> expected;
   for (const WindowControl& row : WindowControls()) {
@@ -854,6 +927,8 @@ TEST_F(WinWindowTest, DoubleClickOnTheLineNamingThePrintablePageOpensIt) {
   Dialogs().QueueChoice({WidePath("题库.txt")});
   Click(control::导入题库);
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   ASSERT_EQ(Dialogs().opened().size(), 1u);  // the first sheet
   HWND area = Control(field::样本编辑框);
   const std::wstring text = WindowText(area);
@@ -910,6 +985,8 @@ TEST_F(WinWindowTest, SeveralSheetsOpenNoneAndTheAreaShowsItsLastLine) {
   Click(control::导入题库);
   Fields().SetFieldText(field::生成数编辑框, "5");
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕5");
   EXPECT_TRUE(Exists(Path("打乱的习题[5].txt")));
   EXPECT_TRUE(Dialogs().opened().empty());
@@ -964,6 +1041,8 @@ TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
   EXPECT_EQ(U(Field(field::抽提数编辑框)), "2");
 
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕1");
   const auto opened = Dialogs().opened();
   ASSERT_EQ(opened.size(), 1u);
@@ -1307,6 +1386,8 @@ TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
   Dialogs().QueueChoice({WidePath("题库.txt")});
   Click(control::导入题库);
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   ASSERT_EQ(Dialogs().opened().size(), 1u);
   const std::wstring sheet = Dialogs().opened()[0];
   const std::string sheet_name = U8(sheet.substr(sheet.find_last_of(L'\\') + 1));
