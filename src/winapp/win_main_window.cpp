@@ -9,12 +9,15 @@
 #include "toolkit/codec.h"
 #include "toolkit/codec_os.h"
 #include "toolkit/fields.h"
+#include "winapp/win_desktop.h"
 
 namespace xiti {
 namespace {
 
 constexpr wchar_t kClassName[] = L"XitiMainWindow";
 constexpr int kFirstControlId = 100;
+// Posted to itself: the window enables itself again (see WM_ENABLE).
+constexpr UINT kEnableAgain = WM_APP + 10;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 std::wstring Wide(std::string_view utf8) { return os::WideFromUtf8(utf8); }
@@ -299,6 +302,18 @@ LRESULT WinMainWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         return TRUE;
       }
       break;
+    case WM_ENABLE:
+      // A task's dialog belongs to the window, which the dialog disables
+      // as its owner; the window keeps taking clicks all the same.
+      if (!wparam && TaskDialogOpen() && !WindowThreadDialogOpen()) {
+        PostMessageW(hwnd, kEnableAgain, 0, 0);
+      }
+      break;
+    case kEnableAgain:
+      if (!IsWindowEnabled(hwnd) && TaskDialogOpen() && !WindowThreadDialogOpen()) {
+        EnableWindow(hwnd, TRUE);
+      }
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

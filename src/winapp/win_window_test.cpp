@@ -261,6 +261,8 @@ struct SeenBox {
   std::wstring title;
   std::wstring text;
   std::vector<int> buttons;  // the ids of its buttons, in order
+  HWND owner = nullptr;
+  bool owner_enabled = false;  // the owner took clicks while the box was open
 };
 
 // What a dialog window holds, gathered from its children.
@@ -374,7 +376,9 @@ class BoxAnswerer {
     // Seen on three ticks in a row: shown and painted.
     if (++sightings_[box] < 3) return;
     answered_.insert(box);
-    seen_.push_back({WindowText(box), parts.text, parts.buttons});
+    HWND owner = GetWindow(box, GW_OWNER);
+    seen_.push_back({WindowText(box), parts.text, parts.buttons, owner,
+                     owner != nullptr && IsWindowEnabled(owner) != FALSE});
     wchar_t folder[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"XITI_BOX_SHOTS", folder, MAX_PATH) > 0) {
       const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -796,7 +800,7 @@ TEST_F(WinWindowTest, MarkingAsksOnItsOwnThreadForSeveralSheets) {
   ASSERT_TRUE(PumpUntil([] { return !Dialogs().files().empty(); }));
   const auto r = Dialogs().files()[0];
   EXPECT_NE(r.thread, GetCurrentThreadId());
-  EXPECT_EQ(r.owner, nullptr) << "the window stays free";
+  EXPECT_EQ(r.owner, Main()) << "in front of the window";
   EXPECT_TRUE(r.flags & OFN_ALLOWMULTISELECT);
   EXPECT_TRUE(r.flags & OFN_EXPLORER);
   EXPECT_EQ(U8(r.title), "选择要批阅的习题");
@@ -1317,6 +1321,9 @@ TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
     EXPECT_EQ(U8(box.text), c.text);
     EXPECT_EQ(U8(box.title), c.title);
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    // The window's, in front of it, and the window takes clicks meanwhile.
+    EXPECT_EQ(box.owner, Main());
+    EXPECT_TRUE(box.owner_enabled);
     ASSERT_TRUE(PumpUntil([&] { return StatusBack() && !UpdateRunning(); }))
         << U(Field(field::提示编辑框));
     EXPECT_FALSE(Field(field::样本编辑框).ends_with(UpdateAlreadyRunningLine()));
