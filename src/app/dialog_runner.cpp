@@ -58,7 +58,8 @@ void ShowFileDialog(QWidget* owner, const QString& title, const QString& prompt,
     filters << QStringFromGbk(filter.label);
   }
   const QString all_files = filters.last();
-  auto* dialog = new QFileDialog(modal_here ? owner : nullptr);
+  // Owned by the main window either way, so it stays in front of it.
+  auto* dialog = new QFileDialog(owner);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   if (!title.isEmpty()) dialog->setWindowTitle(title);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -81,10 +82,12 @@ void ShowFileDialog(QWidget* owner, const QString& title, const QString& prompt,
     done(std::move(chosen));
     return;
   }
+  // A task's dialog blocks no window: the main window keeps taking clicks.
+  dialog->setWindowModality(Qt::NonModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog,
                    [answer, done = std::move(done)](int result) { done(answer(result)); });
-  dialog->open();
+  dialog->show();
 }
 
 }  // namespace
@@ -114,7 +117,8 @@ void QtDialogRunner::ShowMessage(const QString& text, const QString& title, int 
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if (yes_no) buttons = QMessageBox::Yes | QMessageBox::No;
   if (with_cancel) buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-  auto* box = new QMessageBox(IconOf(style), title, text, buttons, modal_here ? owner_ : nullptr);
+  // Owned by the main window either way, so it stays in front of it.
+  auto* box = new QMessageBox(IconOf(style), title, text, buttons, owner_);
   box->setTextFormat(Qt::PlainText);  // texts may come from a web page
   if (yes_no) box->setDefaultButton(QMessageBox::No);
   // Esc and the close button answer Cancel, as on Windows.

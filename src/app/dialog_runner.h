@@ -47,10 +47,11 @@ class DialogRunner {
   virtual void OpenUrl(const QUrl& url) = 0;
 };
 
-// The real dialogs: QFileDialog, QMessageBox and QDesktopServices. Modal
-// dialogs of the window thread belong to owner (may be null); dialogs asked
-// for by background tasks have no owner, so the main window keeps taking
-// clicks while they are open. The file dialog is Qt's own on every desktop,
+// The real dialogs: QFileDialog, QMessageBox and QDesktopServices. Every
+// dialog belongs to owner (may be null), so it stays in front of the main
+// window; those of the window thread are modal, those asked for by
+// background tasks block no window, so the main window keeps taking clicks
+// while they are open. The file dialog is Qt's own on every desktop,
 // so that its texts follow the installed translations: it opens in the
 // process's current folder, where sheets are written, lists the kinds of
 // file the prompt's operation reads (see FileDialogFilters), and its last

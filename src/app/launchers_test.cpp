@@ -134,12 +134,15 @@ class LaunchersTest : public QObject {
 
   void generateWritesAndOpensASheet() {
     // Without a bank the first click imports one (here the built-in bank).
+    // The sheets are written on a task, whose dialog leaves the window free.
     Click(control::生成习题);
-    QCOMPARE(Status(), "已导入默认"_gbk);
+    QTRY_COMPARE(Status(), "已导入默认"_gbk);
+    QTRY_COMPARE(RunningTaskCount(), 0);
     QCOMPARE(wired_->runner.requests().size(), size_t{1});
-    QVERIFY(wired_->runner.requests()[0].modal_here);
+    QVERIFY(!wired_->runner.requests()[0].modal_here);
     QVERIFY(wired_->runner.opened().empty());
     Click(control::生成习题);
+    QTRY_COMPARE(RunningTaskCount(), 0);
     const QString sheet = dir_->filePath(QString::fromUtf8("打乱的习题[1].txt"));
     QVERIFY(QFileInfo(sheet).isFile());
     QVERIFY(Status().starts_with("生成完毕"_gbk));

@@ -80,6 +80,8 @@ class PaperWindowTest : public QObject {
     wired_->fields.SetFieldText(field::生成数编辑框, NumberToText(count));
     wired_->fields.SetFieldText(field::抽提数编辑框, "4");
     QTest::mouseClick(wired_->window.Button(control::生成习题), Qt::LeftButton);
+    // The sheets are written on a task.
+    if (!QTest::qWaitFor([] { return RunningTaskCount() == 0; }, 20000)) return {};
     const QString page = QString::fromUtf8(Read("可打印的习题.html"));
     QStringList codes;
     const QRegularExpression code(QStringLiteral("<div class=\"code\">([^<]+)</div>"));

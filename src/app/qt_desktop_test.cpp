@@ -233,7 +233,9 @@ class QtDesktopTest : public QObject {
                     [&](std::optional<QString> p) { answer = p; });
     QFileDialog* dialog = OpenFileDialog();
     QVERIFY(dialog);
-    QVERIFY(!dialog->parentWidget());  // the main window stays free
+    // The window's, so it stays in front of it, yet the window stays free.
+    QCOMPARE(dialog->parentWidget(), &owner);
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog->nameFilters(),

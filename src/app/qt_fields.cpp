@@ -76,6 +76,8 @@ void QtFields::SetHere(std::string_view name, std::string_view text) {
     return;
   } else if (QLineEdit* edit = window_.Edit(name)) {
     edit->setText(q);
+    // A text wider than the field shows its start, never a cut-off one.
+    edit->setCursorPosition(0);
   } else {
     return;
   }

@@ -13,9 +13,21 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "app/dialog_runner.h"
 #include "app/launchers.h"
@@ -23,10 +35,12 @@
 #include "app/qt_connection_host.h"
 #include "app/qt_desktop.h"
 #include "app/qt_fields.h"
+#include "app/qt_text.h"
 #include "app/tasks.h"
 #include "app/translations.h"
 #include "bank/bank.h"
 #include "feedback/outcome_texts.h"
+#include "feedback/window_controls.h"
 #include "test_http_server.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
@@ -73,6 +87,58 @@ QStringList ListedNames(QFileDialog* dialog) {
   }
   return names;
 }
+
+// A file or folder that nobody may change while this lives: immutable for
+// the superuser, who writes through any permission, else read-only. why is
+// the system's word for the refusal.
+class Unwritable {
+ public:
+  explicit Unwritable(const QString& path) : path_(path.toStdString()) {
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0) return;
+    mode_ = st.st_mode & 07777;
+    if (geteuid() != 0) {
+      done_ = chmod(path_.c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444) == 0;
+      why = strerror(EACCES);
+      return;
+    }
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      done_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    immutable_ = true;
+    why = strerror(EPERM);
+  }
+  ~Unwritable() {
+    if (!done_) return;
+    if (!immutable_) {
+      chmod(path_.c_str(), mode_);
+      return;
+    }
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) close(fd);
+  }
+  Unwritable(const Unwritable&) = delete;
+  Unwritable& operator=(const Unwritable&) = delete;
+
+  bool done() const { return done_; }
+  std::string why;
+
+ private:
+  std::string path_;
+  mode_t mode_ = 0;
+  bool immutable_ = false;
+  bool done_ = false;
+};
 
 bool SameFolder(const QString& a, const QString& b) {
   return QDir(a).canonicalPath() == QDir(b).canonicalPath();
@@ -257,7 +323,8 @@ class WindowFeedbackTest : public QObject {
   void markingAndGenerationAnswerInTheWindow() {
     ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
     Click(control::生成习题);
-    QCOMPARE(Field(field::提示编辑框), "生成完毕1"_gbk);
+    QTRY_COMPARE(Field(field::提示编辑框), "生成完毕1"_gbk);
+    QTRY_COMPARE(RunningTaskCount(), 0);
     const Text folder = Concat(Utf8ToGbk(QDir::currentPath().toStdString()), "/");
     QCOMPARE(Field(field::样本编辑框),
              Concat(GeneratedSheetsText(1, folder),
@@ -279,11 +346,66 @@ class WindowFeedbackTest : public QObject {
     QTRY_COMPARE(window_->cursor().shape(), Qt::ArrowCursor);
   }
 
+  // A sheet that cannot be changed, or one in a folder that cannot be
+  // written: the text area names the sheet and says why, the file stays.
+  void aSheetThatCannotBeWrittenSaysWhy() {
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+    const Text sheet = G("1:一加一等于几?(B)\r\nA:3  B:2  C:4  D:5  \r\n");
+    for (const bool folder : {true, false}) {
+      const QString path = other_->filePath(Q("卷.txt"));
+      Write(path, sheet);
+      std::optional<Unwritable> locked;
+      locked.emplace(folder ? other_->path() : path);
+      if (!locked->done()) QSKIP("this file system cannot make a file unwritable");
+      fields_->SetFieldText(field::样本编辑框, "");
+      Click(control::核对答案);
+      QFileDialog* dialog = nullptr;
+      QTRY_VERIFY((dialog = OpenFileDialog()));
+      Choose(dialog, path);
+      QTRY_COMPARE(Field(field::提示编辑框), "批阅未完成"_gbk);
+      QTRY_COMPARE(RunningTaskCount(), 0);
+      const QString area = QStringFromGbk(Field(field::样本编辑框));
+      QVERIFY2(area.contains(Q("卷.txt:")), qPrintable(area));
+      QVERIFY2(area.contains(Q("：") + Q(locked->why)), qPrintable(area));
+      locked.reset();
+      QFile read(path);
+      QVERIFY(read.open(QIODevice::ReadOnly));
+      QCOMPARE(read.readAll(), QByteArray(sheet.data(), static_cast<qsizetype>(sheet.size())));
+      QVERIFY(!QFile::exists(other_->filePath(Q("已批阅卷.txt"))));
+    }
+  }
+
+  // A task's dialog belongs to the window and stays in front of it, yet
+  // blocks nothing: the window takes other clicks, and a second click of
+  // the busy button opens no second dialog and says why.
+  void aTaskDialogIsTheWindowsAndInFront() {
+    ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
+    Click(control::核对答案);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = OpenFileDialog()));
+    QCOMPARE(dialog->parentWidget(), window_.get());
+    QVERIFY(dialog->isWindow());
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    Click(control::核对答案);
+    QCOMPARE(Field(field::提示编辑框), "批阅尚未结束"_gbk);
+    int open_dialogs = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QFileDialog*>(w) && w->isVisible()) ++open_dialogs;
+    }
+    QCOMPARE(open_dialogs, 1);
+    const QString labels = window_->Edit(field::题标编辑框)->text();
+    Click(control::样式2);
+    QVERIFY(window_->Edit(field::题标编辑框)->text() != labels);
+    dialog->reject();
+    QTRY_COMPARE(RunningTaskCount(), 0);
+  }
+
   void severalSheetsAreNotOpenedOneByOne() {
     ReplaceBank(std::make_shared<const BankSnapshot>(G(kBank)));
     window_->Edit(field::生成数编辑框)->setText(QStringLiteral("5"));
     Click(control::生成习题);
-    QCOMPARE(Field(field::提示编辑框), "生成完毕5"_gbk);
+    QTRY_COMPARE(Field(field::提示编辑框), "生成完毕5"_gbk);
+    QTRY_COMPARE(RunningTaskCount(), 0);
     QVERIFY(QFile::exists(start_->filePath(Q("打乱的习题[5].txt"))));
     QVERIFY(Field(field::样本编辑框).starts_with(G("已生成5份习题")));
     QVERIFY(dialogs_->opened.empty());
@@ -377,7 +499,7 @@ class WindowFeedbackTest : public QObject {
     QCOMPARE(page_server.Requests().size(), size_t{1});
 
     page_server.Release();
-    QTRY_VERIFY(Field(field::提示编辑框).starts_with("已下载"_gbk));
+    QTRY_VERIFY(Field(field::提示编辑框).starts_with("下载"_gbk));
     QCOMPARE(window_->cursor().shape(), Qt::BusyCursor);
     package_server.Release();
     QTRY_COMPARE(Field(field::MainWindow), "最新版本1.3压缩包下载完毕！"_gbk);
@@ -427,6 +549,28 @@ class WindowFeedbackTest : public QObject {
 
   void focusStartsInTheFirstEditableField() {
     QCOMPARE(QApplication::focusWidget(), window_->Edit(field::生成数编辑框));
+  }
+
+  // Every status text the window adds fits the status field whole; a
+  // longer one shows its start.
+  void statusTextsFitOrShowTheirStart() {
+    QLineEdit* status = window_->Edit(field::提示编辑框);
+    const int frame = status->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, status);
+    const QMargins margins = status->textMargins();
+    // Qt's line edit keeps 2 pixels free at either end of its text.
+    const int room = status->width() - 2 * frame - margins.left() - margins.right() - 4;
+    const QFontMetrics metrics(status->font());
+    for (const Text& text : WidestAddedStatusTexts()) {
+      const QString shown = QStringFromGbk(text);
+      QVERIFY2(
+          metrics.horizontalAdvance(shown) <= room,
+          qPrintable(shown +
+                     QStringLiteral(" %1 > %2").arg(metrics.horizontalAdvance(shown)).arg(room)));
+    }
+    fields_->SetFieldText(field::提示编辑框, "结果数:1713762000"_gbk);
+    QCOMPARE(status->cursorPosition(), 0);
+    // The first character stands at the field's left end.
+    QCOMPARE(status->cursorPositionAt(QPoint(frame + margins.left() + 3, status->height() / 2)), 0);
   }
 
   void clippedTextsShowWhole() {

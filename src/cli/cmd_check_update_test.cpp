@@ -109,7 +109,10 @@ TEST_F(CheckUpdateCommandTest, UpToDateOrNoLink) {
   server_.Serve({Send(HttpResponse("200 OK", "<html>changed</html>"))});
   const RunResult changed = Xiti("check-update " + UrlOption());
   EXPECT_EQ(changed.status, 1);
-  EXPECT_EQ(changed.out, "习题 Xiti 软件升级 — 联系开发者 获得地址连接失败，可能已经被阻止！\n");
+  EXPECT_EQ(
+      changed.out,
+      "软件升级 获得地址连接失败，可能已经被阻止！\n请检查网络连接后再试，或到发布页下载新版本：" +
+          server_.Url("/soft/46461.html") + "\n");
 
   const RunResult nobody =
       Xiti("check-update --url http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) +
@@ -184,7 +187,7 @@ TEST_F(CheckUpdateCommandTest, FailuresExitOne) {
   server_.Serve({Send(HttpResponse("404 Not Found", "gone"))});
   const RunResult missing = Xiti("check-update " + UrlOption() + " --download packages");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "软件升级 软件升级失败。\n");
+  EXPECT_EQ(missing.out, "软件升级 软件升级失败。服务器答复 404，未取得升级包。\n");
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"home", "packages"}));
   struct stat st {};
   EXPECT_NE(stat(Path("packages/pkg_v1.3.zip").c_str(), &st), 0);

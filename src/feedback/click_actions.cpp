@@ -94,6 +94,44 @@ class HeldOpensDesktop final : public ForwardingDesktop {
   std::vector<Text> held;
 };
 
+// The fields of a generation of several sheets: the status that each sheet
+// written would leave ("生成完毕" + its number) shows as progress instead
+// ("生成12/40"), and the last of them is the status once the run ends.
+class GenerationStatusFields final : public Fields {
+ public:
+  GenerationStatusFields(Fields& inner, ProgressScope& work, int32_t total)
+      : inner_(inner), work_(work), total_(total) {}
+
+  Text GetFieldText(std::string_view name) override { return inner_.GetFieldText(name); }
+  void SetFieldText(std::string_view name, std::string_view text) override {
+    static const Text kWritten = "生成完毕"_gbk;
+    if (name == field::提示编辑框 && text.starts_with(kWritten)) {
+      last_written_ = Text(text);
+      shown_ = GenerationProgressStatus(TextToInt(text.substr(kWritten.size())), total_);
+      work_.Begin(shown_);
+      return;
+    }
+    inner_.SetFieldText(name, text);
+  }
+  void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override {
+    inner_.AppendFieldTexts(name, texts);
+  }
+
+  // The run has ended: the last sheet's status replaces the progress, unless
+  // the run wrote a status of its own after it.
+  void ShowLastWritten() {
+    if (last_written_.empty() || inner_.GetFieldText(field::提示编辑框) != shown_) return;
+    inner_.SetFieldText(field::提示编辑框, last_written_);
+  }
+
+ private:
+  Fields& inner_;
+  ProgressScope& work_;
+  const int32_t total_;
+  Text last_written_;
+  Text shown_;
+};
+
 // The download's events, passed on after the bytes so far are shown.
 class CountingEvents final : public ConnectionEvents {
  public:
@@ -222,14 +260,23 @@ void ImportClick(Fields& fields, Desktop& desktop) {
                                        static_cast<int32_t>(CurrentBank()->Count())));
 }
 
-void GenerateClick(Fields& fields, Desktop& desktop) {
-  // Taken once, so that a dialog of another task moving the current
-  // directory cannot split a run over two folders.
-  const Text folder = CurrentDirectory();
+void GenerateClick(Fields& fields, Desktop& desktop, Progress& progress, const Text& folder) {
   RecordingChoice recording = RecordingFromEnvironment();
   recording.describe = true;  // for the printable sheets, also when not kept
   HeldOpensDesktop holding(desktop);
-  const GenerationResult result = GenerateRecordedSheetsIn(fields, holding, folder, recording);
+  GenerationResult result;
+  {
+    ProgressScope work(progress);
+    const int32_t total = TextToInt(fields.GetFieldText(field::生成数编辑框));
+    work.Begin(total > 1 ? GenerationProgressStatus(0, total) : ProcessingStatus());
+    if (total > 1) {
+      GenerationStatusFields counted(fields, work, total);
+      result = GenerateRecordedSheetsIn(counted, holding, folder, recording);
+      counted.ShowLastWritten();
+    } else {
+      result = GenerateRecordedSheetsIn(fields, holding, folder, recording);
+    }
+  }
   const int32_t written = result.written;
   // A run the records stopped says so itself.
   if (!result.record_problem.empty() && !result.refused) {

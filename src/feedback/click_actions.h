@@ -42,16 +42,23 @@ void DuplicatesClick(Fields& fields, Desktop& desktop, Progress& progress, Dupli
 // ImportedBankLine).
 void ImportClick(Fields& fields, Desktop& desktop);
 
-// 生成习题 (window thread): writes the sheets into the current directory;
-// when every requested sheet was written, the text area names the count and
+// 生成习题, the body of its task: writes the sheets into folder (the current
+// directory at the click, taken once so that a dialog of another task
+// moving it cannot split a run over two folders); fields give the settings
+// as they were at the click (see SettingsAtClick). "正在处理…" shows while
+// one sheet is written; while several are, the status counts them
+// ("生成12/40", see
+// GenerationProgressStatus); when the run ends it shows what the last sheet
+// written left there ("生成完毕40"), unless the run wrote another status.
+// When every requested sheet was written, the text area names the count and
 // the folder; when a later sheet failed, that line is added after the
 // failure's report. The sheets written are then printed into one page
 // beside them (see WritePrintableSheetsIn), and a line naming it (see
 // PrintableSheetsLine) ends the text area. A single sheet written is then
 // opened with the desktop's opener; of several, none is.
-void GenerateClick(Fields& fields, Desktop& desktop);
+void GenerateClick(Fields& fields, Desktop& desktop, Progress& progress, const Text& folder);
 
-// 下载更新 (window thread): starts the update as a task with "正在检查更新…"
+// 下载更新 (window thread): starts the update as a task with "检查更新…"
 // in the status and then the download's progress, until the update ends and
 // the status from before returns. The caption returns to its initial text
 // when the update starts, so that it shows only this update's outcome. While an update runs the

@@ -89,7 +89,7 @@ TEST_F(ClickActionsTest, AMarkingThatMarksNothingLeavesNoProgressBehind) {
 
 TEST_F(ClickActionsTest, TypedAnswersChosenForMarkingMarkTheirRowsAsAClass) {
   fields_.SetUtf8(field::生成数编辑框, "2");
-  GenerateClick(fields_, desktop_);
+  GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   const std::string printed = ReadFile(Path("可打印的习题.html"));
   std::vector<std::string> codes;
   for (size_t at = 0; (at = printed.find("<div class=\"code\">", at)) != std::string::npos;) {
@@ -241,7 +241,7 @@ TEST_F(ClickActionsTest, AFileTooLargeForMemoryIsSaidNotFatal) {
 
 TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePage) {
   fields_.SetUtf8(field::生成数编辑框, "2");
-  GenerateClick(fields_, desktop_);
+  GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   EXPECT_EQ(Status(), "生成完毕2");
   const std::string page = folder_ + "/可打印的习题.html";
   EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + folder_ +
@@ -258,7 +258,7 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   // Without records the page is printed all the same, without codes.
   testing::SetVariable("XITI_NO_RECORDS", "1");
   fields_.SetUtf8(field::生成数编辑框, "1");
-  GenerateClick(fields_, desktop_);
+  GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   testing::SetVariable("XITI_NO_RECORDS", nullptr);
   EXPECT_TRUE(Area().ends_with("可打印的习题(双击此行打开):" + page + "\r\n")) << Area();
   EXPECT_EQ(Count(ReadFile(page), "<section class=\"sheet\">"), 1u);
@@ -268,8 +268,46 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   // writes no sheet.
   ReplaceBank(nullptr);
   fields_.SetUtf8(field::样本编辑框, "");
-  GenerateClick(fields_, desktop_);
+  GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   EXPECT_EQ(Area(), "");
+}
+
+// Every status a generation shows, in order.
+class StatusLog final : public Fields {
+ public:
+  explicit StatusLog(Fields& inner) : inner_(inner) {}
+  Text GetFieldText(std::string_view name) override { return inner_.GetFieldText(name); }
+  void SetFieldText(std::string_view name, std::string_view text) override {
+    if (name == field::提示编辑框) shown.push_back(GbkToUtf8(text));
+    inner_.SetFieldText(name, text);
+  }
+  void AppendFieldTexts(std::string_view name, std::span<const std::string_view> texts) override {
+    inner_.AppendFieldTexts(name, texts);
+  }
+  std::vector<std::string> shown;
+
+ private:
+  Fields& inner_;
+};
+
+TEST_F(ClickActionsTest, SeveralSheetsAreCountedInTheStatusOneIsNot) {
+  struct Case {
+    const char* count;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"3", {"生成0/3", "生成1/3", "生成2/3", "生成3/3", "生成完毕3"}},
+      {"1", {"正在处理…", "生成完毕1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    fields_.SetUtf8(field::生成数编辑框, c.count);
+    StatusLog log(fields_);
+    Progress progress(log);
+    GenerateClick(log, desktop_, progress, CurrentDirectory());
+    EXPECT_EQ(log.shown, c.shown);
+    EXPECT_FALSE(progress.Busy());
+  }
 }
 
 TEST_F(ClickActionsTest, OnlyASingleSheetIsOpenedAfterGeneration) {
@@ -287,7 +325,7 @@ TEST_F(ClickActionsTest, OnlyASingleSheetIsOpenedAfterGeneration) {
     SCOPED_TRACE(c.count);
     testing::FakeDesktop desktop;
     fields_.SetUtf8(field::生成数编辑框, c.count);
-    GenerateClick(fields_, desktop);
+    GenerateClick(fields_, desktop, progress_, CurrentDirectory());
     std::vector<Text> expected;
     for (const std::string& name : c.opened) expected.push_back(GbkPath(name));
     EXPECT_EQ(desktop.opened(), expected);
@@ -304,7 +342,7 @@ TEST_F(ClickActionsTest, RecordsThatCannotBeUsedStopAClickAndLeftOutFilesAreSaid
   std::filesystem::create_directories(data_folder_);
   WriteFile(data_folder_ + "/records", "not a folder");
   const std::string why = "the records folder " + data_folder_ + "/records is not used: a ";
-  GenerateClick(fields_, desktop_);
+  GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   EXPECT_EQ(Status(), "未生成习题");
   EXPECT_NE(Area().find("\r\n未生成习题: 出题记录无法保存: " + why), std::string::npos) << Area();
   EXPECT_FALSE(Exists(Path("打乱的习题[1].txt")));
@@ -318,7 +356,7 @@ TEST_F(ClickActionsTest, RecordsThatCannotBeUsedStopAClickAndLeftOutFilesAreSaid
 
   // A damaged run is left out and named after the marking's report.
   Remove(data_folder_ + "/records");
-  GenerateClick(fields_, desktop_);
+  GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   ASSERT_EQ(Status(), "生成完毕1");
   std::string run;
   for (const auto& entry : std::filesystem::directory_iterator(data_folder_ + "/records")) {
@@ -345,7 +383,7 @@ TEST_F(ClickActionsTest, AClickWhileAnUpdateRunsStartsNothingAndSaysSo) {
   fields_.SetUtf8(field::样本编辑框, "第一行");
   UpdateClick(fields_, desktop_, host_, progress_, keep);
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(Status(), "正在检查更新…");
+  EXPECT_EQ(Status(), "检查更新…");
   EXPECT_TRUE(progress_.Busy());
   UpdateClick(fields_, desktop_, host_, progress_, keep);
   EXPECT_EQ(started.size(), 1u);

@@ -18,12 +18,25 @@ Text AsLines(const Text& text) {
 
 Text ProcessingStatus() { return "正在处理…"_gbk; }
 
-Text CheckingUpdateStatus() { return "正在检查更新…"_gbk; }
+Text CheckingUpdateStatus() { return "检查更新…"_gbk; }
 
 Text DownloadedStatus(uint64_t bytes) {
-  static const Text kStart = "已下载"_gbk;
-  const uint64_t kb = bytes / 1024;
-  return Concat(kStart, std::to_string(kb), "KB");
+  static const Text kStart = "下载"_gbk;
+  constexpr uint64_t kMb = 1024 * 1024;
+  if (bytes < kMb) return Concat(kStart, std::to_string(bytes / 1024), "KB");
+  // Short enough for the status field up to the largest package.
+  if (bytes < 100 * kMb) {
+    const uint64_t tenths = bytes * 10 / kMb;
+    return Concat(kStart, std::to_string(tenths / 10), ".", std::to_string(tenths % 10), "MB");
+  }
+  return Concat(kStart, std::to_string(bytes / kMb), "MB");
+}
+
+Text GenerationProgressStatus(int32_t done, int32_t total) {
+  // Up to three digits the total fits beside the count; beyond, the count
+  // alone.
+  if (total >= 1000) return Concat("生成"_gbk, NumberToText(done));
+  return Concat("生成"_gbk, NumberToText(done), "/", NumberToText(total));
 }
 
 Text MarkedStatus() { return "已批阅"_gbk; }

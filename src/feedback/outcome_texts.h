@@ -17,9 +17,14 @@ namespace xiti {
 
 // Statuses while work runs.
 Text ProcessingStatus();      // "正在处理…"
-Text CheckingUpdateStatus();  // "正在检查更新…"
-// The download so far: "已下载" + whole kilobytes + "KB".
+Text CheckingUpdateStatus();  // "检查更新…"
+// The download so far: "下载" + whole kilobytes + "KB" below a megabyte,
+// then megabytes, to a tenth below a hundred ("下载12.5MB", "下载512MB").
 Text DownloadedStatus(uint64_t bytes);
+
+// Sheets written so far of a run: "生成" + done + "/" + total, or without
+// the total from 1000 on ("生成120/500", "生成1200").
+Text GenerationProgressStatus(int32_t done, int32_t total);
 
 // The status after a successful marking: "已批阅".
 Text MarkedStatus();

@@ -35,10 +35,22 @@ TEST(OutcomeTextsTest, TextsOfMarkingGenerationAndProgress) {
       "你的答案:2:B,\r\n正确答案:2:A,\r\n已改名为:已批阅打乱的习题[1].txt\r\n");
   EXPECT_EQ(U(GeneratedSheetsText(3, G("/home/老师/习题/"))),
             "已生成3份习题,保存在文件夹:\r\n/home/老师/习题/\r\n");
-  EXPECT_EQ(U(DownloadedStatus(0)), "已下载0KB");
-  EXPECT_EQ(U(DownloadedStatus(1024 * 1536 + 1023)), "已下载1536KB");
+  const struct {
+    uint64_t bytes;
+    const char* status;
+  } downloads[] = {
+      {0, "下载0KB"},
+      {1024 * 1023 + 1023, "下载1023KB"},
+      {1024 * 1536 + 1023, "下载1.5MB"},
+      {uint64_t{99} * 1024 * 1024 + 1024 * 1023, "下载99.9MB"},
+      {uint64_t{100} * 1024 * 1024, "下载100MB"},
+      {uint64_t{512} * 1024 * 1024, "下载512MB"},
+  };
+  for (const auto& d : downloads) EXPECT_EQ(U(DownloadedStatus(d.bytes)), d.status) << d.bytes;
+  EXPECT_EQ(U(GenerationProgressStatus(120, 500)), "生成120/500");
+  EXPECT_EQ(U(GenerationProgressStatus(1200, 5000)), "生成1200");
   EXPECT_EQ(U(ProcessingStatus()), "正在处理…");
-  EXPECT_EQ(U(CheckingUpdateStatus()), "正在检查更新…");
+  EXPECT_EQ(U(CheckingUpdateStatus()), "检查更新…");
   EXPECT_EQ(U(MarkedStatus()), "已批阅");
   EXPECT_TRUE(UpdateAlreadyRunningLine().ends_with("\r\n"));
 }

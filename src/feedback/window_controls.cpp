@@ -4,7 +4,12 @@
 #include "bank/bank.h"
 #include "bank/displays.h"
 #include "bank/presets.h"
+#include "feedback/outcome_texts.h"
+#include "feedback/settings_at_click.h"
+#include "marking/marking.h"
 #include "toolkit/codec.h"
+#include "toolkit/files.h"
+#include "update/package_download.h"
 
 namespace xiti {
 namespace {
@@ -53,7 +58,7 @@ constexpr ButtonClick kClicks[] = {
     {control::样式1, A::kStylePreset1, kHere},
     {control::样式2, A::kStylePreset2, kHere},
     {control::样本按钮, A::kShowSample, kHere},
-    {control::生成习题, A::kGenerate, kHere},
+    {control::生成习题, A::kGenerate, kTask},
     {control::样式3, A::kStylePreset3, kHere},
     {control::删除文本重复, A::kRemoveDuplicates, kTask},
     {control::取出文本重复, A::kExtractDuplicates, kTask},
@@ -128,7 +133,29 @@ void BusyLaunchers::Release(ClickAction action, Fields& fields) {
 }
 
 Text BusyLauncherStatus(ClickAction action) {
-  return action == ClickAction::kMark ? "批阅尚未结束"_gbk : "处理尚未结束"_gbk;
+  switch (action) {
+    case ClickAction::kMark:
+      return "批阅尚未结束"_gbk;
+    case ClickAction::kGenerate:
+      return "生成尚未结束"_gbk;
+    default:
+      return "处理尚未结束"_gbk;
+  }
+}
+
+std::vector<Text> WidestAddedStatusTexts() {
+  return {ProcessingStatus(),
+          CheckingUpdateStatus(),
+          DownloadedStatus(static_cast<uint64_t>(kDefaultMaxPackageBytes)),
+          GenerationProgressStatus(999, 999),
+          GenerationProgressStatus(999999, 1000000),
+          MarkedStatus(),
+          MarkFailedStatus(),
+          LeftAsMarkedStatus(),
+          OutOfMemoryStatus(),
+          BusyLauncherStatus(ClickAction::kGenerate),
+          BusyLauncherStatus(ClickAction::kMark),
+          BusyLauncherStatus(ClickAction::kRemoveDuplicates)};
 }
 
 namespace {
@@ -175,9 +202,15 @@ void PerformClick(ClickAction action, const ClickContext& context) {
     case A::kStylePreset3:
       ApplyStylePreset(*f, 3);
       return;
-    case A::kGenerate:
-      GenerateClick(*f, *d);
+    case A::kGenerate: {
+      // The settings and the folder as they are now; the sheets are
+      // written on the task, so the window stays free meanwhile.
+      auto settings = std::make_shared<SettingsAtClick>(*f);
+      StartLauncherTask(action, context, [settings, d, p, folder = CurrentDirectory()] {
+        GenerateClick(*settings, *d, *p, folder);
+      });
       return;
+    }
     case A::kMark:
       StartLauncherTask(action, context, [f, d, p] { MarkClick(*f, *d, *p); });
       return;

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "feedback/click_actions.h"
 #include "feedback/progress.h"
@@ -104,8 +105,8 @@ std::span<const ButtonClick> ButtonClicks();
 // The click of a button's name; nullptr for a name that is no button.
 const ButtonClick* FindButtonClick(std::string_view button);
 
-// The launchers of one window whose task still runs (marking and the two
-// line tools), and the status note of a click ignored meanwhile. Safe from
+// The launchers of one window whose task still runs (generation, marking
+// and the two line tools), and the status note of a click ignored meanwhile. Safe from
 // any thread.
 class BusyLaunchers {
  public:
@@ -127,8 +128,14 @@ class BusyLaunchers {
 };
 
 // The status when a click is ignored because the same button's task still
-// runs: "批阅尚未结束" for marking, "处理尚未结束" for the line tools.
+// runs: "生成尚未结束" for generation, "批阅尚未结束" for marking,
+// "处理尚未结束" for the line tools.
 Text BusyLauncherStatus(ClickAction action);
+
+// Every status text the window adds to the operations' own, each at its
+// widest (the largest figures it shows), for checking that each fits the
+// status field whole.
+std::vector<Text> WidestAddedStatusTexts();
 
 // What a click works with; every part must outlive the tasks it starts.
 struct ClickContext {

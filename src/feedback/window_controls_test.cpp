@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bank/bank.h"
+#include "generate/sheets.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 #include "toolkit/memory_fields.h"
@@ -77,8 +79,9 @@ TEST(WindowControlsTest, EveryButtonHasOneClickAndOnlyTheLaunchersRunAsTasks) {
     if (click.thread == ClickThread::kBackgroundTask) tasks.insert(click.button);
   }
   EXPECT_EQ(clicked, buttons);
-  const std::set<std::string_view> launchers = {control::核对答案, control::删除文本重复,
-                                                control::取出文本重复, control::下载更新};
+  const std::set<std::string_view> launchers = {control::生成习题, control::核对答案,
+                                                control::删除文本重复, control::取出文本重复,
+                                                control::下载更新};
   EXPECT_EQ(tasks, launchers);
   EXPECT_EQ(FindButtonClick(field::生成数编辑框), nullptr);
 }
@@ -159,6 +162,49 @@ TEST_F(PerformClickTest, ASecondClickWhileItsTaskRunsStartsNothingAndSaysWhy) {
   EXPECT_EQ(started.size(), 3u);
   started[1]();
   started[2]();
+  ReplaceBank(nullptr);
+}
+
+// Generation runs as a task with the settings and the folder of its click;
+// a second click meanwhile starts nothing and says why.
+TEST_F(PerformClickTest, GenerationWorksWithWhatTheClickSaw) {
+  ReplaceBank(std::make_shared<const BankSnapshot>("q//a//b//c//d\r\nr//a//b//c//d\r\n"_gbk));
+  testing::SetVariable("XITI_NO_RECORDS", "1");
+  InMemoryFields fields;
+  testing::FakeDesktop desktop;
+  UnusedHost host;
+  Progress progress(fields);
+  std::vector<std::function<void()>> started;
+  ClickContext context{fields, desktop, host, progress, [&](std::function<void()> task) {
+                         started.push_back(std::move(task));
+                         return true;
+                       }};
+  fields.SetFieldText(field::提示编辑框, "可生成习题"_gbk);
+  fields.SetFieldText(field::生成数编辑框, "2");
+  fields.SetFieldText(field::抽提数编辑框, "2");
+
+  PerformClick(ClickAction::kGenerate, context);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(ListFolder().empty()) << "nothing written before the task runs";
+  PerformClick(ClickAction::kGenerate, context);
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(fields.GetFieldText(field::提示编辑框), "生成尚未结束"_gbk);
+  // Changed after the click: not this run's.
+  fields.SetFieldText(field::生成数编辑框, "5");
+  const Text folder = CurrentDirectory();
+  const std::filesystem::path here = std::filesystem::current_path();
+  ASSERT_TRUE(std::filesystem::create_directory(here / "elsewhere"));
+  std::filesystem::current_path(here / "elsewhere");
+
+  started[0]();
+  EXPECT_EQ(fields.GetFieldText(field::提示编辑框), "生成完毕2"_gbk);
+  EXPECT_TRUE(FileExists(Concat(folder, SheetFileName(2))));
+  EXPECT_FALSE(FileExists(Concat(folder, SheetFileName(3))));
+  EXPECT_TRUE(std::filesystem::is_empty(here / "elsewhere"));
+  std::filesystem::current_path(here);
+  PerformClick(ClickAction::kGenerate, context);
+  EXPECT_EQ(started.size(), 2u) << "the button is free again";
+  testing::SetVariable("XITI_NO_RECORDS", nullptr);
   ReplaceBank(nullptr);
 }
 

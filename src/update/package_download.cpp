@@ -33,16 +33,48 @@ void PackageDownload::OnData(std::string_view bytes) {
   if (!response_.header_complete()) return;
   if (!file_.is_open() && (!IsPackageFileName(file_name_) || !file_.Create(folder_))) {
     failed_ = true;
+    file_failed_ = true;
+    file_failure_ = LastFileFailure();
     return;
   }
   if (!body.empty() && !file_.Append(body)) {
     failed_ = true;
+    file_failed_ = true;
+    file_failure_ = LastFileFailure();
     file_.Drop();
   }
 }
 
 bool PackageDownload::WantsMore() const {
   return !ended_ && !failed_ && !response_.body_complete();
+}
+
+Text PackageDownload::FailureReason(DownloadResponse::Error verdict, bool timed_out) const {
+  using Error = DownloadResponse::Error;
+  if (file_failed_) {
+    // The file, not the server: the folder and the system's word on it.
+    const Text where = folder_.empty() ? CurrentDirectory() : folder_;
+    Text text = Concat("升级包无法保存到 "_gbk, where);
+    if (!file_failure_.empty()) text = Concat(text, "："_gbk, Utf8ToGbk(file_failure_));
+    return Concat(text, "。"_gbk);
+  }
+  switch (verdict) {
+    case Error::kNotOk:
+      return Concat("服务器答复 "_gbk, NumberToText(response_.status()), "，未取得升级包。"_gbk);
+    case Error::kTooLarge:
+      return "升级包超过允许的大小。"_gbk;
+    case Error::kNoHeader:
+    case Error::kShortBody:
+      return timed_out ? "下载超时，升级包不完整。"_gbk : "下载中断，升级包不完整。"_gbk;
+    case Error::kHeaderTooLong:
+    case Error::kBadStatusLine:
+    case Error::kNotPlainBody:
+    case Error::kBadLength:
+      return "服务器的答复无法识别。"_gbk;
+    case Error::kNone:
+      break;
+  }
+  return timed_out ? "下载超时，升级包不完整。"_gbk : "下载中断，升级包不完整。"_gbk;
 }
 
 void PackageDownload::OnClosed(bool timed_out) {
@@ -59,7 +91,13 @@ void PackageDownload::OnClosed(bool timed_out) {
   const bool whole =
       verdict == DownloadResponse::Error::kNone && (response_.body_complete() || !timed_out);
   DownloadResult result;
-  if (whole && !failed_ && file_.is_open()) result.path = file_.Keep(file_name_);
+  if (whole && !failed_ && file_.is_open()) {
+    result.path = file_.Keep(file_name_);
+    if (result.path.empty()) {
+      file_failed_ = true;
+      file_failure_ = LastFileFailure();
+    }
+  }
   if (!result.path.empty()) {
     result.ok = true;
     fields_.SetFieldText(field::MainWindow, Concat(kFinishedStart, version_, kFinishedEnd));
@@ -67,7 +105,8 @@ void PackageDownload::OnClosed(bool timed_out) {
   } else {
     file_.Drop();
     // Not waited for: the window keeps working (and closing) while it is open.
-    desktop_.ShowNotice(kFailed, kStyleTaskModalInfo, kTitle);
+    desktop_.ShowNotice(Concat(kFailed, FailureReason(verdict, timed_out)), kStyleTaskModalInfo,
+                        kTitle);
   }
   if (finished_) finished_(result);
 }

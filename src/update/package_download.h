@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
@@ -58,7 +59,13 @@ class PackageDownload final : public ConnectionEvents {
 
   DownloadResponse response_;
   PackageFile file_;
-  bool failed_ = false;  // refused, or the file could not be created or written
+  // The sentence that follows the failure message: why the package is not
+  // there.
+  Text FailureReason(DownloadResponse::Error verdict, bool timed_out) const;
+
+  bool failed_ = false;       // refused, or the file could not be created or written
+  bool file_failed_ = false;  // the file could not be created, written or named
+  std::string file_failure_;  // the system's reason then (UTF-8)
   bool ended_ = false;
 };
 

@@ -51,6 +51,12 @@ Text Recall(Text Remembered::*member) {
   return memory.*member;
 }
 
+// What the teacher can do when the server cannot be reached: a line that
+// follows the message.
+Text WhatToDoLine(const std::string& release_url) {
+  return Concat("\n请检查网络连接后再试，或到发布页下载新版本："_gbk, Utf8ToGbk(release_url));
+}
+
 void EndUpdate(const UpdateSettings& settings, UpdateOutcome outcome, Text path = Text()) {
   FinishUpdate();
   if (settings.on_end) settings.on_end(UpdateResult{outcome, std::move(path)});
@@ -99,13 +105,13 @@ Text DownloadFileName() { return Recall(&Remembered::download_file_name); }
 void CheckForUpdate(Fields& fields, Desktop& desktop, ConnectionHost& host,
                     const UpdateSettings& settings) {
   static const Text kNoLink = "获得地址连接失败，可能已经被阻止！"_gbk;
-  static const Text kContact = "习题 Xiti 软件升级 — 联系开发者"_gbk;
   static const Text kNewest = "您现在用的版本已经是最新的！"_gbk;
 
   const ReleaseCheck check =
       ParseReleasePage(ReadWebPage(settings.release_url, settings.page_timeout_ms));
   if (check.decision == ReleaseDecision::kNoLink) {
-    ShowMessage(desktop, kNoLink, kStyleSystemModalInfo, kContact);
+    ShowMessage(desktop, Concat(kNoLink, WhatToDoLine(settings.release_url)), kStyleSystemModalInfo,
+                UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kNoLink);
     return;
   }
@@ -129,7 +135,8 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
   // A link that would add lines to the request, or a name that cannot be a
   // file of the target folder, is refused before anything is sent.
   if (!IsSendableLink(address.trimmed) || !IsPackageFileName(address.file_name)) {
-    ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
+    ShowMessage(desktop, Concat(kFailed, "发布页上的下载地址无法使用。"_gbk), kStyleTaskModalInfo,
+                UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kDownloadFailed);
     return;
   }
@@ -137,13 +144,17 @@ void StartDownload(Fields& fields, Desktop& desktop, ConnectionHost& host,
   const int fd =
       address.port_ok ? ClientConnect(address.host, address.port, settings.connect_timeout_ms) : -1;
   if (fd < 0) {
-    ShowMessage(desktop, kConnectFailed, kStyleTaskModalInfo, UpgradeTitle());
+    ShowMessage(desktop,
+                Concat(kConnectFailed, "无法连接 "_gbk, address.authority, "。"_gbk,
+                       WhatToDoLine(settings.release_url)),
+                kStyleTaskModalInfo, UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kConnectFailed);
     return;
   }
   if (!ClientSend(fd, BuildDownloadRequest(address))) {
     ClientClose(fd);
-    ShowMessage(desktop, kFailed, kStyleTaskModalInfo, UpgradeTitle());
+    ShowMessage(desktop, Concat(kFailed, "下载请求未能发出。"_gbk), kStyleTaskModalInfo,
+                UpgradeTitle());
     EndUpdate(settings, UpdateOutcome::kDownloadFailed);
     return;
   }

@@ -139,9 +139,26 @@ class UpdateTest : public testing::TempFolderTest {
     EXPECT_EQ(messages[0].title, G(title));
   }
 
-  void ExpectFailedDownload(const UpdateResult& r) {
+  // The no-network message: what happened, then what the teacher can do.
+  Text NoLinkText() const {
+    return G("获得地址连接失败，可能已经被阻止！\n请检查网络连接后再试，或到发布页下载新版本：") +
+           settings_.release_url;
+  }
+
+  // A failed download's message: "软件升级失败。" and why; reason, when
+  // given, is that why.
+  void ExpectFailedDownload(const UpdateResult& r, const char* reason = nullptr) {
     EXPECT_EQ(r.outcome, UpdateOutcome::kDownloadFailed);
-    ExpectOneMessage("软件升级失败。", 64, "软件升级");
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const Text failed = G("软件升级失败。");
+    EXPECT_EQ(messages[0].text.substr(0, failed.size()), failed);
+    EXPECT_GT(messages[0].text.size(), failed.size()) << "no reason given";
+    if (reason) {
+      EXPECT_EQ(messages[0].text, failed + G(reason));
+    }
+    EXPECT_EQ(messages[0].style, 64);
+    EXPECT_EQ(messages[0].title, G("软件升级"));
     EXPECT_TRUE(DeskFiles().empty());
     EXPECT_TRUE(Opened().empty());
     EXPECT_EQ(fields_.GetFieldText(field::MainWindow), InitialFieldText(field::MainWindow));
@@ -174,10 +191,9 @@ TEST_F(UpdateTest, ReleasePageOutcomes) {
       // The status is not looked at: an error page's body is read like any.
       {"HTTP/1.0 404 Not Found\r\n\r\n" + ReleasePage("http://h/pkg_v1.2.zip").substr(28),
        UpdateOutcome::kUpToDate, "您现在用的版本已经是最新的！", "软件升级"},
-      {HttpResponse("200 OK", "<html>moved elsewhere</html>"), UpdateOutcome::kNoLink,
-       "获得地址连接失败，可能已经被阻止！", "习题 Xiti 软件升级 — 联系开发者"},
-      {HttpResponse("200 OK", ""), UpdateOutcome::kNoLink, "获得地址连接失败，可能已经被阻止！",
-       "习题 Xiti 软件升级 — 联系开发者"},
+      {HttpResponse("200 OK", "<html>moved elsewhere</html>"), UpdateOutcome::kNoLink, nullptr,
+       "软件升级"},
+      {HttpResponse("200 OK", ""), UpdateOutcome::kNoLink, nullptr, "软件升级"},
   };
   settings_.release_url += "#top";
   for (const Case& c : cases) {
@@ -188,7 +204,7 @@ TEST_F(UpdateTest, ReleasePageOutcomes) {
     EXPECT_EQ(r.outcome, c.outcome);
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, G(c.message));
+    EXPECT_EQ(messages[0].text, c.message ? G(c.message) : NoLinkText());
     EXPECT_EQ(messages[0].style, 4160);
     EXPECT_EQ(messages[0].title, G(c.title));
   }
@@ -219,7 +235,11 @@ TEST_F(UpdateTest, NoServerOrASilentOneGivesTheNoLinkMessage) {
     }
     const UpdateResult r = RunUpdate();
     EXPECT_EQ(r.outcome, UpdateOutcome::kNoLink) << silent;
-    ExpectOneMessage("获得地址连接失败，可能已经被阻止！", 4160, "习题 Xiti 软件升级 — 联系开发者");
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, NoLinkText());
+    EXPECT_EQ(messages[0].style, 4160);
+    EXPECT_EQ(messages[0].title, G("软件升级"));
   }
   EXPECT_EQ(server_.Requests().size(), 1u);  // the silent one
 }
@@ -290,11 +310,16 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
   struct Case {
     const char* name;
     ServerScript script;
+    const char* reason = nullptr;  // what the message says after the failure
   };
   std::vector<Case> cases;
-  cases.push_back({"not found", {Send(HttpResponse("404 Not Found", "<h1>Not Found</h1>"))}});
-  cases.push_back({"truncated body", {Send(whole.substr(0, whole.size() - 100))}});
-  cases.push_back({"silent part-way", {Send(whole.substr(0, 5000)), Silent()}});
+  cases.push_back({"not found",
+                   {Send(HttpResponse("404 Not Found", "<h1>Not Found</h1>"))},
+                   "服务器答复 404，未取得升级包。"});
+  cases.push_back(
+      {"truncated body", {Send(whole.substr(0, whole.size() - 100))}, "下载中断，升级包不完整。"});
+  cases.push_back(
+      {"silent part-way", {Send(whole.substr(0, 5000)), Silent()}, "下载超时，升级包不完整。"});
   cases.push_back({"silent, no length",
                    {Send(HttpResponse("200 OK", "PK partial", "Content-Type: application/zip\r\n")),
                     Silent()}});
@@ -317,7 +342,9 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
                                       "Content-Length: 19999\r\n"))}});
   // Beyond the size limit, announced or not; the endless one would fill
   // the disk, so it is stopped as soon as it passes the limit.
-  cases.push_back({"announced beyond the limit", {Send(ZipResponse(package + package + package))}});
+  cases.push_back({"announced beyond the limit",
+                   {Send(ZipResponse(package + package + package))},
+                   "升级包超过允许的大小。"});
   cases.push_back({"endless body without a length",
                    {Send(HttpResponse("200 OK", "", "Content-Type: application/zip\r\n")),
                     SendRepeated(package, 1000000)}});
@@ -349,7 +376,7 @@ TEST_F(UpdateTest, FailedDownloadsLeaveNothingAndSaySo) {
       lock_left = IsRegisteredLock(lock);
       return WaitForEnd(done);
     }();
-    ExpectFailedDownload(r);
+    ExpectFailedDownload(r, c.reason);
     EXPECT_FALSE(lock_left);  // the download's end deleted it
     EXPECT_EQ(server_.Requests().size(), requests_before + 2);
   }
@@ -370,17 +397,20 @@ TEST_F(UpdateTest, LinksThatAreRefusedBeforeConnecting) {
     Mark();
     ServeReleasePage(link);
     const size_t requests_before = server_.Requests().size();
-    ExpectFailedDownload(RunUpdate());
+    ExpectFailedDownload(RunUpdate(), "发布页上的下载地址无法使用。");
     EXPECT_EQ(server_.Requests().size(), requests_before + 1);  // the page only
   }
 }
 
 TEST_F(UpdateTest, RefusedConnectionForThePackage) {
-  const std::string link =
-      "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/d/pkg_v1.3.zip";
+  const std::string host = "127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort());
+  const std::string link = "http://" + host + "/d/pkg_v1.3.zip";
   ServeReleasePage(link);
   EXPECT_EQ(RunUpdate().outcome, UpdateOutcome::kConnectFailed);
-  ExpectOneMessage("连接服务器失败，软件升级失败。", 64, "软件升级");
+  ExpectOneMessage(("连接服务器失败，软件升级失败。无法连接 " + host +
+                    "。\n请检查网络连接后再试，或到发布页下载新版本：" + settings_.release_url)
+                       .c_str(),
+                   64, "软件升级");
   EXPECT_TRUE(DeskFiles().empty());
 }
 
@@ -404,7 +434,9 @@ TEST_F(UpdateTest, ConnectingGivesUpAfterItsLimit) {
   ServeReleasePage("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/d/pkg_v1.3.zip");
   settings_.connect_timeout_ms = 300;
   EXPECT_EQ(RunUpdate().outcome, UpdateOutcome::kConnectFailed);
-  ExpectOneMessage("连接服务器失败，软件升级失败。", 64, "软件升级");
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text.rfind(G("连接服务器失败，软件升级失败。无法连接 127.0.0.1:"), 0), 0u);
   for (int f : fillers) close(f);
   close(listener);
 }

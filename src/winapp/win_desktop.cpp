@@ -2,6 +2,7 @@
 #include "winapp/win_desktop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,23 @@ namespace xiti {
 namespace {
 
 constexpr size_t kLargestBuffer = size_t{1} << 22;
+
+std::atomic<int> g_task_dialogs{0};
+std::atomic<int> g_window_thread_dialogs{0};
+
+// A dialog open on this thread, counted while the scope lives.
+class OpenDialog {
+ public:
+  OpenDialog() : count_(window_thread::IsCurrent() ? g_window_thread_dialogs : g_task_dialogs) {
+    count_.fetch_add(1);
+  }
+  ~OpenDialog() { count_.fetch_sub(1); }
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
+
+ private:
+  std::atomic<int>& count_;
+};
 
 std::wstring WideOf(const Text& gbk) {
   if (auto exact = os::WideFromGbk(gbk)) return *exact;
@@ -32,6 +50,9 @@ std::wstring CurrentFolder() {
 }
 
 }  // namespace
+
+bool TaskDialogOpen() { return g_task_dialogs.load() > 0; }
+bool WindowThreadDialogOpen() { return g_window_thread_dialogs.load() > 0; }
 
 std::wstring OpenFileFilter(const Text& prompt) {
   std::wstring filter;
@@ -61,7 +82,7 @@ std::vector<Text> WinDesktop::Choose(const Text& prompt, bool several) {
                    std::min(shown.size(), buffer.size() - 1));
     ofn = OPENFILENAMEW{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = window_thread::IsCurrent() ? static_cast<HWND>(owner_) : nullptr;
+    ofn.hwndOwner = static_cast<HWND>(owner_);
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
@@ -71,7 +92,11 @@ std::vector<Text> WinDesktop::Choose(const Text& prompt, bool several) {
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT |
                 OFN_EXPLORER;
     if (several) ofn.Flags |= OFN_ALLOWMULTISELECT;
-    const FileDialogEnd end = dialogs_.OpenFileName(ofn);
+    FileDialogEnd end;
+    {
+      OpenDialog open;
+      end = dialogs_.OpenFileName(ofn);
+    }
     if (end == FileDialogEnd::kChosen) break;
     // A dialog that keeps asking for more than any folder's names need
     // counts as cancelled.
@@ -106,7 +131,11 @@ std::vector<Text> WinDesktop::ChooseFiles(const Text& prompt) { return Choose(pr
 int WinDesktop::ShowMessage(const Text& text, int style, const Text& title) {
   UINT flags = static_cast<UINT>(style);
   if (!(flags & MB_SYSTEMMODAL)) flags |= MB_TASKMODAL;
-  const int button = dialogs_.ShowMessageBox(nullptr, WideOf(text), WideOf(title), flags);
+  int button;
+  {
+    OpenDialog open;
+    button = dialogs_.ShowMessageBox(static_cast<HWND>(owner_), WideOf(text), WideOf(title), flags);
+  }
   if (button == IDYES) return kButtonYes;
   if (button == IDNO) return kButtonNo;
   if (button == IDCANCEL && (flags & MB_TYPEMASK) == MB_YESNOCANCEL) return kButtonCancel;

@@ -3,14 +3,13 @@
 // (GetOpenFileNameW), message boxes (MessageBoxW) and the shell
 // (ShellExecuteW) through WinDialogs, and the system clock.
 //
-// Safe from any thread. A dialog shows on the thread that asks: on the window
-// thread it belongs to the main window and is modal to it; a background
-// task's dialog has no owner, so the main window keeps taking clicks, and
-// keeps the system's look (the window's visual style covers only the window
-// thread). The open-file dialog opens in the process's current folder with
-// the prompt in its file-name box, and a choice moves the current folder to
-// the chosen file's. Chosen paths come with "/" between folders, like every
-// path of the tool.
+// Safe from any thread. A dialog shows on the thread that asks and belongs
+// to the main window, so it stays in front of it: on the window thread it is
+// modal to it; a background task's dialog leaves the main window taking
+// clicks (see TaskDialogOpen), and keeps the system's look (the window's
+// visual style covers only the window thread). The open-file dialog opens in the process's current
+// folder with the prompt in its file-name box, and a choice moves the current folder to the chosen
+// file's. Chosen paths come with "/" between folders, like every path of the tool.
 #pragma once
 
 #include <string>
@@ -44,6 +43,12 @@ class WinDesktop : public Desktop {
   WinDialogs& dialogs_;
   void* owner_;
 };
+
+// Whether a background task's dialog is open, and whether one of the window
+// thread is: while only a task's is, the main window enables itself again
+// when the dialog disables it as its owner. Safe from any thread.
+bool TaskDialogOpen();
+bool WindowThreadDialogOpen();
 
 // The filter list of the open-file dialog that shows prompt (see
 // FileDialogFilters), each label and its patterns ended by a NUL, and a NUL

@@ -9,12 +9,15 @@
 #include "toolkit/codec.h"
 #include "toolkit/codec_os.h"
 #include "toolkit/fields.h"
+#include "winapp/win_desktop.h"
 
 namespace xiti {
 namespace {
 
 constexpr wchar_t kClassName[] = L"XitiMainWindow";
 constexpr int kFirstControlId = 100;
+// Posted to itself: the window enables itself again (see WM_ENABLE).
+constexpr UINT kEnableAgain = WM_APP + 10;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 std::wstring Wide(std::string_view utf8) { return os::WideFromUtf8(utf8); }
@@ -146,6 +149,7 @@ void WinMainWindow::CreateControls() {
       SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // no length limit
     }
     if (c.kind == ControlKind::kDigitEdit) SetWindowSubclass(h, DigitFilter, 1, 0);
+    if (c.kind == ControlKind::kStatusEdit) SetWindowSubclass(h, StatusProc, 3, 0);
     if (c.kind == ControlKind::kTextArea) {
       text_area_ = h;
       SetWindowSubclass(h, TextAreaProc, 2, reinterpret_cast<DWORD_PTR>(this));
@@ -180,6 +184,43 @@ void WinMainWindow::SetBusy(bool busy) {
       (WindowFromPoint(p) == hwnd_ || IsChild(hwnd_, WindowFromPoint(p)))) {
     SetCursor(LoadCursorW(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
   }
+}
+
+LRESULT CALLBACK WinMainWindow::StatusProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                           UINT_PTR, DWORD_PTR) {
+  if (message != WM_PAINT) return DefSubclassProc(hwnd, message, wparam, lparam);
+  // A centred edit box cuts a text wider than itself at both ends; the
+  // status field shows such a text from its start instead.
+  RECT format{};
+  SendMessageW(hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int length = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  SIZE size{};
+  if (HDC probe = GetDC(hwnd)) {
+    HGDIOBJ before = SelectObject(probe, font);
+    GetTextExtentPoint32W(probe, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(probe, before);
+    ReleaseDC(hwnd, probe);
+  }
+  if (size.cx <= format.right - format.left) return DefSubclassProc(hwnd, message, wparam, lparam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  if (!dc) return 0;
+  // The colours the window gives its read-only edit boxes.
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(hwnd)));
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ before = SelectObject(dc, font);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &format,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, before);
+  EndPaint(hwnd, &paint);
+  return 0;
 }
 
 LRESULT CALLBACK WinMainWindow::TextAreaProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
@@ -261,6 +302,18 @@ LRESULT WinMainWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         return TRUE;
       }
       break;
+    case WM_ENABLE:
+      // A task's dialog belongs to the window, which the dialog disables
+      // as its owner; the window keeps taking clicks all the same.
+      if (!wparam && TaskDialogOpen() && !WindowThreadDialogOpen()) {
+        PostMessageW(hwnd, kEnableAgain, 0, 0);
+      }
+      break;
+    case kEnableAgain:
+      if (!IsWindowEnabled(hwnd) && TaskDialogOpen() && !WindowThreadDialogOpen()) {
+        EnableWindow(hwnd, TRUE);
+      }
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

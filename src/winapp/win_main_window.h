@@ -5,7 +5,8 @@
 // filter of the two count fields, the table's tab stops. At a screen DPI
 // other than 96 the client area and every control scale by DPI/96 and the
 // text uses the system's message font for that DPI; at 96 it uses the
-// default GUI font.
+// default GUI font. The status field shows a text wider than itself from
+// its start.
 //
 // Window thread only (the thread that called Create).
 #pragma once
@@ -67,6 +68,8 @@ class WinMainWindow {
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK StatusProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                     UINT_PTR id, DWORD_PTR self);
   static LRESULT CALLBACK TextAreaProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                        UINT_PTR id, DWORD_PTR self);
   void TextAreaDoubleClicked(LPARAM where);

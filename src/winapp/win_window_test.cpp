@@ -261,6 +261,8 @@ struct SeenBox {
   std::wstring title;
   std::wstring text;
   std::vector<int> buttons;  // the ids of its buttons, in order
+  HWND owner = nullptr;
+  bool owner_enabled = false;  // the owner took clicks while the box was open
 };
 
 // What a dialog window holds, gathered from its children.
@@ -374,7 +376,9 @@ class BoxAnswerer {
     // Seen on three ticks in a row: shown and painted.
     if (++sightings_[box] < 3) return;
     answered_.insert(box);
-    seen_.push_back({WindowText(box), parts.text, parts.buttons});
+    HWND owner = GetWindow(box, GW_OWNER);
+    seen_.push_back({WindowText(box), parts.text, parts.buttons, owner,
+                     owner != nullptr && IsWindowEnabled(owner) != FALSE});
     wchar_t folder[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"XITI_BOX_SHOTS", folder, MAX_PATH) > 0) {
       const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -551,6 +555,79 @@ TEST_F(WinWindowTest, EveryControlStandsAsTheTableSays) {
   DeleteDC(dc);
 }
 
+// The pixels of a window's client area as 32-bit rows, top row first: as
+// the screen shows them, or (draw given) as draw paints them into a bitmap
+// of that size.
+std::vector<uint32_t> ClientPixels(HWND hwnd, const std::function<void(HDC)>& draw = nullptr) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HDC shown = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(shown);
+  HBITMAP bitmap = CreateCompatibleBitmap(shown, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  if (draw) {
+    draw(memory);
+  } else {
+    BitBlt(memory, 0, 0, client.right, client.bottom, shown, 0, 0, SRCCOPY);
+  }
+  SelectObject(memory, old);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = client.right;
+  info.biHeight = -client.bottom;
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  info.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(client.right) *
+                               static_cast<size_t>(client.bottom));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(client.bottom), pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, shown);
+  return pixels;
+}
+
+// Every status text the window adds fits the status field whole at this
+// DPI; a longer one shows its start, as a left-aligned field would.
+TEST_F(WinWindowTest, StatusTextsFitOrShowTheirStart) {
+  HWND status = Control(field::提示编辑框);
+  ASSERT_NE(status, nullptr);
+  RECT format{};
+  SendMessageW(status, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  auto font = reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0));
+  HDC dc = GetDC(status);
+  HGDIOBJ old = SelectObject(dc, font);
+  for (const Text& text : WidestAddedStatusTexts()) {
+    const std::wstring wide = W(U(text));
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size));
+    EXPECT_LE(size.cx, format.right - format.left)
+        << U(text) << " at " << Program().window.dpi() << " DPI";
+  }
+  SelectObject(dc, old);
+  ReleaseDC(status, dc);
+
+  const std::wstring long_text = W("结果数:1713762000");
+  Fields().SetFieldText(field::提示编辑框, G("结果数:1713762000"));
+  RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  const std::vector<uint32_t> expected = ClientPixels(status, [&](HDC memory) {
+    RECT client{};
+    GetClientRect(status, &client);
+    HBRUSH black = CreateSolidBrush(WinMainWindow::kBackground);
+    FillRect(memory, &client, black);
+    DeleteObject(black);
+    HGDIOBJ before = SelectObject(memory, font);
+    SetTextColor(memory, WinMainWindow::kEditText);
+    SetBkColor(memory, WinMainWindow::kBackground);
+    DrawTextW(memory, long_text.c_str(), static_cast<int>(long_text.size()), &format,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(memory, before);
+  });
+  EXPECT_TRUE(ClientPixels(status) == expected) << "the status does not show the text's start";
+  Fields().SetFieldText(field::提示编辑框, InitialFieldText(field::提示编辑框));
+}
+
 TEST_F(WinWindowTest, TabVisitsTheTableOrder) {
   std::vector<std::string_view> expected;
   for (const WindowControl& row : WindowControls()) {
@@ -723,7 +800,7 @@ TEST_F(WinWindowTest, MarkingAsksOnItsOwnThreadForSeveralSheets) {
   ASSERT_TRUE(PumpUntil([] { return !Dialogs().files().empty(); }));
   const auto r = Dialogs().files()[0];
   EXPECT_NE(r.thread, GetCurrentThreadId());
-  EXPECT_EQ(r.owner, nullptr) << "the window stays free";
+  EXPECT_EQ(r.owner, Main()) << "in front of the window";
   EXPECT_TRUE(r.flags & OFN_ALLOWMULTISELECT);
   EXPECT_TRUE(r.flags & OFN_EXPLORER);
   EXPECT_EQ(U8(r.title), "选择要批阅的习题");
@@ -854,6 +931,8 @@ TEST_F(WinWindowTest, DoubleClickOnTheLineNamingThePrintablePageOpensIt) {
   Dialogs().QueueChoice({WidePath("题库.txt")});
   Click(control::导入题库);
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   ASSERT_EQ(Dialogs().opened().size(), 1u);  // the first sheet
   HWND area = Control(field::样本编辑框);
   const std::wstring text = WindowText(area);
@@ -910,6 +989,8 @@ TEST_F(WinWindowTest, SeveralSheetsOpenNoneAndTheAreaShowsItsLastLine) {
   Click(control::导入题库);
   Fields().SetFieldText(field::生成数编辑框, "5");
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕5");
   EXPECT_TRUE(Exists(Path("打乱的习题[5].txt")));
   EXPECT_TRUE(Dialogs().opened().empty());
@@ -964,6 +1045,8 @@ TEST_F(WinWindowTest, ImportGenerateAnswerAndMarkThroughTheWindow) {
   EXPECT_EQ(U(Field(field::抽提数编辑框)), "2");
 
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   EXPECT_EQ(U(Field(field::提示编辑框)), "生成完毕1");
   const auto opened = Dialogs().opened();
   ASSERT_EQ(opened.size(), 1u);
@@ -1191,7 +1274,7 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
   ASSERT_TRUE(PumpUntil([] { return !Dialogs().messages().empty(); }));
   const auto messages = Dialogs().messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(U8(messages[0].text), "软件升级失败。");
+  EXPECT_EQ(U8(messages[0].text), "软件升级失败。下载中断，升级包不完整。");
   EXPECT_EQ(U8(messages[0].title), "软件升级");
   EXPECT_EQ(messages[0].style, UINT{MB_ICONINFORMATION | MB_TASKMODAL});
   EXPECT_NE(messages[0].thread, GetCurrentThreadId()) << "the window is not held by the box";
@@ -1204,9 +1287,12 @@ TEST_F(WinUpdateTest, ADownloadBrokenOffHalfwaySavesNothingAndSaysSo) {
 TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
   Dialogs().ShowRealBoxes(true);
   BoxAnswerer answerer(IDOK);
-  const std::string refused =
-      "http://127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort()) + "/d/" + name_;
+  const std::string refused_host = "127.0.0.1:" + std::to_string(ScriptedServer::RefusedPort());
+  const std::string refused = "http://" + refused_host + "/d/" + name_;
   const std::string response = ZipResponse(PackageBytes(300 * 1024));
+  // What the teacher can do when the server cannot be reached.
+  const std::string what_to_do =
+      "\n请检查网络连接后再试，或到发布页下载新版本：" + page_server_.Url("/soft/46461.html");
   const struct {
     std::string page;         // the release page's answer
     std::string package;      // the package server's answer (empty: none)
@@ -1216,9 +1302,13 @@ TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
                                         "下载</a></li><li>联通/网通</li>")),
        "", "您现在用的版本已经是最新的！", "软件升级"},
       {HttpResponse("200 OK", "<html><body>moved</body></html>"), "",
-       "获得地址连接失败，可能已经被阻止！", "习题 Xiti 软件升级 — 联系开发者"},
-      {ReleasePage(refused), "", "连接服务器失败，软件升级失败。", "软件升级"},
-      {ReleasePage(Link()), response.substr(0, response.size() / 2), "软件升级失败。", "软件升级"},
+       "获得地址连接失败，可能已经被阻止！" + what_to_do, "软件升级"},
+      {ReleasePage(refused), "",
+       "连接服务器失败，软件升级失败。无法连接 " + refused_host + "。" + what_to_do, "软件升级"},
+      {ReleasePage(Link()), response.substr(0, response.size() / 2),
+       "软件升级失败。下载中断，升级包不完整。", "软件升级"},
+      {ReleasePage(Link()), HttpResponse("404 Not Found", "<h1>Not Found</h1>"),
+       "软件升级失败。服务器答复 404，未取得升级包。", "软件升级"},
   };
   size_t answered = 0;
   for (const auto& c : cases) {
@@ -1231,6 +1321,9 @@ TEST_F(WinUpdateTest, EveryUpdateBoxShowsAndItsOkEndsTheUpdate) {
     EXPECT_EQ(U8(box.text), c.text);
     EXPECT_EQ(U8(box.title), c.title);
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    // The window's, in front of it, and the window takes clicks meanwhile.
+    EXPECT_EQ(box.owner, Main());
+    EXPECT_TRUE(box.owner_enabled);
     ASSERT_TRUE(PumpUntil([&] { return StatusBack() && !UpdateRunning(); }))
         << U(Field(field::提示编辑框));
     EXPECT_FALSE(Field(field::样本编辑框).ends_with(UpdateAlreadyRunningLine()));
@@ -1300,6 +1393,8 @@ TEST_F(WinWindowTest, TheRemarkQuestionShowsAndEachAnswerCounts) {
   Dialogs().QueueChoice({WidePath("题库.txt")});
   Click(control::导入题库);
   Click(control::生成习题);
+  // The sheets are written on a task.
+  ASSERT_TRUE(PumpUntil([] { return RunningWinTaskCount() == 0; }));
   ASSERT_EQ(Dialogs().opened().size(), 1u);
   const std::wstring sheet = Dialogs().opened()[0];
   const std::string sheet_name = U8(sheet.substr(sheet.find_last_of(L'\\') + 1));

@@ -146,7 +146,9 @@ TEST_F(FullDiskTest, DownloadIsNotASuccess) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(DiskNames(), std::vector<std::string>{"filler"});
   ASSERT_EQ(desktop_.messages().size(), 1u);
-  EXPECT_EQ(U(desktop_.messages()[0].text), "软件升级失败。");
+  // The folder and the system's reason follow.
+  EXPECT_EQ(U(desktop_.messages()[0].text),
+            "软件升级失败。升级包无法保存到 " + U(DiskFolder()) + "：No space left on device。");
   EXPECT_NE(fields_.Utf8(field::MainWindow), "最新版本1.3压缩包下载完毕！");
   EXPECT_TRUE(desktop_.opened().empty());
 }
