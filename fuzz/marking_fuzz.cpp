@@ -130,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(v.unrecognised == r.unrecognised, "verdict: unrecognised question");
   Check(v.unrecognised == 0 || v.unrecognised_answer == r.unrecognised_answer, "verdict: kind");
   Check(v.wrong == r.wrong, "verdict: wrong questions");
-  Check(v.pupil_answers == r.pupil_answers, "verdict: pupil's answers");
-  Check(v.correct_answers == r.correct_answers, "verdict: correct answers");
+  Check(v.report.pupil == r.report.pupil, "verdict: pupil's answers");
+  Check(v.report.correct == r.report.correct, "verdict: correct answers");
   Check(judged.lines == reference.lines, "normalised lines");
 
   // The file: every byte of it, stop bytes and all.
