@@ -242,6 +242,7 @@ inline constexpr CliText kBankNoArguments{"bank takes no arguments (use --bank F
 inline constexpr CliText kBankNeedsFile{"--bank needs a file name", "--bank 需要一个文件名"};
 inline constexpr CliText kBankStatus{"status: ", "状态: "};
 inline constexpr CliText kBankQuestions{"questions: ", "题数: "};
+inline constexpr CliText kBankWithOptions{"with {1} options: {2}\n", "{1}个选项的题: {2}\n"};
 inline constexpr CliText kSampleNoArguments{"sample takes no arguments", "sample 不带参数"};
 inline constexpr CliText kFormatsNoArguments{"formats takes no arguments", "formats 不带参数"};
 inline constexpr CliText kBadEncoding{"--encoding takes gbk, utf-8 or auto, not '{1}'",

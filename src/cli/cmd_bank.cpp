@@ -28,11 +28,8 @@ int RunBank(Invocation& inv) {
   std::ostream& out = *inv.out;
   out << Say(texts::kBankStatus);
   PrintGbkLine(out, status);
-<<<<<<< HEAD
-  out << Say(texts::kBankQuestions) << CurrentBank()->Count() << "\n";
-=======
   const BankPtr bank = CurrentBank();
-  out << "questions: " << bank->Count() << "\n";
+  out << Say(texts::kBankQuestions) << bank->Count() << "\n";
   if (valid) {
     // The questions that show fewer options than there are labels, as the
     // window's text area counts them after an import.
@@ -40,10 +37,11 @@ int RunBank(Invocation& inv) {
     FirstInvalidLine(bank->Lines(), fields.GetFieldText(field::题库分隔符),
                      CountSplit(fields.GetFieldText(field::题标编辑框), ","), &shorter);
     for (size_t k = shorter.counts.size(); k-- > 0;) {
-      if (shorter.counts[k] > 0) out << "with " << k << " options: " << shorter.counts[k] << "\n";
+      if (shorter.counts[k] > 0) {
+        out << Say(texts::kBankWithOptions, {std::to_string(k), std::to_string(shorter.counts[k])});
+      }
     }
   }
->>>>>>> types
   return valid && inv.skipped == 0 ? kExitOk : kExitFailed;
 }
 
