@@ -61,5 +61,29 @@ TEST(OutcomeTextsTest, FlaggedSheetsHaveALineEach) {
       << area;
 }
 
+// A class file that went under a suffix names what kept the plain name and
+// where it went instead; the status is not a failure.
+TEST(OutcomeTextsTest, ClassFilesUnderASuffixSayWhy) {
+  ClassMarking marking;
+  const ClassOutput kinds[] = {ClassOutput::kSummary, ClassOutput::kItemStats,
+                               ClassOutput::kReport};
+  const char* names[] = {"/t/成绩(1).csv", "/t/题目分析(1).csv", "/t/班级报告(1).html"};
+  for (size_t i = 0; i < 3; ++i) {
+    ClassFileOutcome file;
+    file.kind = kinds[i];
+    file.path = G(names[i]);
+    file.status = ClassFileStatus::kWritten;
+    marking.files.push_back(file);
+  }
+  marking.files[0].passed_over = G("/t/成绩.csv");
+  marking.files[0].passed_over_status = ClassFileStatus::kForeign;
+  const std::string area = U(ClassMarkingTextArea(marking));
+  EXPECT_TRUE(
+      area.ends_with("已写入:成绩(1).csv 题目分析(1).csv 班级报告(1).html\r\n"
+                     "成绩.csv:同名文件不是本程序生成的,未覆盖,改为写入:成绩(1).csv\r\n"))
+      << area;
+  EXPECT_EQ(ClassMarkingStatus(marking), MarkedStatus());
+}
+
 }  // namespace
 }  // namespace xiti
