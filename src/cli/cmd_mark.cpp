@@ -21,6 +21,7 @@
 #include <new>
 #include <ostream>
 #include <set>
+#include <utility>
 
 #include "bank/displays.h"
 #include "cli/bank_option.h"
@@ -272,14 +273,43 @@ std::string OldResult(const Text& old) {
   return out;
 }
 
-// The figures a record adds to a sheet's line: kinds, changes, the score.
+// "2 wrong, 1 blank": the questions of a report told apart as 成绩.csv's
+// 答错, 未答 and 无效 count them (a wrong answer names another option).
+std::string NotRightCounts(const SheetOutcome& s) {
+  const SheetVerdict& v = s.result->verdict;
+  int32_t wrong = 0, blank = 0, invalid = 0;
+  for (const int32_t n : v.wrong) {
+    AnswerKind kind = AnswerKind::kWrong;
+    for (const MarkedQuestion& q : s.recorded.pupil.questions) {
+      if (q.printed_number == n) {
+        kind = q.kind;
+        break;
+      }
+    }
+    blank += kind == AnswerKind::kBlank;
+    invalid += kind == AnswerKind::kInvalid;
+    wrong += kind != AnswerKind::kBlank && kind != AnswerKind::kInvalid;
+  }
+  std::string counts;
+  for (const auto& [count, what] :
+       {std::pair{wrong, " wrong"}, std::pair{blank, " blank"}, std::pair{invalid, " invalid"}}) {
+    if (count > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(count) + what;
+  }
+  return counts;
+}
+
+// The figures a record adds to a sheet's line: changes, the score.
 void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
   const PupilResult& pupil = s.recorded.pupil;
   // A sheet marked from its own options reads as it always has.
   if (!pupil.record_found && !style.scores) return;
   const PupilTally t = TallyOf(pupil, style.penalty);
-  if (t.blank || t.invalid) {
-    out << " [" << t.blank << " blank, " << t.invalid << " invalid]";
+  if (!s.recorded.edited.empty()) {
+    out << "; text edited, judged at its recorded place: question";
+    if (s.recorded.edited.size() > 1) out << "s";
+    for (size_t i = 0; i < s.recorded.edited.size(); ++i) {
+      out << (i ? ", " : " ") << s.recorded.edited[i];
+    }
   }
   if (!s.recorded.changed_lines.empty()) {
     out << "; changed in the bank since generation, counted for nobody: bank line";
@@ -375,7 +405,7 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     out << ", all right";
     if (t.changed + t.voided > 0) out << " (" << t.changed + t.voided << " not counted)";
   } else {
-    out << ", " << v.wrong.size() << " wrong: " << WrongQuestions(v, ", ") << " (answers ";
+    out << ", " << NotRightCounts(s) << ": " << WrongQuestions(v, ", ") << " (answers ";
     // What a pupil wrote is shown escaped, as a name is.
     PrintGbkName(out, v.pupil_answers);
     out << " right ";

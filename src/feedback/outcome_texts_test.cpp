@@ -50,6 +50,8 @@ TEST(OutcomeTextsTest, FlaggedSheetsHaveALineEach) {
                        {{SheetFlag::kAltered, "F3PWN1-3"}, {SheetFlag::kForgedReport, ""}})),
             "标记:李明.txt:改动过(最接近的记录:F3PWN1-3)；伪造的批阅结果\r\n");
   EXPECT_EQ(FlagLine(G("a.txt"), {}), "");
+  EXPECT_EQ(U(FlagLine(G("b.txt"), {{SheetFlag::kEditedQuestion, "2"}})),
+            "标记:b.txt:改动过题目(第 2 题按出题记录的位置评判)\r\n");
 
   ClassMarking marking;
   PupilResult flagged;
