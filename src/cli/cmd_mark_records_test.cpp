@@ -249,8 +249,12 @@ TEST_F(MarkRecordsTest, AnEditedQuestionIsJudgedAtItsRecordedPlace) {
   const std::string wrong_sheet = edited(answers);
   WriteFile(Path("wrong.txt"), wrong_sheet);
   WriteFile(Path("alone.txt"), wrong_sheet);
+  // Question 2 deleted as well: question 3 is found by its printed number.
+  std::vector<std::string> gap = s.right;
+  gap[1] = "-";
+  WriteFile(Path("gap.txt"), edited(gap));
 
-  const auto r = Xiti("mark --bank bank.txt --summary s.csv right.txt wrong.txt");
+  const auto r = Xiti("mark --bank bank.txt --summary s.csv right.txt wrong.txt gap.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string said = "; text edited, judged at its recorded place: question 3; score ";
   EXPECT_NE(r.out.find("right.txt: 5 questions (sheet " + code + "), all right" + said + "100.0%"),
@@ -258,6 +262,10 @@ TEST_F(MarkRecordsTest, AnEditedQuestionIsJudgedAtItsRecordedPlace) {
       << r.out;
   EXPECT_NE(r.out.find("wrong.txt: 5 questions (sheet " + code + "), 1 wrong: 3 (answers 3:" +
                        answers[2] + ", right 3:" + s.right[2] + ",)" + said + "80.0%"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("gap.txt: 5 questions (sheet " + code +
+                       "), 1 blank: 2 (answers 2:, right 2:" + s.right[1] + ",)" + said + "80.0%"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("flagged: right.txt: question text edited (3 judged at the recorded place)"),

@@ -637,7 +637,9 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       const Text line = NormaliseQuestionLine(*at, settings.separator, left, right);
       keys.push_back(QuestionTextOf(line, settings.separator, left));
       answers.push_back(AnswerCodeOf(line, left, right));
-      printed.push_back(line.substr(0, std::min(line.size(), line.find(':'))));
+      // The number in front of the first colon, which normalising replaced.
+      const Text half = ToHalfWidth(*at);
+      printed.push_back(half.substr(0, std::min(half.size(), half.find(':'))));
       options_lines.emplace_back(*++at);
       ++at;
     }
