@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // 核对答案 in the window with several sheets chosen: each sheet marked, the
 // class files written beside them and the report opened; a second class
-// replaces only our own files; sheets marked before are marked again only
+// replaces only our own files and goes beside a teacher's own under a
+// suffix; sheets marked before are marked again only
 // when the teacher says yes.
 #include <QFile>
 #include <QPushButton>
@@ -164,7 +165,7 @@ class ClassMarkingWindowTest : public QObject {
     QVERIFY(BoxesSince(0).empty());
   }
 
-  void aSecondClassReplacesOurFilesButNeverAForeignOne() {
+  void aSecondClassReplacesOurFilesAndGoesBesideAForeignOne() {
     Write("a.txt", SheetText("BCA"));
     Write("b.txt", SheetText("BAB"));
     MarkSheets({"a.txt", "b.txt"});
@@ -172,31 +173,48 @@ class ClassMarkingWindowTest : public QObject {
     QVERIFY(Read("成绩.csv").contains("a.txt"));
     const QByteArray first_report = Read("班级报告.html");
 
-    // The teacher's own analysis took the name meanwhile.
-    Write("题目分析.csv", "题目,备注\r\n1,太难\r\n");
-    const QByteArray foreign = Read("题目分析.csv");
     Write("e.txt", SheetText("BCB"));
     Write("f.txt", SheetText("DAB"));
-    Write("g.txt", SheetText("BCA"));
-    MarkSheets({"e.txt", "f.txt", "g.txt"});
-    QCOMPARE(Status(), MarkFailedStatus());
+    MarkSheets({"e.txt", "f.txt"});
+    QCOMPARE(Status(), MarkedStatus());
     const QByteArray summary = Read("成绩.csv");
-    QVERIFY(summary.contains("g.txt"));
+    QVERIFY(summary.contains("f.txt"));
     QVERIFY(!summary.contains("a.txt"));
     QVERIFY(Read("班级报告.html") != first_report);
     QVERIFY(Read("班级报告.html").contains("</html>"));
-    QCOMPARE(Read("题目分析.csv"), foreign);
-    const QString area = Area();
-    QVERIFY2(area.contains(Q("题目分析.csv:同名文件不是本程序生成的,未覆盖")), qPrintable(area));
-    QVERIFY2(area.contains(Q("已写入:成绩.csv 班级报告.html")), qPrintable(area));
-    QVERIFY2(area.contains(Q("习题份数: 3")), qPrintable(area));
     QTRY_COMPARE(wired_->runner.opened().size(), size_t{2});
-    // Every sheet of both classes was marked; nothing else is in the folder.
+
+    // The teacher's own analysis took a name meanwhile: the next class's
+    // three files go beside it under one suffix, and the text area says so.
+    Write("题目分析.csv", "题目,备注\r\n1,太难\r\n");
+    const QByteArray foreign = Read("题目分析.csv");
+    Write("g.txt", SheetText("BCA"));
+    Write("h.txt", SheetText("DAB"));
+    Write("i.txt", SheetText("BCA"));
+    MarkSheets({"g.txt", "h.txt", "i.txt"});
+    QCOMPARE(Status(), MarkedStatus());
+    QCOMPARE(Read("题目分析.csv"), foreign);
+    QCOMPARE(Read("成绩.csv"), summary);
+    QVERIFY(Read("成绩(1).csv").contains("i.txt"));
+    QVERIFY(Read("题目分析(1).csv").contains("一周有几天"));
+    QVERIFY(Read("班级报告(1).html").contains("</html>"));
+    const QString area = Area();
+    QVERIFY2(
+        area.contains(Q("题目分析.csv:同名文件不是本程序生成的,未覆盖,改为写入:题目分析(1).csv")),
+        qPrintable(area));
+    QVERIFY2(area.contains(Q("已写入:成绩(1).csv 题目分析(1).csv 班级报告(1).html")),
+             qPrintable(area));
+    QVERIFY2(area.contains(Q("习题份数: 3")), qPrintable(area));
+    QTRY_COMPARE(wired_->runner.opened().size(), size_t{3});
+    QCOMPARE(wired_->runner.opened()[2], QUrl::fromLocalFile(PathOf("班级报告(1).html")));
+    // Every sheet of the classes was marked; nothing else is in the folder.
     QStringList names = QDir(dir_->path()).entryList(QDir::Files);
     names.sort();
-    QStringList expected = {Q("已批阅a.txt"),   Q("已批阅b.txt"), Q("已批阅e.txt"),
-                            Q("已批阅f.txt"),   Q("已批阅g.txt"), Q("成绩.csv"),
-                            Q("班级报告.html"), Q("题目分析.csv")};
+    QStringList expected = {Q("已批阅a.txt"),    Q("已批阅b.txt"), Q("已批阅e.txt"),
+                            Q("已批阅f.txt"),    Q("已批阅g.txt"), Q("已批阅h.txt"),
+                            Q("已批阅i.txt"),    Q("成绩.csv"),    Q("班级报告.html"),
+                            Q("题目分析.csv"),   Q("成绩(1).csv"), Q("班级报告(1).html"),
+                            Q("题目分析(1).csv")};
     expected.sort();
     QCOMPARE(names, expected);
   }

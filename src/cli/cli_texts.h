@@ -446,7 +446,11 @@ inline constexpr CliText kQuestionNotRecognised{"question {1} not recognised", "
 inline constexpr CliText kAllRight{"all right", "全部正确"};
 inline constexpr CliText kOldAnswers{"answers {1}", "答案 {1}"};
 inline constexpr CliText kOldRight{" right {1}", " 正确 {1}"};
-inline constexpr CliText kBlankInvalid{" [{1} blank, {2} invalid]", " [{1} 道空白,{2} 道无效]"};
+inline constexpr CliText kEditedQuestion{"; text edited, judged at its recorded place: question",
+                                         ";题目文字被改动,按出题记录的位置评判:第"};
+inline constexpr CliText kEditedQuestions{"; text edited, judged at its recorded place: questions",
+                                          ";题目文字被改动,按出题记录的位置评判:第"};
+inline constexpr CliText kEditedQuestionEnd{"", " 题"};
 inline constexpr CliText kChangedLine{
     "; changed in the bank since generation, counted for nobody: bank line",
     ";生成后题库中已改动,对所有人都不计分:题库第"};
@@ -483,7 +487,11 @@ inline constexpr CliText kWasNow{"was {1}; now ", "原为 {1};现为 "};
 inline constexpr CliText kSheetCode{" (sheet {1})", "(习题 {1})"};
 inline constexpr CliText kCommaAllRight{", all right", ",全部正确"};
 inline constexpr CliText kNotCounted{" ({1} not counted)", "({1} 道不计分)"};
-inline constexpr CliText kWrong{", {1} wrong: {2} (answers ", ",{1} 道错误:{2}(答案 "};
+// {1}: the counts of kCountWrong, kCountBlank and kCountInvalid.
+inline constexpr CliText kWrong{", {1}: {2} (answers ", ",{1}:{2}(答案 "};
+inline constexpr CliText kCountWrong{"{1} wrong", "{1} 道答错"};
+inline constexpr CliText kCountBlank{"{1} blank", "{1} 道未答"};
+inline constexpr CliText kCountInvalid{"{1} invalid", "{1} 道无效"};
 inline constexpr CliText kWrongRight{" right ", " 正确 "};
 inline constexpr CliText kWrongEnd{")", ")"};
 inline constexpr CliText kOwnerLost{

@@ -21,6 +21,7 @@
 #include <new>
 #include <ostream>
 #include <set>
+#include <utility>
 
 #include "bank/displays.h"
 #include "cli/bank_option.h"
@@ -280,14 +281,46 @@ std::string OldResult(const Text& old) {
          Say(texts::kOldRight, {GbkToUtf8(read->entries.correct)});
 }
 
-// The figures a record adds to a sheet's line: kinds, changes, the score.
+// "2 wrong, 1 blank": the questions of a report told apart as 成绩.csv's
+// 答错, 未答 and 无效 count them (a wrong answer names another option).
+std::string NotRightCounts(const SheetOutcome& s) {
+  const SheetVerdict& v = s.result->verdict;
+  int32_t wrong = 0, blank = 0, invalid = 0;
+  for (const int32_t n : v.wrong) {
+    AnswerKind kind = AnswerKind::kWrong;
+    for (const MarkedQuestion& q : s.recorded.pupil.questions) {
+      if (q.printed_number == n) {
+        kind = q.kind;
+        break;
+      }
+    }
+    blank += kind == AnswerKind::kBlank;
+    invalid += kind == AnswerKind::kInvalid;
+    wrong += kind != AnswerKind::kBlank && kind != AnswerKind::kInvalid;
+  }
+  std::string counts;
+  for (const auto& [count, what] :
+       {std::pair{wrong, &texts::kCountWrong}, std::pair{blank, &texts::kCountBlank},
+        std::pair{invalid, &texts::kCountInvalid}}) {
+    if (count == 0) continue;
+    if (!counts.empty()) counts += Say(texts::kListBetween);
+    counts += Say(*what, {std::to_string(count)});
+  }
+  return counts;
+}
+
+// The figures a record adds to a sheet's line: changes, the score.
 void PrintRecordedDetails(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) {
   const PupilResult& pupil = s.recorded.pupil;
   // A sheet marked from its own options reads as it always has.
   if (!pupil.record_found && !style.scores) return;
   const PupilTally t = TallyOf(pupil, style.penalty);
-  if (t.blank || t.invalid) {
-    out << Say(texts::kBlankInvalid, {std::to_string(t.blank), std::to_string(t.invalid)});
+  if (!s.recorded.edited.empty()) {
+    out << Say(s.recorded.edited.size() > 1 ? texts::kEditedQuestions : texts::kEditedQuestion);
+    for (size_t i = 0; i < s.recorded.edited.size(); ++i) {
+      out << (i ? Say(texts::kListBetween) : " ") << s.recorded.edited[i];
+    }
+    out << Say(texts::kEditedQuestionEnd);
   }
   if (!s.recorded.changed_lines.empty()) {
     out << Say(s.recorded.changed_lines.size() > 1 ? texts::kChangedLines : texts::kChangedLine);
@@ -394,7 +427,7 @@ bool Report(std::ostream& out, const SheetOutcome& s, const ReportStyle& style) 
     if (t.changed + t.voided > 0)
       out << Say(texts::kNotCounted, {std::to_string(t.changed + t.voided)});
   } else {
-    out << Say(texts::kWrong, {std::to_string(v.wrong.size()), WrongQuestions(v, ", ")});
+    out << Say(texts::kWrong, {NotRightCounts(s), WrongQuestions(v, ", ")});
     // What a pupil wrote is shown escaped, as a name is.
     PrintGbkName(out, v.report.pupil);
     out << Say(texts::kWrongRight);

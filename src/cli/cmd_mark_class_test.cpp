@@ -241,9 +241,13 @@ TEST_F(MarkClassTest, ClassOfFortyWithSummaryAndItemStatistics) {
     }
     summary += "\r\n";
     const std::string marked = "class/已批阅打乱的习题[" + std::to_string(n) + "].txt";
+    // The questions not right, told apart as the summary counts them.
+    std::string counts;
+    if (misses > static_cast<size_t>(e.blank))
+      counts = std::to_string(misses - static_cast<size_t>(e.blank)) + " wrong";
+    if (e.blank > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(e.blank) + " blank";
     out += name + ": 10 questions, " +
-           (misses ? std::to_string(misses) + " wrong:" + listed + " (answers " + e.answers +
-                         " right " + e.correct + ")"
+           (misses ? counts + ":" + listed + " (answers " + e.answers + " right " + e.correct + ")"
                    : "all right") +
            "; marked as " + marked + "\n";
     const std::string report = misses

@@ -140,9 +140,8 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   const auto r = Xiti("mark --bank bank.txt a.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a.txt: 5 questions (sheet " + SheetCode(tags_[2], 1) +
-                       "), 2 wrong: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
-                       ",4:" + s.right[3] +
-                       ",) [2 blank, 0 invalid]; score 60.0%; marked as 已批阅a.txt\n");
+                       "), 2 blank: 2, 4 (answers 2:,4:, right 2:" + s.right[1] +
+                       ",4:" + s.right[3] + ",); score 60.0%; marked as 已批阅a.txt\n");
   EXPECT_EQ(ReadFile(Path("已批阅a.txt")),
             G("你的答案:2:,4:,\r\n正确答案:2:" + s.right[1] + ",4:" + s.right[3] + ",\r\n") +
                 Answered(s, answers));
@@ -153,10 +152,10 @@ TEST_F(MarkRecordsTest, DeletedQuestionsCountAsUnanswered) {
   const auto one = Xiti("mark --bank bank.txt one.txt");
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.out.find("one.txt: 5 questions (sheet " + SheetCode(tags_[2], 1) +
-                         "), 4 wrong: 1, 2, 4, 5"),
+                         "), 4 blank: 1, 2, 4, 5"),
             std::string::npos)
       << one.out;
-  EXPECT_NE(one.out.find("[4 blank, 0 invalid]; score 20.0%"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find(",); score 20.0%"), std::string::npos) << one.out;
 }
 
 // A renamed sheet of the oldest run, left with one question that every
@@ -187,7 +186,7 @@ TEST_F(MarkRecordsTest, ASheetLeftWithOneQuestionFindsItsRunByItsOptions) {
   WriteFile(Path("zhang.txt"), Answered(s, answers));
   const auto r = Xiti("mark --bank bank.txt zhang.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("zhang.txt: 5 questions (sheet " + SheetCode(tags_[0], 2) + "), 4 wrong"),
+  EXPECT_NE(r.out.find("zhang.txt: 5 questions (sheet " + SheetCode(tags_[0], 2) + "), 4 blank"),
             std::string::npos)
       << r.out;
 }
@@ -231,6 +230,64 @@ TEST_F(MarkRecordsTest, SwappedOptionTextsChangeNothing) {
       << r.out;
 }
 
+// A question whose text the pupil edited is judged where the record has
+// it, from the answer typed on it, and the sheet is flagged; without the
+// record the question is not recognised, as a sheet without one never was.
+TEST_F(MarkRecordsTest, AnEditedQuestionIsJudgedAtItsRecordedPlace) {
+  const Sheet s = Generated("run33", "1");
+  const std::string code = SheetCode(tags_[2], 1);
+  // Question 3's text gains a character; its answer stays where it was.
+  auto edited = [&](const std::vector<std::string>& answers) {
+    std::string text = U(Answered(s, answers));
+    const std::string q = s.questions[2].substr(0, s.questions[2].size() - 2);
+    text.insert(text.find(q) + q.size(), "呢");
+    return G(text);
+  };
+  std::vector<std::string> answers = s.right;
+  WriteFile(Path("right.txt"), edited(answers));
+  answers[2] = s.right[2] == "A" ? "B" : "A";
+  const std::string wrong_sheet = edited(answers);
+  WriteFile(Path("wrong.txt"), wrong_sheet);
+  WriteFile(Path("alone.txt"), wrong_sheet);
+  // Question 2 deleted as well: question 3 is found by its printed number.
+  std::vector<std::string> gap = s.right;
+  gap[1] = "-";
+  WriteFile(Path("gap.txt"), edited(gap));
+
+  const auto r = Xiti("mark --bank bank.txt --summary s.csv right.txt wrong.txt gap.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string said = "; text edited, judged at its recorded place: question 3; score ";
+  EXPECT_NE(r.out.find("right.txt: 5 questions (sheet " + code + "), all right" + said + "100.0%"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("wrong.txt: 5 questions (sheet " + code + "), 1 wrong: 3 (answers 3:" +
+                       answers[2] + ", right 3:" + s.right[2] + ",)" + said + "80.0%"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("gap.txt: 5 questions (sheet " + code +
+                       "), 1 blank: 2 (answers 2:, right 2:" + s.right[1] + ",)" + said + "80.0%"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("flagged: right.txt: question text edited (3 judged at the recorded place)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(
+      ReadFile(Path("已批阅wrong.txt")),
+      G("你的答案:3:" + answers[2] + ",\r\n正确答案:3:" + s.right[2] + ",\r\n") + wrong_sheet);
+  // The summary counts it as any question: five right, or four and one wrong.
+  const std::string csv = ReadFile(Path("s.csv"));
+  EXPECT_NE(csv.find("\r\nright.txt," + code + ",5,0,0,0,0,5,5,100,改动过题目(第 3 题"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\nwrong.txt," + code + ",4,1,0,0,0,4,5,80,改动过题目"), std::string::npos)
+      << csv;
+
+  const auto no_record = Xiti("mark --bank bank.txt --no-record alone.txt");
+  EXPECT_EQ(no_record.status, 1);
+  EXPECT_NE(no_record.out.find("question 3 not recognised"), std::string::npos) << no_record.out;
+  EXPECT_EQ(ReadFile(Path("alone.txt")), wrong_sheet);
+}
+
 TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
   const Sheet s = Generated("run22", "2");
   // Blank after trimming, two codes, a code not in the list, blanks around a
@@ -249,12 +306,12 @@ TEST_F(MarkRecordsTest, AnswersToldApartAndABankEditedSince) {
 
   const auto r = Xiti("mark --bank edited.txt --summary s.csv k.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(
-      r.out.find("2 wrong: 1, 3 (answers 1: ,3:E, right 1:" + s.right[0] + ",3:" + s.right[2] +
-                 ",) [1 blank, 1 invalid]; changed in the bank since "
-                 "generation, counted for nobody: bank line " +
-                 std::to_string(bank_line) + "; score 50.0%"),
-      std::string::npos)
+  EXPECT_NE(r.out.find("1 blank, 1 invalid: 1, 3 (answers 1: ,3:E, right 1:" + s.right[0] +
+                       ",3:" + s.right[2] +
+                       ",); changed in the bank since "
+                       "generation, counted for nobody: bank line " +
+                       std::to_string(bank_line) + "; score 50.0%"),
+            std::string::npos)
       << r.out;
   // The changed question is not counted in the summary either.
   // Right 2, wrong 0, blank 1, invalid 1 of the 4 counted; the changed
@@ -571,9 +628,9 @@ TEST_F(MarkRecordsTest, TypedRowsThatCannotBeMarkedAreReportedOneByOne) {
     EXPECT_NE(lines[line].find("answers.csv row " + std::to_string(line + 1)), std::string::npos)
         << lines[line];
   }
-  EXPECT_EQ(lines[6].rfind("g: 5 questions (sheet " + code + "), 2 wrong: 4, 5", 0), 0u)
+  EXPECT_EQ(lines[6].rfind("g: 5 questions (sheet " + code + "), 2 blank: 4, 5", 0), 0u)
       << lines[6];
-  EXPECT_NE(lines[6].find("[2 blank, 0 invalid]"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[6].find(",); score 60.0%"), std::string::npos) << lines[6];
   EXPECT_NE(lines[6].find("only 3 of 5 answers typed, the rest counted blank (answers.csv row 7)"),
             std::string::npos)
       << lines[6];
@@ -646,16 +703,15 @@ TEST_F(FewerOptionsTest, GeneratedMarkedAndCounted) {
     }
     const std::string sheet = std::string(dir) + "/a.txt";
     WriteFile(Path(sheet), G(answered));
-    // With a penalty given, the sheet's line counts blank and invalid
-    // answers whether or not a record was kept.
+    // The code beyond the question's options is invalid, whether or not a
+    // record was kept.
     const bool kept = std::string(dir) == "kept";
     const auto r = xiti(std::string("mark --penalty 0 ") + (kept ? "" : "--no-record ") +
                         "--bank bank.txt " + sheet);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find(" (sheet ") != std::string::npos, kept) << r.out;
-    EXPECT_NE(r.out.find("[0 blank, 1 invalid]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 wrong: " + wrong_number + " (answers " + wrong_number + ":D, right " +
-                         wrong_number + ":" + wrong_right + ",)"),
+    EXPECT_NE(r.out.find(", 1 invalid: " + wrong_number + " (answers " + wrong_number +
+                         ":D, right " + wrong_number + ":" + wrong_right + ",)"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(U(ReadFile(Path(std::string(dir) + "/已批阅a.txt"))),

@@ -126,10 +126,11 @@ TEST_F(MarkCommandTest, SettingsAndUsage) {
 TEST_F(MarkCommandTest, GeneratedThenMarkedUnanswered) {
   const auto g = Xiti("--questions 3 generate --no-record --bank bank.txt");
   ASSERT_EQ(g.status, 0) << g.err;
-  // Nobody answered: every question is wrong, with an empty answer.
+  // Nobody answered: every question is in the report, with an empty
+  // answer, and the line counts them as blank, as the summary's 未答 does.
   const auto m = Xiti("mark --bank bank.txt '打乱的习题[1].txt'");
   EXPECT_EQ(m.status, 0) << m.err;
-  EXPECT_EQ(m.out.substr(0, m.out.find(" (")), "打乱的习题[1].txt: 3 questions, 3 wrong: 1, 2, 3");
+  EXPECT_EQ(m.out.substr(0, m.out.find(" (")), "打乱的习题[1].txt: 3 questions, 3 blank: 1, 2, 3");
   EXPECT_EQ(ReadFile(Path("已批阅打乱的习题[1].txt")).substr(0, 20), G("你的答案:1:,2:,3:,\r\n"));
 }
 

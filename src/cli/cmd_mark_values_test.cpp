@@ -122,7 +122,7 @@ TEST_F(MarkValuesTest, TabsAroundACodeAreBlanks) {
                                    right[1][2] + "\r\n");
   const auto typed = Xiti("mark --bank bank.txt --answers typed.csv");
   EXPECT_EQ(typed.status, 0) << typed.err;
-  EXPECT_NE(typed.out.find("[1 blank, 0 invalid]"), std::string::npos) << typed.out;
+  EXPECT_NE(typed.out.find(", 1 blank: 2 (answers "), std::string::npos) << typed.out;
 }
 
 // A file name with control characters is shown escaped on every line that

@@ -124,6 +124,16 @@ Text ClassMarkingTextArea(const ClassMarking& marking) {
   Text files;
   Text written;
   for (const ClassFileOutcome& file : marking.files) {
+    if (!file.passed_over.empty()) {
+      // What kept the plain name; the file went under a suffix instead.
+      if (const std::optional<Text> why = ClassFileFailureText(file.passed_over_status)) {
+        files += Concat(FileNamePart(file.passed_over), *why);
+        if (file.status == ClassFileStatus::kWritten) {
+          files += Concat(",改为写入:"_gbk, FileNamePart(file.path));
+        }
+        files += "\r\n";
+      }
+    }
     if (const std::optional<Text> why = ClassFileFailureText(file)) {
       files += Concat(FileNamePart(file.path), *why, "\r\n");
     } else {

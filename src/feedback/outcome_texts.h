@@ -58,7 +58,8 @@ Text FlagLine(const Text& name, const std::vector<SheetFlagNote>& flags);
 // was not marked or lacked answers (the file's name, the row's line and the
 // pupil's name, and why), the class's brief figures (see ClassBriefLines),
 // then the class files written or a line per file that was not (its name and
-// why).
+// why), and a line per name that something else kept, so that the file went
+// under a suffix ("成绩.csv:同名文件不是本程序生成的,未覆盖,改为写入:成绩(1).csv").
 Text ClassMarkingTextArea(const ClassMarking& marking);
 
 // The status after marking a class: "已批阅" when every sheet and typed row

@@ -62,6 +62,8 @@ TEST(OutcomeTextsTest, FlaggedSheetsHaveALineEach) {
                        {{SheetFlag::kAltered, "F3PWN1-3"}, {SheetFlag::kForgedReport, ""}})),
             "标记:李明.txt:改动过(最接近的记录:F3PWN1-3)；伪造的批阅结果\r\n");
   EXPECT_EQ(FlagLine(G("a.txt"), {}), "");
+  EXPECT_EQ(U(FlagLine(G("b.txt"), {{SheetFlag::kEditedQuestion, "2"}})),
+            "标记:b.txt:改动过题目(第 2 题按出题记录的位置评判)\r\n");
 
   ClassMarking marking;
   PupilResult flagged;
@@ -71,6 +73,30 @@ TEST(OutcomeTextsTest, FlaggedSheetsHaveALineEach) {
   const std::string area = U(ClassMarkingTextArea(marking));
   EXPECT_TRUE(area.starts_with("标记:王五.txt:雷同(与 赵六.txt 用同一份习题)\r\n习题份数:"))
       << area;
+}
+
+// A class file that went under a suffix names what kept the plain name and
+// where it went instead; the status is not a failure.
+TEST(OutcomeTextsTest, ClassFilesUnderASuffixSayWhy) {
+  ClassMarking marking;
+  const ClassOutput kinds[] = {ClassOutput::kSummary, ClassOutput::kItemStats,
+                               ClassOutput::kReport};
+  const char* names[] = {"/t/成绩(1).csv", "/t/题目分析(1).csv", "/t/班级报告(1).html"};
+  for (size_t i = 0; i < 3; ++i) {
+    ClassFileOutcome file;
+    file.kind = kinds[i];
+    file.path = G(names[i]);
+    file.status = ClassFileStatus::kWritten;
+    marking.files.push_back(file);
+  }
+  marking.files[0].passed_over = G("/t/成绩.csv");
+  marking.files[0].passed_over_status = ClassFileStatus::kForeign;
+  const std::string area = U(ClassMarkingTextArea(marking));
+  EXPECT_TRUE(
+      area.ends_with("已写入:成绩(1).csv 题目分析(1).csv 班级报告(1).html\r\n"
+                     "成绩.csv:同名文件不是本程序生成的,未覆盖,改为写入:成绩(1).csv\r\n"))
+      << area;
+  EXPECT_EQ(ClassMarkingStatus(marking), MarkedStatus());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "marking/class_marking.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -73,17 +75,59 @@ bool IsInput(const Text& path, const NameState& state, const std::vector<Text>& 
   return false;
 }
 
+// What a class file's name holds now.
+enum class NameUse {
+  kFree,     // nothing has the name
+  kOurs,     // an earlier class file of ours, a regular file: replaced
+  kInTheWay  // anything else (see the status): left as it is
+};
+
+struct NameLook {
+  NameUse use = NameUse::kFree;
+  ClassFileStatus status = ClassFileStatus::kWritten;  // kInTheWay: why
+  NameState state;
+};
+
+NameLook LookAtName(ClassOutput kind, const Text& path, const std::vector<Text>& inputs) {
+  NameLook look;
+  if (!NativeName(path)) {
+    look.use = NameUse::kInTheWay;
+    look.status = ClassFileStatus::kFailed;
+    return look;
+  }
+  look.state = StateOf(path);
+  auto in_the_way = [&look](ClassFileStatus why) {
+    look.use = NameUse::kInTheWay;
+    look.status = why;
+    return look;
+  };
+  if (IsInput(path, look.state, inputs)) return in_the_way(ClassFileStatus::kInput);
+  if (!look.state.exists) return look;
+  if (!look.state.regular) return in_the_way(ClassFileStatus::kNotRegular);
+  const std::optional<std::string> head = ReadHeadOf(path, look.state.file, 1024);
+  if (!head) return in_the_way(ClassFileStatus::kFailed);
+  if (!IsOurClassOutput(kind, *head)) return in_the_way(ClassFileStatus::kForeign);
+  look.use = NameUse::kOurs;
+  return look;
+}
+
+// The name of a class file with the suffix n: 成绩.csv for 0, 成绩(2).csv
+// for 2.
+Text SuffixedName(ClassOutput kind, int32_t n) {
+  const Text name = ClassFileName(kind);
+  if (n == 0) return name;
+  const size_t dot = name.rfind('.');
+  return Concat(name.substr(0, dot), "(", NumberToText(n), ")", name.substr(dot));
+}
+
+// The most suffixes looked at for a set of class files that can be written.
+constexpr int32_t kMostSuffixes = 99;
+
 ClassFileStatus WriteClassFile(ClassOutput kind, const Text& path, const ClassFigures& figures,
                                const std::vector<Text>& inputs, std::string& failure) {
-  if (!NativeName(path)) return ClassFileStatus::kFailed;
-  const NameState before = StateOf(path);
-  if (IsInput(path, before, inputs)) return ClassFileStatus::kInput;
-  if (before.exists) {
-    if (!before.regular) return ClassFileStatus::kNotRegular;
-    const std::optional<std::string> head = ReadHeadOf(path, before.file, 1024);
-    if (!head) return ClassFileStatus::kFailed;
-    if (!IsOurClassOutput(kind, *head)) return ClassFileStatus::kForeign;
-  }
+  const NameLook look = LookAtName(kind, path, inputs);
+  if (look.use == NameUse::kInTheWay) return look.status;
+  const NameState& before = look.state;
   const std::string bytes = BytesOf(kind, figures);
   ReplaceOptions options;
   // Only over the file looked at (or into a name still free).
@@ -260,12 +304,38 @@ Text ClassFileName(ClassOutput kind) {
 
 std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFigures& figures,
                                               const std::vector<Text>& inputs) {
+  // The one suffix all three files take: the first under which earlier
+  // files of ours lie and nothing else is in the way, else the first under
+  // which nothing is in the way.
+  std::vector<NameLook> plain;  // the names without a suffix
+  int32_t chosen = -1;
+  int32_t first_free = -1;
+  for (int32_t n = 0; n <= kMostSuffixes && chosen < 0; ++n) {
+    bool blocked = false;
+    bool ours = false;
+    for (const ClassOutput kind : kWindowFiles) {
+      NameLook look = LookAtName(kind, Concat(folder, SuffixedName(kind, n)), inputs);
+      blocked |= look.use == NameUse::kInTheWay;
+      ours |= look.use == NameUse::kOurs;
+      if (n == 0) plain.push_back(std::move(look));
+    }
+    if (blocked) continue;
+    if (ours) chosen = n;
+    if (first_free < 0) first_free = n;
+  }
+  // Nothing free at all: the plain names, each saying what is in its way.
+  if (chosen < 0) chosen = std::max(first_free, 0);
   std::vector<ClassFileOutcome> outcomes;
-  for (const ClassOutput kind : kWindowFiles) {
+  for (size_t i = 0; i < std::size(kWindowFiles); ++i) {
+    const ClassOutput kind = kWindowFiles[i];
     ClassFileOutcome outcome;
     outcome.kind = kind;
-    outcome.path = Concat(folder, ClassFileName(kind));
+    outcome.path = Concat(folder, SuffixedName(kind, chosen));
     outcome.status = WriteClassFile(kind, outcome.path, figures, inputs, outcome.failure);
+    if (chosen > 0 && plain[i].use == NameUse::kInTheWay) {
+      outcome.passed_over = Concat(folder, ClassFileName(kind));
+      outcome.passed_over_status = plain[i].status;
+    }
     outcomes.push_back(std::move(outcome));
   }
   return outcomes;

@@ -7,8 +7,9 @@
 //
 // The class files replace only earlier files of their own kind (see
 // IsOurClassOutput) that are regular files, never a file made elsewhere, a
-// link, a folder or a device, and never one of the sheets of the run; each
-// is complete before it takes its name.
+// link, a folder or a device, and never one of the sheets of the run (those
+// in the way send the three files under a suffix); each is complete before
+// it takes its name.
 //
 // Runs on the calling thread; fields and desktop are safe from any thread.
 #pragma once
@@ -53,6 +54,10 @@ struct ClassFileOutcome {
   Text path;  // GBK
   ClassFileStatus status = ClassFileStatus::kFailed;
   std::string failure{};  // kFailed: the system's reason (UTF-8), when it gave one
+  // The name without a suffix when something else was in its way (the
+  // file went under a suffix instead), and what was there; empty otherwise.
+  Text passed_over{};
+  ClassFileStatus passed_over_status = ClassFileStatus::kWritten;
 };
 
 // The window's name of a class file: 成绩.csv, 题目分析.csv, 班级报告.html
@@ -61,7 +66,12 @@ Text ClassFileName(ClassOutput kind);
 
 // Writes the summary, the item statistics and the report into folder (GBK,
 // ending with "/"); inputs are the run's sheets (their paths as chosen and
-// as marked), which are never written.
+// as marked), which are never written. When something other than an earlier
+// class file of ours has one of the names (a teacher's own 成绩.csv, a link,
+// a sheet), all three go under the first suffix free for all of them
+// (成绩(1).csv, 题目分析(1).csv, 班级报告(1).html); a suffix under which
+// earlier class files of ours lie is taken before any other, so that later
+// classes of the folder replace them.
 std::vector<ClassFileOutcome> WriteClassFiles(const Text& folder, const ClassFigures& figures,
                                               const std::vector<Text>& inputs);
 

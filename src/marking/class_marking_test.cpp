@@ -109,19 +109,48 @@ TEST_F(WriteClassFilesTest, WritesTheThreeFilesAndReplacesOnlyItsOwn) {
   EXPECT_EQ(ReadFile(Path("班级报告.html")),
             ClassReportHtml(first.results, first.responses, first.analysis));
 
-  // A second class replaces them; a teacher's own file of one of the names
-  // stays as it is.
-  WriteFile(Path("题目分析.csv"), "my own notes\r\n");
+  // A second class replaces them.
   const ClassFigures second = SmallClass("z.txt");
-  const std::vector<ClassFileOutcome> again = WriteClassFiles(Folder(), second, {});
-  EXPECT_EQ(Statuses(again),
-            (std::vector<ClassFileStatus>{ClassFileStatus::kWritten, ClassFileStatus::kForeign,
-                                          ClassFileStatus::kWritten}));
+  EXPECT_EQ(Statuses(WriteClassFiles(Folder(), second, {})),
+            std::vector<ClassFileStatus>(3, ClassFileStatus::kWritten));
   EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(second.results, second.responses.scoring));
-  EXPECT_EQ(ReadFile(Path("题目分析.csv")), "my own notes\r\n");
   EXPECT_EQ(ReadFile(Path("班级报告.html")),
             ClassReportHtml(second.results, second.responses, second.analysis));
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"成绩.csv", "班级报告.html", "题目分析.csv"}));
+}
+
+TEST_F(WriteClassFilesTest, ATeachersOwnFileSendsAllThreeUnderOneSuffixKeptAfter) {
+  WriteFile(Path("成绩.csv"), "\xEF\xBB\xBF姓名,成绩\r\n张三,90\r\n");
+  // Someone else's file under the first suffix too.
+  WriteFile(Path("班级报告(1).html"), "<p>mine</p>\n");
+  const ClassFigures first = SmallClass("a.txt");
+  const std::vector<ClassFileOutcome> written = WriteClassFiles(Folder(), first, {});
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(Statuses(written), std::vector<ClassFileStatus>(3, ClassFileStatus::kWritten));
+  EXPECT_EQ(written[0].path, GbkPath("成绩(2).csv"));
+  EXPECT_EQ(written[1].path, GbkPath("题目分析(2).csv"));
+  EXPECT_EQ(written[2].path, GbkPath("班级报告(2).html"));
+  // The name in the way is told, and what held it.
+  EXPECT_EQ(written[0].passed_over, GbkPath("成绩.csv"));
+  EXPECT_EQ(written[0].passed_over_status, ClassFileStatus::kForeign);
+  EXPECT_TRUE(written[1].passed_over.empty());
+  EXPECT_EQ(ReadFile(Path("成绩(2).csv")), ClassSummaryCsv(first.results, first.responses.scoring));
+  EXPECT_EQ(ReadFile(Path("成绩.csv")), "\xEF\xBB\xBF姓名,成绩\r\n张三,90\r\n");
+  EXPECT_EQ(ReadFile(Path("班级报告(1).html")), "<p>mine</p>\n");
+
+  // A later class of the folder finds its files under that suffix, even
+  // once the teacher's files are gone and the plain names are free.
+  ASSERT_EQ(remove(Path("成绩.csv").c_str()), 0);
+  ASSERT_EQ(remove(Path("班级报告(1).html").c_str()), 0);
+  const ClassFigures second = SmallClass("z.txt");
+  const std::vector<ClassFileOutcome> again = WriteClassFiles(Folder(), second, {});
+  EXPECT_EQ(Statuses(again), std::vector<ClassFileStatus>(3, ClassFileStatus::kWritten));
+  EXPECT_EQ(again[0].path, GbkPath("成绩(2).csv"));
+  EXPECT_TRUE(again[0].passed_over.empty());
+  EXPECT_EQ(ReadFile(Path("班级报告(2).html")),
+            ClassReportHtml(second.results, second.responses, second.analysis));
+  EXPECT_EQ(ListFolder(),
+            (std::vector<std::string>{"成绩(2).csv", "班级报告(2).html", "题目分析(2).csv"}));
 }
 
 #ifndef _WIN32
@@ -136,9 +165,17 @@ TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   ASSERT_EQ(mkdir(Path("题目分析.csv").c_str(), 0755), 0);
   // A sheet of the run that happens to carry the summary's name.
   WriteFile(Path("成绩.csv"), ClassSummaryCsv(f.results, f.responses.scoring));
+  const ClassFigures fresh = SmallClass("new.txt");
   const std::vector<ClassFileOutcome> outcomes =
-      WriteClassFiles(Folder(), SmallClass("new.txt"), {GbkPath("成绩.csv")});
-  EXPECT_EQ(Statuses(outcomes),
+      WriteClassFiles(Folder(), fresh, {GbkPath("成绩.csv")});
+  // Each name is left as it is; the three go under a suffix, saying why.
+  EXPECT_EQ(Statuses(outcomes), std::vector<ClassFileStatus>(3, ClassFileStatus::kWritten));
+  std::vector<ClassFileStatus> passed_over;
+  for (const ClassFileOutcome& o : outcomes) {
+    passed_over.push_back(o.passed_over_status);
+    ASSERT_TRUE(ClassFileFailureText(o.passed_over_status).has_value());
+  }
+  EXPECT_EQ(passed_over,
             (std::vector<ClassFileStatus>{ClassFileStatus::kInput, ClassFileStatus::kNotRegular,
                                           ClassFileStatus::kNotRegular}));
   EXPECT_EQ(ReadFile(Path("elsewhere/r.html")), old_report);
@@ -146,9 +183,10 @@ TEST_F(WriteClassFilesTest, NeverWritesThroughALinkIntoAFolderOrOverAnInput) {
   ASSERT_EQ(lstat(Path("班级报告.html").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFile(Path("成绩.csv")), ClassSummaryCsv(f.results, f.responses.scoring));
-  for (const ClassFileOutcome& o : outcomes) {
-    ASSERT_TRUE(ClassFileFailureText(o.status).has_value());
-  }
+  EXPECT_EQ(ReadFile(Path("班级报告(1).html")),
+            ClassReportHtml(fresh.results, fresh.responses, fresh.analysis));
+  ASSERT_EQ(lstat(Path("成绩(1).csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(ClassFileFailureText(ClassFileStatus::kForeign), G(":同名文件不是本程序生成的,未覆盖"));
 }
 #endif

@@ -411,6 +411,9 @@ void HtmlNotes(std::string& out) {
   const std::pair<SheetFlag, const char*> kSheetNotes[] = {
       {SheetFlag::kAltered,
        "习题与生成记录对不上 (题目被删改、调换或添加):按习题本身的选项批阅。请看原件。"},
+      {SheetFlag::kEditedQuestion,
+       "学生改动了这些题目的文字:按出题记录在原来的位置评判 (该处填的答案对照记录的正确项),"
+       "照常计分,不因改题而少算。请看原件。"},
       {SheetFlag::kUnrecorded,
        "用同一题库但不带记录生成的习题 (或记录已删除):按习题本身的选项批阅。"},
       {SheetFlag::kCopy,

@@ -19,6 +19,7 @@ namespace {
 bool SheetOwnFlag(SheetFlag flag) {
   switch (flag) {
     case SheetFlag::kAltered:
+    case SheetFlag::kEditedQuestion:
     case SheetFlag::kUnrecorded:
     case SheetFlag::kForgedReport:
       return true;

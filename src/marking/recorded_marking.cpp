@@ -187,6 +187,65 @@ RecordedMarkResult JudgeWithRecord(const MarkingBank& bank, const MarkingSetting
   return r;
 }
 
+// Pairs the sheet questions the record does not hold with the recorded
+// questions the sheet lacks at the same place: between the same two
+// questions found, in order when there are as many on both sides, otherwise
+// by printed number. Only a question line whose text could be read is
+// paired (an empty or unreadable line is no edited question). Sets their
+// recorded_index and gives their recorded printed numbers.
+std::vector<int32_t> PairEditedQuestions(SheetRecordMatch& match, const std::vector<Text>& keys,
+                                         const std::vector<Text>& printed) {
+  std::vector<int32_t> edited;
+  const std::vector<RecordedQuestion>& recorded = match.sheet->questions;
+  std::vector<int32_t>& index = match.recorded_index;
+  size_t k = 0;
+  int32_t before = -1;  // the recorded index of the last question found
+  while (k < index.size()) {
+    if (index[k] >= 0) {
+      before = index[k++];
+      continue;
+    }
+    // A gap of the sheet, and the record's gap between the same questions.
+    const size_t first = k;
+    while (k < index.size() && index[k] < 0) ++k;
+    const int32_t after = k < index.size() ? index[k] : static_cast<int32_t>(recorded.size());
+    std::vector<size_t> sheet_gap;
+    for (size_t g = first; g < k; ++g) {
+      if (g < keys.size() && !keys[g].empty()) sheet_gap.push_back(g);
+    }
+    const bool in_order = sheet_gap.size() == static_cast<size_t>(after - before - 1) &&
+                          k - first == sheet_gap.size();
+    std::vector<bool> taken(recorded.size(), false);
+    for (size_t n = 0; n < sheet_gap.size(); ++n) {
+      const size_t g = sheet_gap[n];
+      int32_t place = -1;
+      if (in_order) {
+        place = before + 1 + static_cast<int32_t>(n);
+      } else {
+        for (int32_t i = before + 1; i < after && g < printed.size(); ++i) {
+          if (!taken[static_cast<size_t>(i)] &&
+              printed[g] == NumberToText(recorded[static_cast<size_t>(i)].number)) {
+            place = i;
+            break;
+          }
+        }
+      }
+      if (place < 0) continue;
+      taken[static_cast<size_t>(place)] = true;
+      index[g] = place;
+      edited.push_back(recorded[static_cast<size_t>(place)].number);
+    }
+  }
+  return edited;
+}
+
+// "3, 5": question numbers for a flag.
+std::string NumbersText(const std::vector<int32_t>& numbers) {
+  std::string text;
+  for (const int32_t n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+  return text;
+}
+
 // What a sheet marked without a record asked, for the class results: each
 // question's bank line (the first whose right answer is on the sheet), the
 // option chosen and how the answer counts.
@@ -528,6 +587,7 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
   const size_t question_lines = static_cast<size_t>(std::max<int32_t>(
       0, std::min<int32_t>(sheet.question_count, static_cast<int32_t>(sheet.lines.size() / 2))));
   std::vector<Text> keys, answers, options_lines;
+  std::vector<Text> printed;  // what stands before each question line's colon
   // Every question of the sheet, read when a record is looked for or the
   // sheet has been judged; a sheet that judging stops early (a huge file of
   // anything but questions) is never read whole.
@@ -538,6 +598,9 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
       const Text line = NormaliseQuestionLine(*at, settings.separator, left, right);
       keys.push_back(QuestionTextOf(line, settings.separator, left));
       answers.push_back(AnswerCodeOf(line, left, right));
+      // The number in front of the first colon, which normalising replaced.
+      const Text half = ToHalfWidth(*at);
+      printed.push_back(half.substr(0, std::min(half.size(), half.find(':'))));
       options_lines.emplace_back(*++at);
       ++at;
     }
@@ -657,9 +720,14 @@ RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
     return result;
   }
 
+  const std::vector<int32_t> edited = PairEditedQuestions(*match, keys, printed);
   RecordedMarkResult judged = JudgeWithRecord(bank, settings, answers, *match, choices);
   judged.pupil.sheet = std::move(result.pupil.sheet);
   judged.pupil.flags = std::move(result.pupil.flags);
+  if (!edited.empty()) {
+    judged.edited = edited;
+    judged.pupil.flags.push_back({SheetFlag::kEditedQuestion, NumbersText(edited)});
+  }
   judged.old_report = std::move(result.old_report);
   judged.pupil.judged = true;
   // A sheet of which no question counts (every bank line edited since, or

@@ -136,9 +136,13 @@ struct RecordedMarkResult {
   PupilResult pupil;
   std::vector<int32_t> changed_lines;  // bank lines edited since the record
   std::vector<int32_t> not_in_record;  // sheet questions (1-based) the record does not hold
-  std::optional<Text> old_report;      // the report replaced (again), its lines without CR LF
-  bool no_old_report = false;          // again, but the sheet carries no report: untouched
-  bool only_renamed = false;           // finish_naming: it was marked before, now named so
+  // The printed numbers of the questions whose text the pupil edited, each
+  // judged at its recorded place: the answer typed there against the
+  // recorded right option (the sheet is flagged kEditedQuestion).
+  std::vector<int32_t> edited;
+  std::optional<Text> old_report;  // the report replaced (again), its lines without CR LF
+  bool no_old_report = false;      // again, but the sheet carries no report: untouched
+  bool only_renamed = false;       // finish_naming: it was marked before, now named so
 };
 
 // NotMarkedReason of the mark, or ":没有可替换的批阅结果,未改动" when marking
@@ -151,6 +155,12 @@ std::optional<Text> NotMarkedReason(const RecordedMarkResult& result);
 // MarkSheetFile, and writes the report (through compose) in front of exactly
 // the bytes judged while path still names that file. Unrecognised questions
 // are reported in the fields as MarkSheet reports them.
+//
+// With a record, a question line whose text is in neither the record nor
+// the bank stands where the record has a question the sheet lacks: between
+// the same two questions found (as many there on both sides, or the same
+// printed number). It is judged as that recorded question, from the answer
+// typed on it; editing a question's text never takes it out of the count.
 RecordedMarkResult MarkSheetWithRecords(Fields& fields, const MarkingBank& bank,
                                         const MarkingSettings& settings, const Text& path,
                                         const SheetDecoder& decode,

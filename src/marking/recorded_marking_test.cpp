@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "generate/sheets.h"
+#include "marking/class_marking.h"
 #include "test_support.h"
 #include "toolkit/codec.h"
 
@@ -284,6 +285,42 @@ TEST_F(WindowMarkingTest, AQuestionDeletedFromTheFileIsUnanswered) {
   MarkAnsweredSheet(fields_, desktop_);
   EXPECT_EQ(ReadFile(Path("已批阅" + name)),
             Concat(G("你的答案:2:,\r\n正确答案:2:"), right_code[1], ",\r\n", sheet));
+  ReplaceBank(nullptr);
+}
+
+TEST_F(WindowMarkingTest, AnEditedQuestionIsJudgedAtItsRecordedPlaceAndFlagged) {
+  ReplaceBank(std::make_shared<const BankSnapshot>(
+      G("水的化学式是?//H2O//CO2//O2//NaCl\r\n中国的首都是?//北京//上海//南京//西安\r\n"
+        "一年有几个月?//12//10//11//13\r\n")));
+  fields_.SetFieldText(field::抽提数编辑框, "3");
+  GenerateSheets(fields_, desktop_);
+  const std::string name = "打乱的习题[1].txt";
+  TextList lines = SplitText(Text(ReadFile(Path(name))), "\r\n");
+  ASSERT_EQ(lines.size(), 6u);
+  // Every question answered with the code of its right option; the second
+  // question's text edited ("?" becomes "呢?").
+  for (size_t k = 0; k < 3; ++k) {
+    for (const char* right : {"H2O", "北京", "12"}) {
+      for (const char* label : {"A", "B", "C", "D"}) {
+        if (lines[2 * k + 1].find(Concat(label, ":", G(right), "  ")) != Text::npos) {
+          lines[2 * k] = Concat(lines[2 * k].substr(0, lines[2 * k].size() - 1), label, ")");
+        }
+      }
+    }
+  }
+  const size_t mark = lines[2].find("?(");
+  ASSERT_NE(mark, Text::npos);
+  lines[2] = Concat(lines[2].substr(0, mark), G("呢"), lines[2].substr(mark));
+  Text sheet;
+  for (const Text& line : lines) sheet += Concat(line, "\r\n");
+  WriteFile(Path(name), sheet);
+  desktop_.QueueChoice(GbkPath(name));
+  const MarkingClick click = MarkChosenSheets(fields_, desktop_);
+  ASSERT_TRUE(click.one);
+  EXPECT_EQ(click.one->outcome, MarkOutcome::kMarked);
+  EXPECT_EQ(ReadFile(Path("已批阅" + name)), Concat(G("你的答案全部正确！\r\n"), sheet));
+  EXPECT_EQ(click.one_flags,
+            (std::vector<SheetFlagNote>{{SheetFlag::kEditedQuestion, std::string("2")}}));
   ReplaceBank(nullptr);
 }
 

@@ -10,21 +10,26 @@ struct FlagWords {
   // The words, and those in front of what the flag names and after it.
   const char* chinese;
   const char* chinese_about;
+  const char* chinese_close;
   const char* english;
   const char* english_about;
+  const char* english_close;
 };
 
 constexpr FlagWords kFlagWords[] = {
-    {SheetFlag::kAltered, "altered", "改动过", "(最接近的记录:", "altered", " (closest record "},
-    {SheetFlag::kUnrecorded, "unrecorded", "没有生成记录", "(最接近的记录:", "unrecorded",
-     " (closest record "},
-    {SheetFlag::kCopy, "copy", "雷同", "(与 ", "copy", " (same sheet as "},
-    {SheetFlag::kOtherRun, "other-run", "其他批次", "(", "other run", " ("},
-    {SheetFlag::kForgedReport, "forged", "伪造的批阅结果", "(", "forged report", " ("},
-    {SheetFlag::kNamedAsMarked, "named-as-marked", "名为已批阅，但不是本程序批阅的", "(",
-     "named as marked, not marked here", " ("},
-    {SheetFlag::kCodeRepeated, "code-repeated", "代码重复，未计分", "(同 ",
-     "code used already, not counted", " (as "},
+    {SheetFlag::kAltered, "altered", "改动过", "(最接近的记录:", ")", "altered",
+     " (closest record ", ")"},
+    {SheetFlag::kEditedQuestion, "edited", "改动过题目", "(第 ", " 题按出题记录的位置评判)",
+     "question text edited", " (", " judged at the recorded place)"},
+    {SheetFlag::kUnrecorded, "unrecorded", "没有生成记录", "(最接近的记录:", ")", "unrecorded",
+     " (closest record ", ")"},
+    {SheetFlag::kCopy, "copy", "雷同", "(与 ", " 用同一份习题)", "copy", " (same sheet as ", ")"},
+    {SheetFlag::kOtherRun, "other-run", "其他批次", "(", ")", "other run", " (", ")"},
+    {SheetFlag::kForgedReport, "forged", "伪造的批阅结果", "(", ")", "forged report", " (", ")"},
+    {SheetFlag::kNamedAsMarked, "named-as-marked", "名为已批阅，但不是本程序批阅的", "(", ")",
+     "named as marked, not marked here", " (", ")"},
+    {SheetFlag::kCodeRepeated, "code-repeated", "代码重复，未计分", "(同 ", ")",
+     "code used already, not counted", " (as ", ")"},
 };
 
 }  // namespace
@@ -35,9 +40,8 @@ std::string FlagText(const SheetFlagNote& note, Language language) {
     const bool chinese = language == Language::kChinese;
     std::string text = chinese ? w.chinese : w.english;
     if (note.about.empty()) return text;
-    // The Chinese copy flag reads "雷同(与 X 用同一份习题)".
-    const char* close = !chinese ? ")" : note.flag == SheetFlag::kCopy ? " 用同一份习题)" : ")";
-    return text + (chinese ? w.chinese_about : w.english_about) + note.about + close;
+    return text + (chinese ? w.chinese_about : w.english_about) + note.about +
+           (chinese ? w.chinese_close : w.english_close);
   }
   return std::string();
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What a teacher should look at twice about a marked sheet or typed row,
 // beside its score: a sheet that matches no record as it should (altered,
-// or made without a record), a copy of another pupil's sheet, a sheet of
+// or made without a record), a sheet whose question texts were edited
+// (judged at their recorded place), a copy of another pupil's sheet, a sheet of
 // another run than the class's, a report-like head that no run of ours
 // wrote, a file named as marked that was not marked here, and a typed row
 // whose code an earlier row used already. Flags never change whether a
@@ -20,17 +21,19 @@
 namespace xiti {
 
 enum class SheetFlag {
-  kAltered,        // shares questions with a record but not as it was made
-  kUnrecorded,     // from the bank of a record, but made without one
-  kCopy,           // another sheet or row of the class uses the same record sheet
-  kOtherRun,       // from another run than most sheets of the class
-  kForgedReport,   // starts like our report, which no run of ours wrote
-  kNamedAsMarked,  // named "已批阅…" but never marked here
-  kCodeRepeated,   // a typed row whose code an earlier row used; not counted
+  kAltered,         // shares questions with a record but not as it was made
+  kEditedQuestion,  // marked against its record, some question texts edited
+  kUnrecorded,      // from the bank of a record, but made without one
+  kCopy,            // another sheet or row of the class uses the same record sheet
+  kOtherRun,        // from another run than most sheets of the class
+  kForgedReport,    // starts like our report, which no run of ours wrote
+  kNamedAsMarked,   // named "已批阅…" but never marked here
+  kCodeRepeated,    // a typed row whose code an earlier row used; not counted
 };
 
 // A flag and the one thing it names: the closest record's sheet code, the
-// other sheet or row, the run's tag (UTF-8); empty where it names nothing.
+// edited questions' printed numbers ("3, 5"), the other sheet or row, the
+// run's tag (UTF-8); empty where it names nothing.
 struct SheetFlagNote {
   SheetFlag flag = SheetFlag::kAltered;
   std::string about;
