@@ -140,8 +140,8 @@ TEST_F(WriteClassFilesTest, ATeachersOwnFileSendsAllThreeUnderOneSuffixKeptAfter
 
   // A later class of the folder finds its files under that suffix, even
   // once the teacher's files are gone and the plain names are free.
-  ASSERT_EQ(remove(Path("成绩.csv").c_str()), 0);
-  ASSERT_EQ(remove(Path("班级报告(1).html").c_str()), 0);
+  Remove(Path("成绩.csv"));
+  Remove(Path("班级报告(1).html"));
   const ClassFigures second = SmallClass("z.txt");
   const std::vector<ClassFileOutcome> again = WriteClassFiles(Folder(), second, {});
   EXPECT_EQ(Statuses(again), std::vector<ClassFileStatus>(3, ClassFileStatus::kWritten));
