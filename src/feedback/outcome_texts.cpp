@@ -14,6 +14,13 @@ Text AsLines(const Text& text) {
   return Concat(text, "\r\n");
 }
 
+// Up to three digits the total fits beside the count; beyond, the count
+// alone.
+Text CountedStatus(const Text& doing, int32_t done, int32_t total) {
+  if (total >= 1000) return Concat(doing, NumberToText(done));
+  return Concat(doing, NumberToText(done), "/", NumberToText(total));
+}
+
 }  // namespace
 
 Text ProcessingStatus() { return "正在处理…"_gbk; }
@@ -33,10 +40,11 @@ Text DownloadedStatus(uint64_t bytes) {
 }
 
 Text GenerationProgressStatus(int32_t done, int32_t total) {
-  // Up to three digits the total fits beside the count; beyond, the count
-  // alone.
-  if (total >= 1000) return Concat("生成"_gbk, NumberToText(done));
-  return Concat("生成"_gbk, NumberToText(done), "/", NumberToText(total));
+  return CountedStatus("生成"_gbk, done, total);
+}
+
+Text MarkingProgressStatus(int32_t done, int32_t total) {
+  return CountedStatus("批阅"_gbk, done, total);
 }
 
 Text MarkedStatus() { return "已批阅"_gbk; }

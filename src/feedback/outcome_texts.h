@@ -25,6 +25,8 @@ Text DownloadedStatus(uint64_t bytes);
 // Sheets written so far of a run: "生成" + done + "/" + total, or without
 // the total from 1000 on ("生成120/500", "生成1200").
 Text GenerationProgressStatus(int32_t done, int32_t total);
+// Sheets marked so far of a class, the same way: "批阅12/40", "批阅1200".
+Text MarkingProgressStatus(int32_t done, int32_t total);
 
 // The status after a successful marking: "已批阅".
 Text MarkedStatus();

@@ -49,6 +49,9 @@ TEST(OutcomeTextsTest, TextsOfMarkingGenerationAndProgress) {
   for (const auto& d : downloads) EXPECT_EQ(U(DownloadedStatus(d.bytes)), d.status) << d.bytes;
   EXPECT_EQ(U(GenerationProgressStatus(120, 500)), "生成120/500");
   EXPECT_EQ(U(GenerationProgressStatus(1200, 5000)), "生成1200");
+  EXPECT_EQ(U(MarkingProgressStatus(12, 40)), "批阅12/40");
+  EXPECT_EQ(U(MarkingProgressStatus(999, 999)), "批阅999/999");
+  EXPECT_EQ(U(MarkingProgressStatus(1200, 1000)), "批阅1200");
   EXPECT_EQ(U(ProcessingStatus()), "正在处理…");
   EXPECT_EQ(U(CheckingUpdateStatus()), "检查更新…");
   EXPECT_EQ(U(MarkedStatus()), "已批阅");

@@ -149,6 +149,8 @@ std::vector<Text> WidestAddedStatusTexts() {
           DownloadedStatus(static_cast<uint64_t>(kDefaultMaxPackageBytes)),
           GenerationProgressStatus(999, 999),
           GenerationProgressStatus(999999, 1000000),
+          MarkingProgressStatus(999, 999),
+          MarkingProgressStatus(999999, 1000000),
           MarkedStatus(),
           MarkFailedStatus(),
           LeftAsMarkedStatus(),
