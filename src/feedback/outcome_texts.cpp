@@ -185,16 +185,28 @@ Text ImportedBankLine(const Text& name, int32_t count) {
                 "\r\n");
 }
 
-Text GeneratedSheetsText(int32_t count, const Text& folder) {
-  static const Text kWritten = "已生成"_gbk;
-  static const Text kSheetsIn = "份习题,保存在文件夹:"_gbk;
-  return Concat(kWritten, NumberToText(count), kSheetsIn, "\r\n", folder, "\r\n");
+Text ShownPathText(const Text& path, PathSeparator separator) {
+  if (separator == PathSeparator::kSlash) return path;
+  // "/" is never a byte of a two-byte GBK character.
+  Text shown = path;
+  for (char& c : shown) {
+    if (c == '/') c = '\\';
+  }
+  return shown;
 }
 
-Text PrintableSheetsLine(const PrintableFileOutcome& outcome) {
+Text GeneratedSheetsText(int32_t count, const Text& folder, PathSeparator separator) {
+  static const Text kWritten = "已生成"_gbk;
+  static const Text kSheetsIn = "份习题,保存在文件夹:"_gbk;
+  return Concat(kWritten, NumberToText(count), kSheetsIn, "\r\n", ShownPathText(folder, separator),
+                "\r\n");
+}
+
+Text PrintableSheetsLine(const PrintableFileOutcome& outcome, PathSeparator separator) {
   switch (outcome.status) {
     case PrintableFileStatus::kWritten:
-      return Concat("可打印的习题(双击此行打开):"_gbk, outcome.path, "\r\n");
+      return Concat("可打印的习题(双击此行打开):"_gbk, ShownPathText(outcome.path, separator),
+                    "\r\n");
     case PrintableFileStatus::kForeign:
       return Concat(FileNamePart(outcome.path), ":同名文件不是本程序生成的,未覆盖\r\n"_gbk);
     case PrintableFileStatus::kNotRegular:
