@@ -5,6 +5,7 @@
 // suffix; sheets marked before are marked again only
 // when the teacher says yes.
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -163,6 +164,44 @@ class ClassMarkingWindowTest : public QObject {
     QVERIFY2(area.contains(Q("已写入:成绩.csv 题目分析.csv 班级报告.html")), qPrintable(area));
     // No question was asked: none of the sheets was marked before.
     QVERIFY(BoxesSince(0).empty());
+  }
+
+  // While a class is marked the status counts its sheets, in order, each
+  // text one the status field was measured for; the end shows the outcome.
+  void theStatusCountsTheSheetsMarked() {
+    constexpr int kSheets = 6;
+    std::vector<std::string> names;
+    for (int i = 0; i < kSheets; ++i) {
+      names.push_back("s" + std::to_string(i) + ".txt");
+      Write(names.back(), SheetText(i % 2 == 0 ? "BCA" : "DAB"));
+    }
+    QStringList statuses;
+    QObject::connect(wired_->window.Edit(field::提示编辑框), &QLineEdit::textChanged,
+                     [&statuses](const QString& text) { statuses << text; });
+    QStringList paths;
+    for (const std::string& name : names) paths << PathOf(name);
+    wired_->runner.QueueFiles(paths);
+    QTest::mouseClick(wired_->window.Button(control::核对答案), Qt::LeftButton);
+    QTRY_COMPARE(Status(), MarkedStatus());
+    QTRY_COMPARE(RunningTaskCount(), 0);
+
+    QStringList counted;
+    for (const QString& status : statuses) {
+      if (status.startsWith(Q("批阅"))) counted << status;
+    }
+    QStringList expected;
+    for (int k = 1; k <= kSheets; ++k) {
+      expected << Q(GbkToUtf8(MarkingProgressStatus(k, kSheets)));
+    }
+    QVERIFY2(!counted.isEmpty(), qPrintable(statuses.join(QLatin1Char('|'))));
+    // Each count is one of the run's, later than the one before.
+    qsizetype at = -1;
+    for (const QString& status : counted) {
+      const qsizetype k = expected.indexOf(status);
+      QVERIFY2(k > at, qPrintable(statuses.join(QLatin1Char('|'))));
+      at = k;
+    }
+    QCOMPARE(statuses.last(), Q(GbkToUtf8(MarkedStatus())));
   }
 
   void aSecondClassReplacesOurFilesAndGoesBesideAForeignOne() {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/launchers.h"
 
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextBlock>
 #include <memory>
 
@@ -44,6 +47,24 @@ class WindowProgress : public QObject {
   Progress progress_;
 };
 
+// Whether a status fits the status field whole, measured on the window
+// thread; once the field is gone any status does.
+StatusFits StatusFieldFits(MainWindow& window) {
+  QPointer<QLineEdit> edit(window.Edit(field::提示编辑框));
+  return [edit](const Text& status) {
+    bool fits = true;
+    main_thread::Call([&] {
+      if (!edit) return;
+      const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+      const QMargins margins = edit->textMargins();
+      // A line edit keeps 2 pixels free at either end of its text.
+      const int room = edit->width() - 2 * frame - margins.left() - margins.right() - 4;
+      fits = QFontMetrics(edit->font()).horizontalAdvance(QStringFromGbk(status)) <= room;
+    });
+    return fits;
+  };
+}
+
 // A double-click on a line of the text area that names a file opens the
 // file; the click still selects a word as it always has.
 class OpenNamedFileOnDoubleClick : public QObject {
@@ -73,6 +94,7 @@ void ConnectOperations(MainWindow& window, Fields& fields, Desktop& desktop, Con
   // One context for every click, living as long as the window.
   auto context =
       std::make_shared<ClickContext>(ClickContext{fields, desktop, host, progress, StartTask});
+  context->status_fits = StatusFieldFits(window);
   for (const ButtonClick& click : ButtonClicks()) {
     QPushButton* button = window.Button(click.button);
     if (!button) continue;

@@ -573,6 +573,39 @@ class WindowFeedbackTest : public QObject {
     QCOMPARE(status->cursorPositionAt(QPoint(frame + margins.left() + 3, status->height() / 2)), 0);
   }
 
+  // A count too wide for the status field shows its start there and is
+  // also the text area's last line, whole.
+  void aLongCountIsAlsoWrittenInTheTextArea() {
+    constexpr int kLines = 100000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) lines += "line" + std::to_string(i) + "\r\n";
+    Write(other_->filePath("lines.txt"), Text(lines));
+    const Text count = "结果数:100000"_gbk;
+    QLineEdit* status = window_->Edit(field::提示编辑框);
+    QVERIFY(QFontMetrics(status->font()).horizontalAdvance(QStringFromGbk(count)) >
+            status->width());
+    fields_->SetFieldText(field::样本编辑框, G("之前的一行"));
+
+    Click(control::删除文本重复);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = OpenFileDialog()));
+    Choose(dialog, other_->filePath("lines.txt"));
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    QCOMPARE(Field(field::提示编辑框), count);
+    QCOMPARE(status->cursorPosition(), 0);
+    QCOMPARE(Field(field::样本编辑框), Concat(G("之前的一行\r\n"), count));
+    QVERIFY(ShowsLastLineFromItsStart());
+
+    // A status that fits adds nothing.
+    Write(other_->filePath("short.txt"), G("a\r\nb\r\na\r\n"));
+    Click(control::删除文本重复);
+    QTRY_VERIFY((dialog = OpenFileDialog()));
+    Choose(dialog, other_->filePath("short.txt"));
+    QTRY_COMPARE(RunningTaskCount(), 0);
+    QCOMPARE(Field(field::提示编辑框), "结果数:2"_gbk);
+    QCOMPARE(Field(field::样本编辑框), Concat(G("之前的一行\r\n"), count));
+  }
+
   void clippedTextsShowWhole() {
     QLineEdit* status = window_->Edit(field::提示编辑框);
     QCOMPARE(status->width(), 82);

@@ -191,7 +191,10 @@ void MarkClick(Fields& fields, Desktop& desktop, Progress& progress) {
   ChoiceWatchingDesktop watched(desktop, [&] { work.Begin(ProcessingStatus()); });
   MarkingClick click;
   try {
-    click = MarkChosenSheets(fields, watched);
+    // A class shows how many of its files are marked ("批阅12/40").
+    click = MarkChosenSheets(fields, watched, [&](int32_t done, int32_t total) {
+      work.Begin(MarkingProgressStatus(done, total));
+    });
   } catch (const std::bad_alloc&) {
     // The sheets' claims and any new file begun were given up on the way out.
     ShowOutOfMemory(fields, desktop);

@@ -25,7 +25,9 @@ namespace xiti {
 using TaskStarter = std::function<bool(std::function<void()>)>;
 
 // 核对答案, the body of its task: marks the chosen sheet or sheets.
-// "正在处理…" shows from the choice on; after a successful marking of one
+// "正在处理…" shows from the choice on, and while a class is marked the
+// status counts its files ("批阅12/40", see MarkingProgressStatus); after a
+// successful marking of one
 // sheet the status is "已批阅" and the text area holds the report written
 // into the sheet and its new name; after several, what the class came to
 // (see ClassMarkingTextArea).

@@ -244,8 +244,9 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   EXPECT_EQ(Status(), "生成完毕2");
   const std::string page = folder_ + "/可打印的习题.html";
-  EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + folder_ +
-                        "/\r\n可打印的习题(双击此行打开):" + page + "\r\n");
+  // Paths as this system writes them (see ShownPathText).
+  EXPECT_EQ(Area(), "已生成2份习题,保存在文件夹:\r\n" + U(ShownPathText(G(folder_ + "/"))) +
+                        "\r\n可打印的习题(双击此行打开):" + U(ShownPathText(G(page))) + "\r\n");
   // Two sheets are not opened, nor the page until asked for.
   EXPECT_EQ(desktop_.opened(), std::vector<Text>{});
   const std::string printed = ReadFile(page);
@@ -253,14 +254,15 @@ TEST_F(ClickActionsTest, GenerationNamesTheFolderOfTheSheetsAndTheirPrintablePag
   EXPECT_EQ(Count(printed, "一加一等于几?"), 2u);
   const std::string area = Area();
   EXPECT_TRUE(OpenFileNamedAt(desktop_, G(area), G(area).size()));
-  EXPECT_EQ(desktop_.opened().back(), GbkPath("可打印的习题.html"));
+  EXPECT_EQ(desktop_.opened().back(), ShownPathText(GbkPath("可打印的习题.html")));
 
   // Without records the page is printed all the same, without codes.
   testing::SetVariable("XITI_NO_RECORDS", "1");
   fields_.SetUtf8(field::生成数编辑框, "1");
   GenerateClick(fields_, desktop_, progress_, CurrentDirectory());
   testing::SetVariable("XITI_NO_RECORDS", nullptr);
-  EXPECT_TRUE(Area().ends_with("可打印的习题(双击此行打开):" + page + "\r\n")) << Area();
+  EXPECT_TRUE(Area().ends_with("可打印的习题(双击此行打开):" + U(ShownPathText(G(page))) + "\r\n"))
+      << Area();
   EXPECT_EQ(Count(ReadFile(page), "<section class=\"sheet\">"), 1u);
   EXPECT_EQ(Count(ReadFile(page), "<div class=\"code\"></div>"), 1u);
 
@@ -332,7 +334,8 @@ TEST_F(ClickActionsTest, OnlyASingleSheetIsOpenedAfterGeneration) {
     EXPECT_TRUE(Exists(Path("打乱的习题[1].txt")));
     // The text area names the folder where the sheets are.
     EXPECT_TRUE(Area().starts_with("已生成")) << Area();
-    EXPECT_NE(Area().find(folder_ + "/\r\n"), std::string::npos) << Area();
+    EXPECT_NE(Area().find(U(ShownPathText(G(folder_ + "/"))) + "\r\n"), std::string::npos)
+        << Area();
   }
 }
 

@@ -14,6 +14,13 @@ Text AsLines(const Text& text) {
   return Concat(text, "\r\n");
 }
 
+// Up to three digits the total fits beside the count; beyond, the count
+// alone.
+Text CountedStatus(const Text& doing, int32_t done, int32_t total) {
+  if (total >= 1000) return Concat(doing, NumberToText(done));
+  return Concat(doing, NumberToText(done), "/", NumberToText(total));
+}
+
 }  // namespace
 
 Text ProcessingStatus() { return "正在处理…"_gbk; }
@@ -33,10 +40,11 @@ Text DownloadedStatus(uint64_t bytes) {
 }
 
 Text GenerationProgressStatus(int32_t done, int32_t total) {
-  // Up to three digits the total fits beside the count; beyond, the count
-  // alone.
-  if (total >= 1000) return Concat("生成"_gbk, NumberToText(done));
-  return Concat("生成"_gbk, NumberToText(done), "/", NumberToText(total));
+  return CountedStatus("生成"_gbk, done, total);
+}
+
+Text MarkingProgressStatus(int32_t done, int32_t total) {
+  return CountedStatus("批阅"_gbk, done, total);
 }
 
 Text MarkedStatus() { return "已批阅"_gbk; }
@@ -177,16 +185,28 @@ Text ImportedBankLine(const Text& name, int32_t count) {
                 "\r\n");
 }
 
-Text GeneratedSheetsText(int32_t count, const Text& folder) {
-  static const Text kWritten = "已生成"_gbk;
-  static const Text kSheetsIn = "份习题,保存在文件夹:"_gbk;
-  return Concat(kWritten, NumberToText(count), kSheetsIn, "\r\n", folder, "\r\n");
+Text ShownPathText(const Text& path, PathSeparator separator) {
+  if (separator == PathSeparator::kSlash) return path;
+  // "/" is never a byte of a two-byte GBK character.
+  Text shown = path;
+  for (char& c : shown) {
+    if (c == '/') c = '\\';
+  }
+  return shown;
 }
 
-Text PrintableSheetsLine(const PrintableFileOutcome& outcome) {
+Text GeneratedSheetsText(int32_t count, const Text& folder, PathSeparator separator) {
+  static const Text kWritten = "已生成"_gbk;
+  static const Text kSheetsIn = "份习题,保存在文件夹:"_gbk;
+  return Concat(kWritten, NumberToText(count), kSheetsIn, "\r\n", ShownPathText(folder, separator),
+                "\r\n");
+}
+
+Text PrintableSheetsLine(const PrintableFileOutcome& outcome, PathSeparator separator) {
   switch (outcome.status) {
     case PrintableFileStatus::kWritten:
-      return Concat("可打印的习题(双击此行打开):"_gbk, outcome.path, "\r\n");
+      return Concat("可打印的习题(双击此行打开):"_gbk, ShownPathText(outcome.path, separator),
+                    "\r\n");
     case PrintableFileStatus::kForeign:
       return Concat(FileNamePart(outcome.path), ":同名文件不是本程序生成的,未覆盖\r\n"_gbk);
     case PrintableFileStatus::kNotRegular:

@@ -25,6 +25,8 @@ Text DownloadedStatus(uint64_t bytes);
 // Sheets written so far of a run: "生成" + done + "/" + total, or without
 // the total from 1000 on ("生成120/500", "生成1200").
 Text GenerationProgressStatus(int32_t done, int32_t total);
+// Sheets marked so far of a class, the same way: "批阅12/40", "批阅1200".
+Text MarkingProgressStatus(int32_t done, int32_t total);
 
 // The status after a successful marking: "已批阅".
 Text MarkedStatus();
@@ -83,14 +85,29 @@ Text LeftAsMarkedStatus();
 // (name empty) "已导入默认题库,题数:" + count.
 Text ImportedBankLine(const Text& name, int32_t count);
 
+// How a window's text area writes the folders of a path: apart by "/", or
+// by "\" as Windows shows paths; kNativeSeparator is this system's way.
+enum class PathSeparator { kSlash, kBackslash };
+#ifdef _WIN32
+inline constexpr PathSeparator kNativeSeparator = PathSeparator::kBackslash;
+#else
+inline constexpr PathSeparator kNativeSeparator = PathSeparator::kSlash;
+#endif
+
+// path (GBK, folders apart by "/") with its folders apart by separator.
+Text ShownPathText(const Text& path, PathSeparator separator = kNativeSeparator);
+
 // The text area after generation: how many sheets were written and the
-// folder they went to.
-Text GeneratedSheetsText(int32_t count, const Text& folder);
+// folder they went to (see ShownPathText).
+Text GeneratedSheetsText(int32_t count, const Text& folder,
+                         PathSeparator separator = kNativeSeparator);
 
 // The text-area line that follows GeneratedSheetsText about the printable
 // sheets of the run: "可打印的习题(双击此行打开):" + the file's full path
-// (see OpenFileNamedOnLine), or the file's name and why it was not written.
-Text PrintableSheetsLine(const PrintableFileOutcome& outcome);
+// (see OpenFileNamedOnLine, ShownPathText), or the file's name and why it
+// was not written.
+Text PrintableSheetsLine(const PrintableFileOutcome& outcome,
+                         PathSeparator separator = kNativeSeparator);
 
 // The text-area line for a click of 下载更新 while an update runs.
 Text UpdateAlreadyRunningLine();

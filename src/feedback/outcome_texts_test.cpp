@@ -33,7 +33,7 @@ TEST(OutcomeTextsTest, TextsOfMarkingGenerationAndProgress) {
   EXPECT_EQ(
       U(MarkedSheetLines(G("你的答案:2:B,\r\n正确答案:2:A,\r\n"), G("已批阅打乱的习题[1].txt"))),
       "你的答案:2:B,\r\n正确答案:2:A,\r\n已改名为:已批阅打乱的习题[1].txt\r\n");
-  EXPECT_EQ(U(GeneratedSheetsText(3, G("/home/老师/习题/"))),
+  EXPECT_EQ(U(GeneratedSheetsText(3, G("/home/老师/习题/"), PathSeparator::kSlash)),
             "已生成3份习题,保存在文件夹:\r\n/home/老师/习题/\r\n");
   const struct {
     uint64_t bytes;
@@ -49,10 +49,40 @@ TEST(OutcomeTextsTest, TextsOfMarkingGenerationAndProgress) {
   for (const auto& d : downloads) EXPECT_EQ(U(DownloadedStatus(d.bytes)), d.status) << d.bytes;
   EXPECT_EQ(U(GenerationProgressStatus(120, 500)), "生成120/500");
   EXPECT_EQ(U(GenerationProgressStatus(1200, 5000)), "生成1200");
+  EXPECT_EQ(U(MarkingProgressStatus(12, 40)), "批阅12/40");
+  EXPECT_EQ(U(MarkingProgressStatus(999, 999)), "批阅999/999");
+  EXPECT_EQ(U(MarkingProgressStatus(1200, 1000)), "批阅1200");
   EXPECT_EQ(U(ProcessingStatus()), "正在处理…");
   EXPECT_EQ(U(CheckingUpdateStatus()), "检查更新…");
   EXPECT_EQ(U(MarkedStatus()), "已批阅");
   EXPECT_TRUE(UpdateAlreadyRunningLine().ends_with("\r\n"));
+}
+
+// On Windows the text area writes a path's folders apart by "\"; a name
+// whose characters hold the byte of "\" (誠, 衆) comes whole.
+TEST(OutcomeTextsTest, PathsAreShownTheWayTheSystemWritesThem) {
+  const Text folder = G("D:/老师/誠衆/");
+  EXPECT_EQ(U(GeneratedSheetsText(2, folder, PathSeparator::kBackslash)),
+            "已生成2份习题,保存在文件夹:\r\nD:\\老师\\誠衆\\\r\n");
+  EXPECT_EQ(U(GeneratedSheetsText(2, folder, PathSeparator::kSlash)),
+            "已生成2份习题,保存在文件夹:\r\nD:/老师/誠衆/\r\n");
+  const PrintableFileOutcome written{Concat(folder, G("可打印的习题.html")),
+                                     PrintableFileStatus::kWritten};
+  EXPECT_EQ(U(PrintableSheetsLine(written, PathSeparator::kBackslash)),
+            "可打印的习题(双击此行打开):D:\\老师\\誠衆\\可打印的习题.html\r\n");
+  EXPECT_EQ(U(PrintableSheetsLine(written, PathSeparator::kSlash)),
+            "可打印的习题(双击此行打开):D:/老师/誠衆/可打印的习题.html\r\n");
+  // A page not written is named alone, whatever the system.
+  const PrintableFileOutcome failed{Concat(folder, G("可打印的习题.html")),
+                                    PrintableFileStatus::kFailed};
+  EXPECT_EQ(PrintableSheetsLine(failed, PathSeparator::kBackslash),
+            PrintableSheetsLine(failed, PathSeparator::kSlash));
+#ifdef _WIN32
+  EXPECT_EQ(GeneratedSheetsText(2, folder),
+            GeneratedSheetsText(2, folder, PathSeparator::kBackslash));
+#else
+  EXPECT_EQ(GeneratedSheetsText(2, folder), GeneratedSheetsText(2, folder, PathSeparator::kSlash));
+#endif
 }
 
 // What a marking flagged is one line per sheet, in Chinese, in front of the

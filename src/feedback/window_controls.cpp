@@ -149,6 +149,8 @@ std::vector<Text> WidestAddedStatusTexts() {
           DownloadedStatus(static_cast<uint64_t>(kDefaultMaxPackageBytes)),
           GenerationProgressStatus(999, 999),
           GenerationProgressStatus(999999, 1000000),
+          MarkingProgressStatus(999, 999),
+          MarkingProgressStatus(999999, 1000000),
           MarkedStatus(),
           MarkFailedStatus(),
           LeftAsMarkedStatus(),
@@ -183,44 +185,64 @@ void PerformClick(ClickAction action, const ClickContext& context) {
   Desktop* d = &context.desktop;
   ConnectionHost* h = &context.host;
   Progress* p = &context.progress;
+  // The fields of one click, which show a status too wide for its field
+  // whole in the text area once the click is done.
+  auto click_fields = [&context] {
+    return std::make_shared<WholeStatusFields>(context.fields, context.status_fits);
+  };
+  // A click done here on the window thread.
+  auto here = [&click_fields](const std::function<void(Fields&)>& work) {
+    const std::shared_ptr<WholeStatusFields> w = click_fields();
+    work(*w);
+    w->ShowWholeStatus();
+  };
   switch (action) {
     case A::kImportBank:
-      ImportClick(*f, *d);
+      here([d](Fields& w) { ImportClick(w, *d); });
       return;
     case A::kShowSample:
-      ShowSample(*f, *d);
+      here([d](Fields& w) { ShowSample(w, *d); });
       return;
     case A::kShowRecognisedFormats:
-      ShowRecognisedFormats(*f);
+      here([](Fields& w) { ShowRecognisedFormats(w); });
       return;
     case A::kStylePreset1:
-      ApplyStylePreset(*f, 1);
+      here([](Fields& w) { ApplyStylePreset(w, 1); });
       return;
     case A::kStylePreset2:
-      ApplyStylePreset(*f, 2);
+      here([](Fields& w) { ApplyStylePreset(w, 2); });
       return;
     case A::kStylePreset3:
-      ApplyStylePreset(*f, 3);
+      here([](Fields& w) { ApplyStylePreset(w, 3); });
       return;
     case A::kGenerate: {
       // The settings and the folder as they are now; the sheets are
       // written on the task, so the window stays free meanwhile.
-      auto settings = std::make_shared<SettingsAtClick>(*f);
-      StartLauncherTask(action, context, [settings, d, p, folder = CurrentDirectory()] {
+      std::shared_ptr<WholeStatusFields> w = click_fields();
+      auto settings = std::make_shared<SettingsAtClick>(*w);
+      StartLauncherTask(action, context, [w, settings, d, p, folder = CurrentDirectory()] {
         GenerateClick(*settings, *d, *p, folder);
+        w->ShowWholeStatus();
       });
       return;
     }
     case A::kMark:
-      StartLauncherTask(action, context, [f, d, p] { MarkClick(*f, *d, *p); });
+      StartLauncherTask(action, context, [w = click_fields(), d, p] {
+        MarkClick(*w, *d, *p);
+        w->ShowWholeStatus();
+      });
       return;
     case A::kRemoveDuplicates:
-      StartLauncherTask(action, context,
-                        [f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kRemove); });
+      StartLauncherTask(action, context, [w = click_fields(), d, p] {
+        DuplicatesClick(*w, *d, *p, DuplicateMode::kRemove);
+        w->ShowWholeStatus();
+      });
       return;
     case A::kExtractDuplicates:
-      StartLauncherTask(action, context,
-                        [f, d, p] { DuplicatesClick(*f, *d, *p, DuplicateMode::kExtract); });
+      StartLauncherTask(action, context, [w = click_fields(), d, p] {
+        DuplicatesClick(*w, *d, *p, DuplicateMode::kExtract);
+        w->ShowWholeStatus();
+      });
       return;
     case A::kUpdate:
       UpdateClick(*f, *d, *h, *p, context.start_task);

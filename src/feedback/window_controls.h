@@ -18,6 +18,7 @@
 
 #include "feedback/click_actions.h"
 #include "feedback/progress.h"
+#include "feedback/whole_status.h"
 #include "toolkit/desktop.h"
 #include "toolkit/fields.h"
 #include "toolkit/mutex.h"
@@ -145,6 +146,9 @@ struct ClickContext {
   Progress& progress;
   TaskStarter start_task;
   std::shared_ptr<BusyLaunchers> busy = std::make_shared<BusyLaunchers>();
+  // Whether a status fits the window's status field whole (see
+  // whole_status.h); unset, every status fits.
+  StatusFits status_fits{};
 };
 
 // Does the click on the thread that calls it (the window thread): a

@@ -365,7 +365,7 @@ std::optional<Text> ClassFileFailureText(const ClassFileOutcome& outcome) {
 
 Text RecordsUnreadableText() { return "未批阅: 出题记录无法读取: "_gbk; }
 
-MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
+MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop, const MarkedCount& marked_count) {
   MarkingClick click;
   const MarkingSettings settings = ReadMarkingSettings(fields);
   BankPtr snapshot = CurrentBank();
@@ -496,10 +496,17 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
   }
   // Files of typed answers are only read: they have no place here.
   std::vector<RecordedMarkResult> sheet_results(chosen.size());
+  const auto total = static_cast<int32_t>(chosen.size());
+  int32_t done = 0;
+  auto count_one = [&] {
+    ++done;
+    if (marked_count) marked_count(done, total);
+  };
   size_t settled = 0;
   for (size_t i = 0; i < chosen.size(); ++i) {
     if (!typed[i]) {
       sheet_results[i] = MarkChosen(fields, bank, settings, chosen[i], choices_for(i));
+      count_one();
     }
     if (!batch.full() && i + 1 < chosen.size()) continue;
     const std::vector<MarkResult> finished = batch.Finish();
@@ -529,6 +536,7 @@ MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop) {
       }
       inputs.push_back(chosen[i].path);
       marked.typed.push_back(std::move(file));
+      count_one();
       continue;
     }
     RecordedMarkResult& r = sheet_results[i];

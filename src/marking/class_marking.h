@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -156,6 +157,10 @@ Text RecordsUnreadableText();
 // stop the click before any sheet is chosen (see records_problem). The
 // fields are left to the caller for a class, except that unrecognised
 // questions show the recognised formats as they do for one sheet.
-MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop);
+//
+// For a class, marked (when set) is called after each chosen file is marked
+// with how many of them are done and their number, on the calling thread.
+using MarkedCount = std::function<void(int32_t done, int32_t total)>;
+MarkingClick MarkChosenSheets(Fields& fields, Desktop& desktop, const MarkedCount& marked = {});
 
 }  // namespace xiti

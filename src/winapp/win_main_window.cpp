@@ -186,6 +186,27 @@ void WinMainWindow::SetBusy(bool busy) {
   }
 }
 
+bool WinMainWindow::FitsEdit(HWND edit, const std::wstring& text) {
+  RECT format{};
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
+  SIZE size{};
+  if (HDC probe = GetDC(edit)) {
+    HGDIOBJ before = SelectObject(probe, font);
+    GetTextExtentPoint32W(probe, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(probe, before);
+    ReleaseDC(edit, probe);
+  }
+  return size.cx <= format.right - format.left;
+}
+
+bool WinMainWindow::StatusFits(std::string_view gbk) const {
+  HWND status = Control(field::提示编辑框);
+  if (!status) return true;
+  std::optional<std::wstring> wide = os::WideFromGbk(gbk);
+  return FitsEdit(status, wide ? *wide : os::WideFromUtf8(GbkToUtf8(gbk)));
+}
+
 LRESULT CALLBACK WinMainWindow::StatusProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                            UINT_PTR, DWORD_PTR) {
   if (message != WM_PAINT) return DefSubclassProc(hwnd, message, wparam, lparam);
@@ -197,14 +218,7 @@ LRESULT CALLBACK WinMainWindow::StatusProc(HWND hwnd, UINT message, WPARAM wpara
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-  SIZE size{};
-  if (HDC probe = GetDC(hwnd)) {
-    HGDIOBJ before = SelectObject(probe, font);
-    GetTextExtentPoint32W(probe, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(probe, before);
-    ReleaseDC(hwnd, probe);
-  }
-  if (size.cx <= format.right - format.left) return DefSubclassProc(hwnd, message, wparam, lparam);
+  if (FitsEdit(hwnd, text)) return DefSubclassProc(hwnd, message, wparam, lparam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd, &paint);
   if (!dc) return 0;

@@ -47,6 +47,9 @@ class WinMainWindow {
   int dpi() const { return dpi_; }
   int Scale(int length) const { return MulDiv(length, dpi_, 96); }
 
+  // Whether a status text (GBK) fits the status field whole (window thread).
+  bool StatusFits(std::string_view gbk) const;
+
   // Called on the window thread with the button's name when one is clicked.
   void SetClickHandler(std::function<void(std::string_view)> handler) {
     on_click_ = std::move(handler);
@@ -68,6 +71,8 @@ class WinMainWindow {
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // Whether text fits the edit box's formatting rectangle whole.
+  static bool FitsEdit(HWND edit, const std::wstring& text);
   static LRESULT CALLBACK StatusProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                      UINT_PTR id, DWORD_PTR self);
   static LRESULT CALLBACK TextAreaProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,

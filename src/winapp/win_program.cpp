@@ -125,6 +125,11 @@ WinProgram* OpenWinProgram(WinDialogs& dialogs) {
     window_thread::Post([window, progress] { window->SetBusy(progress->Busy()); });
   });
   auto* context = new ClickContext{*fields, *desktop, *host, *progress, StartWinTask};
+  context->status_fits = [window](const Text& status) {
+    bool fits = true;
+    window_thread::Call([&] { fits = window->StatusFits(status); });
+    return fits;
+  };
   // A double-click on a text-area line that names a file opens the file.
   window->SetTextAreaDoubleClickHandler(
       [desktop](std::string_view area, size_t offset) { OpenFileNamedAt(*desktop, area, offset); });

@@ -896,6 +896,27 @@ TEST_F(WinWindowTest, AShortPathIsReadAsChosen) {
   DeleteFileW(lines.c_str());
 }
 
+// A count too wide for the status field shows its start there and is also
+// the text area's last line, whole.
+TEST_F(WinWindowTest, ALongCountIsAlsoWrittenInTheTextArea) {
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "line" + std::to_string(i) + "\r\n";
+  WriteFile(Path("长.txt"), lines);
+  const Text count = G("结果数:100000");
+  ASSERT_FALSE(Program().window.StatusFits(count));
+  Fields().SetFieldText(field::样本编辑框, G("之前的一行"));
+  Dialogs().Reset();
+  Dialogs().QueueChoice({WidePath("长.txt")});
+  Click(control::删除文本重复);
+  ASSERT_TRUE(PumpUntil([] { return !Dialogs().opened().empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return !Program().window.busy(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Field(field::样本编辑框).ends_with(count); }))
+      << U(Field(field::样本编辑框));
+  EXPECT_EQ(U(Field(field::提示编辑框)), "结果数:100000");
+  EXPECT_EQ(U(Field(field::样本编辑框)), "之前的一行\r\n结果数:100000");
+  DeleteFileW(Dialogs().opened()[0].c_str());
+}
+
 // Fills every answer wrapper "()" of a sheet with the label of the option
 // that is right (the first of the bank line).
 std::string Answered(const std::string& sheet, const std::map<std::string, std::string>& right) {
@@ -938,6 +959,15 @@ TEST_F(WinWindowTest, DoubleClickOnTheLineNamingThePrintablePageOpensIt) {
   const std::wstring text = WindowText(area);
   const size_t line = text.rfind(W("可打印的习题"));
   ASSERT_NE(line, std::wstring::npos) << U8(text);
+  // Its paths are written as Windows writes them: the folder of the
+  // sheets and the printable page.
+  const size_t folder = text.find(W("保存在文件夹:\r\n"));
+  ASSERT_NE(folder, std::wstring::npos) << U8(text);
+  const std::wstring paths = text.substr(folder);
+  EXPECT_EQ(paths.find(L'/'), std::wstring::npos) << U8(text);
+  EXPECT_NE(paths.find(L"\\\r\n" + W("可打印的习题(双击此行打开):")), std::wstring::npos)
+      << U8(text);
+  EXPECT_NE(paths.find(L"\\" + W("可打印的习题.html")), std::wstring::npos) << U8(text);
   auto double_click = [&](size_t index) {
     const LRESULT at = SendMessageW(area, EM_POSFROMCHAR, index, 0);
     const LPARAM where = MAKELPARAM(LOWORD(at), HIWORD(at) + 2);
