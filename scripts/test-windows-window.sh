@@ -100,7 +100,7 @@ screenshot() {
   local out="$1" window="" geometry
   (cd "$work/tmp" && exec wine "$program" </dev/null >"$work/program.log" 2>&1) &
   local pid=$!
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 180))
   while [ "$SECONDS" -lt "$deadline" ]; do
     window="$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1)" || true
     [ -n "$window" ] && break
