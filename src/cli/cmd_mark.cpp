@@ -21,6 +21,7 @@
 #include <new>
 #include <ostream>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "bank/displays.h"
@@ -285,15 +286,15 @@ std::string OldResult(const Text& old) {
 // 答错, 未答 and 无效 count them (a wrong answer names another option).
 std::string NotRightCounts(const SheetOutcome& s) {
   const SheetVerdict& v = s.result->verdict;
+  // Each printed number's kind, looked up once per wrong question (a
+  // pupil's sheet may hold very many).
+  std::unordered_map<int32_t, AnswerKind> kinds;
+  for (const MarkedQuestion& q : s.recorded.pupil.questions)
+    kinds.emplace(q.printed_number, q.kind);
   int32_t wrong = 0, blank = 0, invalid = 0;
   for (const int32_t n : v.wrong) {
-    AnswerKind kind = AnswerKind::kWrong;
-    for (const MarkedQuestion& q : s.recorded.pupil.questions) {
-      if (q.printed_number == n) {
-        kind = q.kind;
-        break;
-      }
-    }
+    const auto found = kinds.find(n);
+    const AnswerKind kind = found == kinds.end() ? AnswerKind::kWrong : found->second;
     blank += kind == AnswerKind::kBlank;
     invalid += kind == AnswerKind::kInvalid;
     wrong += kind != AnswerKind::kBlank && kind != AnswerKind::kInvalid;
