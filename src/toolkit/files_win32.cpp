@@ -84,18 +84,27 @@ bool WriteAllAt(HANDLE h, std::string_view data, int64_t offset) {
 // anything. Others may read it and the rename needs delete sharing, but
 // nobody writes it. Its name goes in temp, and it is registered for removal
 // should the run be interrupted (slot: -1 when it could not be).
-HANDLE CreateBeside(const std::wstring& full, std::wstring* temp, int* slot) {
+// A new file named stem + a number of this process + ending, the first such
+// name that is free, registered for removal should the run be interrupted;
+// INVALID_HANDLE_VALUE when none can be made.
+HANDLE CreateTemporary(const std::wstring& stem, const wchar_t* ending, DWORD access, DWORD share,
+                       std::wstring* temp, int* slot) {
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    *temp = full + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(g_replace_counter.fetch_add(1)) + L".xiti-new";
-    h = CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    *temp = stem + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(g_replace_counter.fetch_add(1)) + ending;
+    h = CreateFileW(temp->c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                     nullptr);
+    // Only a name that is taken is worth another try.
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return h;
   }
   if (h != INVALID_HANDLE_VALUE) *slot = RegisterTemporaryFile(Utf8FromWide(*temp));
   return h;
+}
+
+HANDLE CreateBeside(const std::wstring& full, std::wstring* temp, int* slot) {
+  return CreateTemporary(full + L".", L".xiti-new", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, temp, slot);
 }
 
 bool WriteParts(HANDLE h, std::initializer_list<std::string_view> parts) {
@@ -459,19 +468,12 @@ namespace {
 NewFilePtr BeginNewIn(std::wstring folder) {
   if (folder.empty() || (folder.back() != L'\\' && folder.back() != L'/')) folder += L'\\';
   NewFilePtr file(new NewFile);
-  for (int attempt = 0; attempt < 100 && file->h == INVALID_HANDLE_VALUE; ++attempt) {
-    file->temp = folder + L"~xiti" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(g_replace_counter.fetch_add(1)) + L".part";
-    file->h = CreateFileW(file->temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    // Only a name that is taken is worth another try.
-    if (file->h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-  }
+  file->h =
+      CreateTemporary(folder + L"~xiti", L".part", GENERIC_WRITE, 0, &file->temp, &file->slot);
   if (file->h == INVALID_HANDLE_VALUE) {
     file->temp.clear();  // nothing was made
     return nullptr;
   }
-  file->slot = RegisterTemporaryFile(Utf8FromWide(file->temp));
   return file;
 }
 
